@@ -1,0 +1,108 @@
+#include "kit/frame_scheduler.h"
+
+#include <QEvent>
+#include <QImage>
+#include <QLayout>
+#include <QTimer>
+
+namespace kit {
+
+FrameScheduler& FrameScheduler::instance() {
+    static FrameScheduler* scheduler = new FrameScheduler;
+    return *scheduler;
+}
+
+void FrameScheduler::setRoot(QWidget* root) {
+    if (root_) root_->removeEventFilter(this);
+    root_ = root;
+    if (root_) root_->installEventFilter(this);
+}
+
+void FrameScheduler::renderFirstFrame() {
+    if (firstFrame_ || firstFramePending_) return;
+    firstFramePending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        firstFramePending_ = false;
+        flushRebuilds();
+        if (root_) {
+            root_->ensurePolished();
+            if (root_->layout()) root_->layout()->activate();
+            QImage image(root_->size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+            root_->render(&image);
+        }
+        onFrame();
+    });
+}
+
+void FrameScheduler::addPostFrameCallback(std::function<void()> fn, QObject* context) {
+    callbacks_.push_back(Callback{std::move(fn), context, context != nullptr});
+    requestFrame();
+}
+
+void FrameScheduler::requestFrame() {
+    if (!firstFrame_) {
+        // Without a root nothing will render a first frame: the next turn stands for it.
+        if (!root_ && !firstFramePending_) {
+            firstFramePending_ = true;
+            QTimer::singleShot(0, this, [this] {
+                firstFramePending_ = false;
+                if (!firstFrame_) onFrame();
+            });
+        }
+        return;
+    }
+    if (frameRequested_) return;
+    frameRequested_ = true;
+    if (root_ && root_->isVisible()) {
+        root_->update();
+    } else {
+        QTimer::singleShot(0, this, [this] { onFrame(); });
+    }
+}
+
+bool FrameScheduler::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == root_ && event->type() == QEvent::Paint && firstFrame_ && frameRequested_) {
+        // Callbacks run on the turn after the paint, not inside it.
+        QTimer::singleShot(0, this, [this] { onFrame(); });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void FrameScheduler::onFrame() {
+    firstFrame_ = true;
+    frameRequested_ = false;
+    emit frameRendered();
+    runCallbacks();
+}
+
+void FrameScheduler::runCallbacks() {
+    std::vector<Callback> due;
+    due.swap(callbacks_);
+    for (Callback& c : due) {
+        if (c.hasContext && !c.context) continue;
+        c.fn();
+    }
+}
+
+void FrameScheduler::scheduleRebuild(QObject* target, std::function<void()> fn) {
+    if (!rebuilds_.contains(target)) {
+        connect(target, &QObject::destroyed, this, [this, target] { rebuilds_.remove(target); },
+                Qt::UniqueConnection);
+    }
+    rebuilds_.insert(target, std::move(fn));
+    if (rebuildQueued_) return;
+    rebuildQueued_ = true;
+    QTimer::singleShot(0, this, [this] { flushRebuilds(); });
+}
+
+void FrameScheduler::flushRebuilds() {
+    rebuildQueued_ = false;
+    // A rebuild may ask for further rebuilds; those run in the same flush.
+    for (int round = 0; round < 8 && !rebuilds_.isEmpty(); ++round) {
+        auto pending = std::move(rebuilds_);
+        rebuilds_.clear();
+        for (auto it = pending.begin(); it != pending.end(); ++it) it.value()();
+    }
+}
+
+}  // namespace kit

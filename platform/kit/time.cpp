@@ -1,0 +1,155 @@
+#include "kit/time.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QCoro/QCoroSignal>
+#include <map>
+#include <memory>
+
+namespace kit {
+
+namespace {
+struct State {
+    double scale = 1.0;
+    bool manual = false;
+    QElapsedTimer real;
+    qint64 logicalBase = 0;  // logical ms at the last scale change
+    qint64 realBase = 0;     // real ms at the last scale change
+    qint64 virtualNow = 0;   // manual mode
+    QDateTime wallStart = QDateTime::currentDateTime();
+    quint64 sequence = 0;
+    std::multimap<std::pair<qint64, quint64>, Timer*> queue;  // manual mode
+    State() { real.start(); }
+};
+State& state() {
+    static State s;
+    return s;
+}
+qint64 logicalNow() {
+    State& s = state();
+    if (s.manual) return s.virtualNow;
+    return s.logicalBase + qint64(double(s.real.elapsed() - s.realBase) / s.scale);
+}
+void unqueue(Timer* t) {
+    auto& q = state().queue;
+    for (auto it = q.begin(); it != q.end(); ++it) {
+        if (it->second == t) {
+            q.erase(it);
+            return;
+        }
+    }
+}
+}  // namespace
+
+class TimeScheduler {
+public:
+    static void enqueue(Timer* t) {
+        State& s = state();
+        t->due_ = s.virtualNow + std::max<qint64>(0, t->interval_);
+        t->sequence_ = ++s.sequence;
+        s.queue.emplace(std::make_pair(t->due_, t->sequence_), t);
+    }
+    static void fire(Timer* t) { t->fire(); }
+    static qint64 due(Timer* t) { return t->due_; }
+};
+
+void Time::setScale(double scale) {
+    State& s = state();
+    s.logicalBase = logicalNow();
+    s.realBase = s.real.elapsed();
+    s.scale = scale > 0 ? scale : 1.0;
+}
+double Time::scale() { return state().scale; }
+
+void Time::setManual(bool manual) {
+    State& s = state();
+    if (s.manual == manual) return;
+    if (manual) {
+        s.virtualNow = logicalNow();
+    } else {
+        s.logicalBase = s.virtualNow;
+        s.realBase = s.real.elapsed();
+    }
+    s.manual = manual;
+}
+bool Time::isManual() { return state().manual; }
+
+void Time::advance(qint64 ms) {
+    State& s = state();
+    const qint64 target = s.virtualNow + std::max<qint64>(0, ms);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    while (!s.queue.empty() && s.queue.begin()->first.first <= target) {
+        auto it = s.queue.begin();
+        Timer* t = it->second;
+        s.queue.erase(it);
+        s.virtualNow = std::max(s.virtualNow, TimeScheduler::due(t));
+        TimeScheduler::fire(t);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    s.virtualNow = target;
+}
+
+QDateTime Time::now() { return state().wallStart.addMSecs(logicalNow()); }
+qint64 Time::monotonicMs() { return logicalNow(); }
+
+Timer::Timer(QObject* parent) : QObject(parent) {}
+Timer::~Timer() { stop(); }
+
+void Timer::start() {
+    stop();
+    active_ = true;
+    if (Time::isManual()) {
+        TimeScheduler::enqueue(this);
+        return;
+    }
+    if (!real_) {
+        real_ = new QTimer(this);
+        real_->setTimerType(Qt::PreciseTimer);
+        real_->setSingleShot(true);
+        connect(real_, &QTimer::timeout, this, &Timer::fire);
+    }
+    real_->start(int(std::min<qint64>(INT_MAX, qint64(double(interval_) * Time::scale()))));
+}
+
+void Timer::stop() {
+    if (!active_) return;
+    active_ = false;
+    if (real_) real_->stop();
+    unqueue(this);
+}
+
+void Timer::fire() {
+    if (!active_) return;
+    if (singleShot_) {
+        active_ = false;
+    } else if (Time::isManual()) {
+        TimeScheduler::enqueue(this);
+    } else {
+        real_->start(int(std::min<qint64>(INT_MAX, qint64(double(interval_) * Time::scale()))));
+    }
+    emit timeout();
+}
+
+void singleShot(qint64 ms, QObject* context, std::function<void()> fn) {
+    auto* t = new Timer(context);
+    t->setSingleShot(true);
+    t->setInterval(ms);
+    QObject::connect(t, &Timer::timeout, t, [t, fn = std::move(fn)] {
+        t->deleteLater();
+        fn();
+    });
+    t->start();
+}
+
+QCoro::Task<> delay(qint64 ms) {
+    auto t = std::make_unique<Timer>();
+    t->setSingleShot(true);
+    t->setInterval(ms);
+    t->start();
+    co_await qCoro(t.get(), &Timer::timeout);
+}
+
+}  // namespace kit
