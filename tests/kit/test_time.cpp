@@ -1,0 +1,69 @@
+#include "kit/time.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+// Coroutine lambdas must not capture: the closure dies before the coroutine resumes.
+static QCoro::Task<> waitThenMark(qint64 ms, bool* flag) {
+    co_await kit::delay(ms);
+    *flag = true;
+}
+
+class TimeTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { kit::Time::setManual(false); }
+
+    void manualTimersFireInDeadlineOrder() {
+        kit::Time::setManual(true);
+        QStringList fired;
+        QObject owner;
+        kit::singleShot(3000, &owner, [&] { fired << "3s"; });
+        kit::singleShot(300, &owner, [&] { fired << "300ms"; });
+        kit::Timer poll;
+        poll.setInterval(1000);
+        QObject::connect(&poll, &kit::Timer::timeout, [&] { fired << "poll"; });
+        poll.start();
+        const qint64 t0 = kit::Time::monotonicMs();
+        kit::Time::advance(2999);
+        QCOMPARE(fired, (QStringList{"300ms", "poll", "poll"}));
+        kit::Time::advance(1);
+        // Equal deadlines fire in the order the timers were started.
+        QCOMPARE(fired, (QStringList{"300ms", "poll", "poll", "3s", "poll"}));
+        QCOMPARE(kit::Time::monotonicMs() - t0, 3000);
+    }
+
+    void oneShotDroppedWithItsOwner() {
+        kit::Time::setManual(true);
+        bool fired = false;
+        auto* owner = new QObject;
+        kit::singleShot(10, owner, [&] { fired = true; });
+        delete owner;
+        kit::Time::advance(20);
+        QVERIFY(!fired);
+    }
+
+    void delayResumesAfterAdvance() {
+        kit::Time::setManual(true);
+        bool resumed = false;
+        auto task = waitThenMark(1800000, &resumed);
+        kit::Time::advance(1799999);
+        QVERIFY(!resumed);
+        kit::Time::advance(1);
+        QVERIFY(resumed);
+    }
+
+    void scaledClockRunsFaster() {
+        kit::Time::setScale(0.001);
+        const QDateTime before = kit::Time::now();
+        bool fired = false;
+        QObject owner;
+        kit::singleShot(5000, &owner, [&] { fired = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(fired, 2000);
+        QVERIFY(before.msecsTo(kit::Time::now()) >= 4000);
+        kit::Time::setScale(1.0);
+    }
+};
+
+QTEST_MAIN(TimeTest)
+#include "test_time.moc"
