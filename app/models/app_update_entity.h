@@ -10,8 +10,8 @@
 
 // One parameter of an update entry.
 struct Param {
-    std::optional<QString> name;   // "1" lets the viewer put the update off
-    std::optional<QString> value;  // the installer's download address
+    std::optional<QString> name{};   // "1" lets the viewer put the update off
+    std::optional<QString> value{};  // the installer's download address
 
     static Param fromJson(const kit::json::Json& json);
     kit::json::Json toJson() const;
@@ -19,19 +19,19 @@ struct Param {
 
 // The update of one platform.
 struct AppUpdateData {
-    std::optional<QString> title;
-    std::optional<QString> vCode;  // three dotted numbers
-    QString versionCode;           // build number; an empty text reads as "0"
-    std::vector<Param> param;
+    std::optional<QString> title{};
+    std::optional<QString> vCode{};  // three dotted numbers
+    QString versionCode{};           // build number; an empty text reads as "0"
+    std::vector<Param> param{};
 
     static AppUpdateData fromJson(const kit::json::Json& json);
     kit::json::Json toJson() const;
 };
 
 struct AppUpdateEntity {
-    std::optional<qint64> code;
-    std::optional<QString> msg;
-    std::vector<AppUpdateData> data;
+    std::optional<qint64> code{};
+    std::optional<QString> msg{};
+    std::vector<AppUpdateData> data{};
 
     static AppUpdateEntity fromJson(const kit::json::Json& json);
     kit::json::Json toJson() const;

@@ -10,14 +10,14 @@
 #include <vector>
 
 struct CartoonHomeData {
-    std::vector<MySliderDate> slider;
-    std::vector<CommonItemVideo> recommend;
-    std::optional<QString> hotKartonCatTitle;
-    std::vector<CommonItemVideo> hotKarton;
-    std::vector<CommonItemVideo> toplam;  // albums
-    std::optional<QString> recommendForyouTitle;
-    std::vector<CommonItemVideo> recommendForyou;
-    RecommandRows loadMoreRecommandItems;  // not JSON: filled from recommendForyou
+    std::vector<MySliderDate> slider{};
+    std::vector<CommonItemVideo> recommend{};
+    std::optional<QString> hotKartonCatTitle{};
+    std::vector<CommonItemVideo> hotKarton{};
+    std::vector<CommonItemVideo> toplam{};  // albums
+    std::optional<QString> recommendForyouTitle{};
+    std::vector<CommonItemVideo> recommendForyou{};
+    RecommandRows loadMoreRecommandItems{};  // not JSON: filled from recommendForyou
 
     static CartoonHomeData fromJson(const kit::json::Json& json);
     kit::json::Json toJson() const;
@@ -27,9 +27,9 @@ struct CartoonHomeData {
 };
 
 struct CartoonHomeEntity {
-    std::optional<qint64> code;
-    std::optional<QString> msg;
-    CartoonHomeData data;
+    std::optional<qint64> code{};
+    std::optional<QString> msg{};
+    CartoonHomeData data{};
 
     static CartoonHomeEntity fromJson(const kit::json::Json& json);
     kit::json::Json toJson() const;

@@ -18,13 +18,13 @@ void appendRecommandRows(RecommandRows& rows, const std::vector<CommonItemVideo>
 
 // A banner item of a feed's slider.
 struct MySliderDate {
-    std::optional<QString> id;
-    std::optional<QString> title;
-    std::optional<QString> url;  // id of the target (or of the star) as text
-    std::optional<QString> content;
-    std::optional<QString> thumb;
-    std::optional<QString> actionType;     // "startmp" star, "specialtmp" album, else a title
-    std::optional<kit::json::Json> param;  // kept as received; may be missing
+    std::optional<QString> id{};
+    std::optional<QString> title{};
+    std::optional<QString> url{};  // id of the target (or of the star) as text
+    std::optional<QString> content{};
+    std::optional<QString> thumb{};
+    std::optional<QString> actionType{};     // "startmp" star, "specialtmp" album, else a title
+    std::optional<kit::json::Json> param{};  // kept as received; may be missing
 
     static MySliderDate fromJson(const kit::json::Json& json);
     kit::json::Json toJson() const;
@@ -32,13 +32,13 @@ struct MySliderDate {
 
 // A star of the main feed; the same keys as a banner item.
 struct HomeRecommendStar {
-    std::optional<QString> id;
-    std::optional<QString> title;
-    std::optional<QString> url;  // id of the target (or of the star) as text
-    std::optional<QString> content;
-    std::optional<QString> thumb;
-    std::optional<QString> actionType;     // "startmp" star, "specialtmp" album, else a title
-    std::optional<kit::json::Json> param;  // kept as received; may be missing
+    std::optional<QString> id{};
+    std::optional<QString> title{};
+    std::optional<QString> url{};  // id of the target (or of the star) as text
+    std::optional<QString> content{};
+    std::optional<QString> thumb{};
+    std::optional<QString> actionType{};     // "startmp" star, "specialtmp" album, else a title
+    std::optional<kit::json::Json> param{};  // kept as received; may be missing
 
     static HomeRecommendStar fromJson(const kit::json::Json& json);
     kit::json::Json toJson() const;
@@ -46,10 +46,9 @@ struct HomeRecommendStar {
 
 // A category button of the film and series feeds.
 struct Cattur {
-    std::optional<QString> title;
-    std::optional<QString> type;
-    std::optional<qint64>
-        catId;  // read from "cat" when "cat_id" is missing or null; always written as "cat_id"
+    std::optional<QString> title{};
+    std::optional<QString> type{};
+    std::optional<qint64> catId{};  // from "cat" when "cat_id" is missing or null
 
     static Cattur fromJson(const kit::json::Json& json);
     kit::json::Json toJson() const;

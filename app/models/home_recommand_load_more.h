@@ -11,16 +11,16 @@
 
 // Only the items; the page that asked for them adds them to its own rows.
 struct HomeRecommandLoadMoreData {
-    std::vector<CommonItemVideo> recommendForyou;
+    std::vector<CommonItemVideo> recommendForyou{};
 
     static HomeRecommandLoadMoreData fromJson(const kit::json::Json& json);
     kit::json::Json toJson() const;
 };
 
 struct HomeRecommandLoadMore {
-    std::optional<qint64> code;
-    std::optional<QString> msg;
-    HomeRecommandLoadMoreData data;
+    std::optional<qint64> code{};
+    std::optional<QString> msg{};
+    HomeRecommandLoadMoreData data{};
 
     static HomeRecommandLoadMore fromJson(const kit::json::Json& json);
     kit::json::Json toJson() const;

@@ -10,26 +10,26 @@
 
 // One home tab.
 struct Navbar {
-    std::optional<QString> title;
-    std::optional<QString> type;  // selects the feed: "recommend", "tv", "movie", "cartoon",
-                                  // "ZongYi", "Mv", or another
-    std::optional<qint64> cat;
+    std::optional<QString> title{};
+    std::optional<QString> type{};  // selects the feed: "recommend", "tv", "movie", "cartoon",
+                                    // "ZongYi", "Mv", or another
+    std::optional<qint64> cat{};
 
     static Navbar fromJson(const kit::json::Json& json);
     kit::json::Json toJson() const;
 };
 
 struct HomeTopTitleData {
-    std::vector<Navbar> navbar;
+    std::vector<Navbar> navbar{};
 
     static HomeTopTitleData fromJson(const kit::json::Json& json);
     kit::json::Json toJson() const;
 };
 
 struct HomeTopTitleEntity {
-    std::optional<qint64> code;
-    std::optional<QString> msg;
-    HomeTopTitleData data;
+    std::optional<qint64> code{};
+    std::optional<QString> msg{};
+    HomeTopTitleData data{};
 
     static HomeTopTitleEntity fromJson(const kit::json::Json& json);
     kit::json::Json toJson() const;

@@ -10,13 +10,13 @@
 #include <vector>
 
 struct MusicHomeData {
-    std::vector<MySliderDate> slider;
-    std::vector<CommonItemVideo> recommend;
-    std::optional<QString> hotMvCatTitle;
-    std::vector<CommonItemVideo> hotMv;
-    std::optional<QString> recommendForyouTitle;
-    std::vector<CommonItemVideo> recommendForyou;
-    RecommandRows loadMoreRecommandItems;  // not JSON: filled from recommendForyou
+    std::vector<MySliderDate> slider{};
+    std::vector<CommonItemVideo> recommend{};
+    std::optional<QString> hotMvCatTitle{};
+    std::vector<CommonItemVideo> hotMv{};
+    std::optional<QString> recommendForyouTitle{};
+    std::vector<CommonItemVideo> recommendForyou{};
+    RecommandRows loadMoreRecommandItems{};  // not JSON: filled from recommendForyou
 
     static MusicHomeData fromJson(const kit::json::Json& json);
     kit::json::Json toJson() const;
@@ -26,9 +26,9 @@ struct MusicHomeData {
 };
 
 struct MusicHomeEntity {
-    std::optional<qint64> code;
-    std::optional<QString> msg;
-    MusicHomeData data;
+    std::optional<qint64> code{};
+    std::optional<QString> msg{};
+    MusicHomeData data{};
 
     static MusicHomeEntity fromJson(const kit::json::Json& json);
     kit::json::Json toJson() const;

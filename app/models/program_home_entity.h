@@ -10,12 +10,12 @@
 #include <vector>
 
 struct ProgramHomeData {
-    std::vector<MySliderDate> slider;
-    std::optional<QString> hotProgrammaCatTitle;
-    std::vector<CommonItemVideo> hotProgramma;
-    std::optional<QString> recommendForyouTitle;
-    std::vector<CommonItemVideo> recommendForyou;
-    RecommandRows loadMoreRecommandItems;  // not JSON: filled from recommendForyou
+    std::vector<MySliderDate> slider{};
+    std::optional<QString> hotProgrammaCatTitle{};
+    std::vector<CommonItemVideo> hotProgramma{};
+    std::optional<QString> recommendForyouTitle{};
+    std::vector<CommonItemVideo> recommendForyou{};
+    RecommandRows loadMoreRecommandItems{};  // not JSON: filled from recommendForyou
 
     static ProgramHomeData fromJson(const kit::json::Json& json);
     kit::json::Json toJson() const;
@@ -25,9 +25,9 @@ struct ProgramHomeData {
 };
 
 struct ProgramHomeEntity {
-    std::optional<qint64> code;
-    std::optional<QString> msg;
-    ProgramHomeData data;
+    std::optional<qint64> code{};
+    std::optional<QString> msg{};
+    ProgramHomeData data{};
 
     static ProgramHomeEntity fromJson(const kit::json::Json& json);
     kit::json::Json toJson() const;
