@@ -1,0 +1,63 @@
+#include "routes.h"
+
+#include "screens/placeholder_page.h"
+#include "screens/stars/star_show_screen_controller.h"
+
+#include "kit/registry.h"
+
+namespace {
+
+template <class Page>
+kit::RouteDef route(const char* name) {
+    return {QString::fromLatin1(name), [] { return static_cast<QWidget*>(new Page); }, {}};
+}
+
+kit::RouteDef placeholder(const char* name, const char* className) {
+    const QString cls = QString::fromLatin1(className);
+    return {QString::fromLatin1(name), [cls] { return static_cast<QWidget*>(new PlaceholderPage(cls)); },
+            {}};
+}
+
+// The star page's binding: lazy registrations owned by the route being built.
+void starShowScreenBinding() {
+    kit::Navigator& nav = kit::Navigator::instance();
+    const QString tag = nav.parameter(QStringLiteral("tag"));
+    const QString id = nav.parameter(QStringLiteral("id"));
+    auto& registry = kit::Registry::instance();
+    registry.lazyPut<StarShowScreenController>(
+        [id] { return std::make_shared<StarShowScreenController>(id); }, tag);
+}
+
+}  // namespace
+
+std::vector<kit::RouteDef> buildRoutes() {
+    std::vector<kit::RouteDef> routes = {
+        placeholder("/", "CommonHomeScreen"),
+        placeholder("/MyTestFocus", "MyTestFocus"),
+        placeholder("/vlc-player", "VlcPlayerScreen"),
+        placeholder("/common-home", "CommonHomeScreen"),
+        placeholder("/video-detail", "MovieDetailScreen"),
+        placeholder("/test2", "Test2Page"),
+        placeholder("/test1", "SlideTransitionPage"),
+        placeholder("/device-info", "DeviceInfoScreen"),
+        placeholder("/focus-test", "FocusTestPage"),
+        placeholder("/history", "HistoryVideoList"),
+        placeholder("/search", "SearchScreen"),
+        placeholder("/vip-center", "VipBuyScreen"),
+        placeholder("/user-center", "UserCenterScreen"),
+        placeholder("/collect", "CollectVideoList"),
+        placeholder("/login", "LoginScreen"),
+        placeholder("/album-list", "VideoAlbumList"),
+        placeholder("/album-show", "VideoAlbumShow"),
+        placeholder("/star-list", "StarListScreen"),
+        placeholder("/all-category", "AllCategoryScreen"),
+        placeholder("/user-help", "UserHelpScreen"),
+        placeholder("/user-help-detail", "UserHelpDetailScreen"),
+        placeholder("/star-show", "StarShowScreen"),
+        placeholder("/hot", "HotScreen"),
+    };
+    routes[21].binding = starShowScreenBinding;
+    // "/" and "/common-home" build the same home page.
+    routes[3].builder = routes[0].builder;
+    return routes;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The hand-over between the detail page, which writes the title and the chosen episode, and the
+// player, which reads them. Registered once at start-up and kept for the run.
+
+#include "models/video_detail_entity.h"
+
+#include "kit/lifecycle.h"
+#include "kit/rx.h"
+
+#include <optional>
+
+class CurrentPlayerController : public kit::Controller {
+    Q_OBJECT
+public:
+    CurrentPlayerController();
+
+    kit::Rx<qint64> currentIndex{0};
+    kit::Rx<VideoDetailEntity> data;
+
+    // The first episode of the held title whose index is currentIndex, or nothing.
+    std::optional<ChildList> getCurrentItem() const;
+
+    // What the player starts from until a detail loads.
+    static VideoDetailEntity placeholderDetail();
+};

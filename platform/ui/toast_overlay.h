@@ -1,0 +1,25 @@
+#pragma once
+// The toast overlay around the application: the application fills it, and toasts, when shown,
+// float above it without taking mouse input. Nothing in the program shows one today; the home
+// page's back notice goes to a platform channel instead.
+
+#include <QPointer>
+#include <QWidget>
+
+namespace ui {
+
+class ToastOverlay : public QWidget {
+    Q_OBJECT
+public:
+    explicit ToastOverlay(QWidget* child, QWidget* parent = nullptr);
+    QWidget* child() const { return child_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QPointer<QWidget> child_;
+    QWidget* layer_;
+};
+
+}  // namespace ui

@@ -1,0 +1,98 @@
+#include "navigator_observer.h"
+#include "routes.h"
+#include "screens/placeholder_page.h"
+#include "screens/stars/star_show_screen_controller.h"
+
+#include "kit/navigator.h"
+#include "kit/registry.h"
+
+#include <QApplication>
+#include <QTest>
+
+namespace {
+QStringList names(const MyNavigatorObserver& o) {
+    QStringList out;
+    for (const auto& r : o.routes()) out << (r ? r->name() : "<gone>");
+    return out;
+}
+QString pageOf(kit::Route* r) {
+    auto* p = qobject_cast<PlaceholderPage*>(r->content());
+    return p ? p->className() : r->content()->metaObject()->className();
+}
+}  // namespace
+
+class RoutesTest : public QObject {
+    Q_OBJECT
+    QWidget* host = nullptr;
+    kit::Navigator* nav = nullptr;
+    std::unique_ptr<MyNavigatorObserver> observer;
+
+private slots:
+    void init() {
+        kit::Registry::instance().reset();
+        host = new QWidget;
+        host->resize(960, 540);
+        nav = &kit::Navigator::instance();
+        nav->setHost(host);
+        nav->setRoutes(buildRoutes());
+        observer = std::make_unique<MyNavigatorObserver>(nav);
+        nav->addObserver(observer.get());
+        nav->start("/");
+    }
+    void cleanup() {
+        nav->clearAndPush("/");
+        nav->removeObserver(observer.get());
+        observer.reset();
+        delete host;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void tableOrderAndHome() {
+        const auto routes = buildRoutes();
+        QCOMPARE(int(routes.size()), 23);
+        QCOMPARE(routes[0].name, QString("/"));
+        QCOMPARE(routes[22].name, QString("/hot"));
+        QVERIFY(routes[21].binding);
+        QCOMPARE(pageOf(nav->current()), pageOf(nav->push("/common-home")));
+        QCOMPARE(pageOf(nav->push("all-category")), QString("AllCategoryScreen"));
+        QVERIFY(!nav->push("all-category"));
+    }
+
+    void detailOverDetailKeepsTwo() {
+        auto open = [&](int id) {
+            observer->removeByName("/video-detail");
+            nav->push("/video-detail", {{"id", QString::number(id)}, {"tag", QString::number(id)}});
+        };
+        open(1);
+        open(2);
+        open(3);
+        QCOMPARE(names(*observer), (QStringList{"/", "/video-detail?id=2&tag=2",
+                                                "/video-detail?id=3&tag=3"}));
+    }
+
+    void removeByNameNeverTakesTheTop() {
+        nav->push("/video-detail", {{"id", "1"}, {"tag", "1"}});
+        observer->removeByName("/video-detail");
+        QCOMPARE(names(*observer).size(), 2);
+        observer->removeByName("/nothing");
+        QCOMPARE(names(*observer).size(), 2);
+    }
+
+    void clearAndPushLeavesOneEntry() {
+        nav->push("/hot");
+        nav->push("/search");
+        nav->clearAndPush("/");
+        QCOMPARE(names(*observer), QStringList{"/"});
+    }
+
+    void starShowBindingRegistersUnderTag() {
+        nav->push("/star-show", {{"id", "42"}, {"tag", "42"}});
+        QVERIFY(kit::isRegistered<StarShowScreenController>("42"));
+        QCOMPARE(kit::find<StarShowScreenController>("42")->id(), QString("42"));
+        nav->back();
+        QVERIFY(!kit::isRegistered<StarShowScreenController>("42"));
+    }
+};
+
+QTEST_MAIN(RoutesTest)
+#include "test_routes.moc"
