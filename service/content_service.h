@@ -81,9 +81,9 @@ class ContentService {
   // that matches decides. All hooks are thread-safe.
   void setDelay(const std::string &path, int ms);
   void setFailStatus(const std::string &path, int httpStatus, int times = -1);
-  // Closes the connection without any reply. Qt's HTTP client resends a request whose
-  // connection closed before any answer (up to twice), so give `times` -1 or at least 3 when
-  // the client itself is to see the failure.
+  // Closes the connection without any reply. Qt's HTTP client may resend a request whose
+  // reused connection closed before any answer, so give `times` -1 (or at least 3) when the
+  // client itself is to see the failure.
   void setDrop(const std::string &path, int times = -1);
   void setCode2(const std::string &path, int times = -1);  // {"code":2,"msg":...,"data":{}}
   void setReply(const std::string &path, std::string body, int status = 200, int times = -1,
