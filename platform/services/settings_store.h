@@ -3,10 +3,15 @@
 // directory. A write is visible to every later read at once; the writes of one event-loop turn
 // are saved together, atomically, and pending writes are flushed when the application quits.
 // `auth` is kept encrypted in the file (see the implementation); readers see the plain token.
+//
+// The file, in order of what can go wrong: a missing file starts an empty store; a file that is
+// not a JSON object is set aside as "<name>.bad" and the store starts empty; a file that cannot be
+// read keeps the store in memory only, so a passing fault never costs the user the file.
 
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <memory>
 #include <optional>
 
 namespace services {
@@ -34,13 +39,24 @@ public:
     // Writes pending changes now (also done at quit).
     void flush();
 
+    // False when the file exists but could not be read: the store then lives in memory only and
+    // never saves over that file.
+    bool isPersistent() const;
+    // The name of the settings file inside the documents directory.
+    static QString defaultFileName();
+    // Where the key that protects `auth` is kept (the user's config directory).
+    static QString keyFilePath();
+
+    ~SettingsStore() override;
+
 signals:
     void changed(const QString& key);
 
 private:
     SettingsStore();
+    void scheduleSave();
     struct Impl;
-    Impl* d;
+    std::unique_ptr<Impl> d;
 };
 
 }  // namespace services

@@ -1,0 +1,84 @@
+#include "tools/history_tool.h"
+
+#include "db/app_db.h"
+#include "kit/registry.h"
+
+#include <QTextStream>
+
+#include <algorithm>
+#include <exception>
+#include <iterator>
+
+namespace {
+
+void consoleLine(const QString& line) { QTextStream(stdout) << line << '\n'; }
+
+// Started and dropped: the task runs to its end on its own; a failure is only printed.
+QCoro::Task<> writeDetached(QCoro::Task<std::optional<bool>> write) {
+    try {
+        co_await std::move(write);
+    } catch (const std::exception& e) {
+        consoleLine(QStringLiteral("history: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+QCoro::Task<> writeDetached(QCoro::Task<int64_t> write) {
+    try {
+        co_await std::move(write);
+    } catch (const std::exception& e) {
+        consoleLine(QStringLiteral("history: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+}  // namespace
+
+int historyKindCode(const QString& kindName) {
+    static const std::pair<const char*, int> codes[] = {
+        {"movie", 1}, {"tv", 2}, {"comic", 3}, {"mtv", 5}, {"tvshow", 10}, {"star", 7}, {"toplam", 8},
+    };
+    for (const auto& [name, code] : codes) {
+        if (kindName == QLatin1String(name)) return code;
+    }
+    return 0;
+}
+
+QCoro::Task<> saveVideo(QDateTime createdAt, std::optional<QString> thumb, std::optional<QString> title,
+                        QString kindName, int64_t vid) {
+    const int code = historyKindCode(kindName);
+    auto db = kit::find<AppDb>();
+
+    std::vector<Video> rows = co_await db->videosByTypeAndId(vid);  // newest first
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [code](const Video& v) { return v.type != code; }),
+               rows.end());
+
+    if (rows.size() == 1) {
+        writeDetached(db->updateTimeById(rows.front().id, createdAt));
+    } else if (rows.empty()) {
+        VideosCompanion c;
+        c.title = Value<QString>::of(title);
+        c.description = Value<QString>::of(QString(QLatin1String("")));
+        c.vid = Value<int64_t>::of(vid);
+        c.type = Value<int64_t>::of(code);
+        c.thumb = Value<QString>::of(thumb);
+        c.createdAt = Value<QDateTime>::of(createdAt);
+        writeDetached(db->saveVideo(c));
+    } else {
+        // Keep the oldest, drop the rest of that vid and kind.
+        writeDetached(db->deleteOldVideoAndUpdateLast(vid, code, rows.back().id, createdAt));
+    }
+}
+
+QCoro::Task<std::optional<Video>> getVideoInfo(int64_t vid) {
+    auto db = kit::find<AppDb>();
+    try {
+        co_return co_await db->titleVideoByVid(vid);
+    } catch (const db::SqliteError& e) {
+        consoleLine(QStringLiteral("history: %1").arg(e.message()));
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<> updateVideoProgress(int64_t vid, int64_t lastIndex, int64_t position) {
+    auto db = kit::find<AppDb>();
+    co_await writeDetached(db->updateMovieViewProgress(vid, lastIndex, position));
+}
