@@ -22,12 +22,14 @@ inline constexpr int64_t kSeries45 = 1201;
 inline constexpr int64_t kSeries20 = 1202;  // exactly 20 episodes (one group)
 inline constexpr int64_t kSeries21 = 1203;  // 21 episodes (groups 1-20 and 21-21)
 
-inline constexpr int64_t kMovieFree = 1001;       // one free episode, plain address; 12 comments
-inline constexpr int64_t kMovieSigned = 1002;     // one free episode with item_player 2; 13 comments
+inline constexpr int64_t kMovieFree = 1001;    // one free episode, plain address; 12 comments
+inline constexpr int64_t kMovieSigned = 1002;  // one free episode with item_player 2; 13 comments
 inline constexpr int64_t kMovieFewComments = 1003;  // 5 comments
 inline constexpr int64_t kMovieNoComments = 1004;   // no comments
-inline constexpr int64_t kMovieVipText = 1005;  // members' title: type "1" (text), free_time 2, item_player 2
-inline constexpr int64_t kMovieVipInt = 1010;   // members' title: type 1 (number), free_time 2, item_player 1
+inline constexpr int64_t kMovieVipText =
+    1005;  // members' title: type "1" (text), free_time 2, item_player 2
+inline constexpr int64_t kMovieVipInt =
+    1010;  // members' title: type 1 (number), free_time 2, item_player 1
 
 // Stars 5001 to 5040 (star list pages of 12: 12, 12, 12, 4). Star 5001 has 40 titles
 // (star page pages of 18: 18, 18, 4).
@@ -42,8 +44,8 @@ inline constexpr int kAlbumCount = 30;
 inline constexpr int64_t kAlbumMany = 8001;
 
 // The sample account every login signs in.
-inline constexpr const char *kUid = "10001";
-inline constexpr const char *kPhone = "13800138000";
+inline constexpr const char* kUid = "10001";
+inline constexpr const char* kPhone = "13800138000";
 
 // Region ids that the home rows' "more" cards preset, and the film genres 11 to 16.
 inline constexpr int kRegionA = 62;

@@ -19,103 +19,103 @@
 namespace service {
 
 struct Config {
-  // Value of the `Authorization` header that the base providers send on every request.
-  std::string authorization;
-  // Secret that the playback-signature digest starts with; the client holds the same.
-  std::string signSalt;
-  // The clip every episode plays.
-  std::string mediaFile;
-  // The SMS verification code that logs the sample account in (with any 11-digit phone).
-  std::string smsCode = "2468";
-  // The WeChat authorisation code that logs in on the two WeChat paths.
-  std::string wechatCode = "velmor-wechat-code";
-  // Poll of a payment order at which it counts as paid (1 = the first poll).
-  int ordersPaidAfterPolls = 3;
+    // Value of the `Authorization` header that the base providers send on every request.
+    std::string authorization;
+    // Secret that the playback-signature digest starts with; the client holds the same.
+    std::string signSalt;
+    // The clip every episode plays.
+    std::string mediaFile;
+    // The SMS verification code that logs the sample account in (with any 11-digit phone).
+    std::string smsCode = "2468";
+    // The WeChat authorisation code that logs in on the two WeChat paths.
+    std::string wechatCode = "velmor-wechat-code";
+    // Poll of a payment order at which it counts as paid (1 = the first poll).
+    int ordersPaidAfterPolls = 3;
 };
 
-inline constexpr const char *kDefaultAuthorization = "velmor-local-authorization";
-inline constexpr const char *kDefaultSignSalt = "velmor-local-salt";
+inline constexpr const char* kDefaultAuthorization = "velmor-local-authorization";
+inline constexpr const char* kDefaultSignSalt = "velmor-local-salt";
 
 // Defaults, overridden by VELMOR_API_AUTHORIZATION and VELMOR_SIGN_SALT; the clip is the one
 // the build generates.
 Config defaultConfig();
 
 class ContentService {
- public:
-  struct Request {
-    std::string method;
-    std::string path;    // decoded path, "/api.php/app_tv_v1/..."
-    std::string target;  // the request target as sent, query included
-    std::string rawQuery;
-    std::vector<std::pair<std::string, std::string>> query;  // in the order sent
-    std::multimap<std::string, std::string> headers;         // names in lower case
-    std::string body;
-    std::map<std::string, std::string> form;  // multipart or url-encoded fields
+  public:
+    struct Request {
+        std::string method;
+        std::string path;    // decoded path, "/api.php/app_tv_v1/..."
+        std::string target;  // the request target as sent, query included
+        std::string rawQuery;
+        std::vector<std::pair<std::string, std::string>> query;  // in the order sent
+        std::multimap<std::string, std::string> headers;         // names in lower case
+        std::string body;
+        std::map<std::string, std::string> form;  // multipart or url-encoded fields
 
-    // First value of a query key, or nothing when the key is absent.
-    std::optional<std::string> queryValue(const std::string &key) const;
-    // Keys of the query in order ("page", "limit", "auth", "lang").
-    std::vector<std::string> queryKeys() const;
-    // Header by name (any case), or nothing.
-    std::optional<std::string> header(const std::string &name) const;
-  };
+        // First value of a query key, or nothing when the key is absent.
+        std::optional<std::string> queryValue(const std::string& key) const;
+        // Keys of the query in order ("page", "limit", "auth", "lang").
+        std::vector<std::string> queryKeys() const;
+        // Header by name (any case), or nothing.
+        std::optional<std::string> header(const std::string& name) const;
+    };
 
-  explicit ContentService(Config config = defaultConfig());
-  ~ContentService();
-  ContentService(const ContentService &) = delete;
-  ContentService &operator=(const ContentService &) = delete;
+    explicit ContentService(Config config = defaultConfig());
+    ~ContentService();
+    ContentService(const ContentService&) = delete;
+    ContentService& operator=(const ContentService&) = delete;
 
-  // Binds (port 0: any free port) and serves on a thread of its own. Returns the bound port,
-  // or -1 when binding failed.
-  int start(const std::string &host = "127.0.0.1", int port = 0);
-  void stop();  // also done by the destructor
+    // Binds (port 0: any free port) and serves on a thread of its own. Returns the bound port,
+    // or -1 when binding failed.
+    int start(const std::string& host = "127.0.0.1", int port = 0);
+    void stop();  // also done by the destructor
 
-  int port() const;
-  std::string origin() const;   // "http://127.0.0.1:<port>"
-  std::string apiBase() const;  // origin() + "/api.php"
-  const Config &config() const;
+    int port() const;
+    std::string origin() const;   // "http://127.0.0.1:<port>"
+    std::string apiBase() const;  // origin() + "/api.php"
+    const Config& config() const;
 
-  // Test hooks. `path` is an exact path, with or without the "/api.php" prefix; it may carry
-  // "?key=value&..." conditions that the request's query must all hold (for one page, say).
-  // `times` limits a hook to the next N matching requests (-1: until cleared). The newest hook
-  // that matches decides. All hooks are thread-safe.
-  void setDelay(const std::string &path, int ms);
-  void setFailStatus(const std::string &path, int httpStatus, int times = -1);
-  // Closes the connection without any reply. Qt's HTTP client may resend a request whose
-  // reused connection closed before any answer, so give `times` -1 (or at least 3) when the
-  // client itself is to see the failure.
-  void setDrop(const std::string &path, int times = -1);
-  void setCode2(const std::string &path, int times = -1);  // {"code":2,"msg":...,"data":{}}
-  void setReply(const std::string &path, std::string body, int status = 200, int times = -1,
-                std::string contentType = "application/json; charset=utf-8");
-  void clearOverrides();  // also removes the delays
+    // Test hooks. `path` is an exact path, with or without the "/api.php" prefix; it may carry
+    // "?key=value&..." conditions that the request's query must all hold (for one page, say).
+    // `times` limits a hook to the next N matching requests (-1: until cleared). The newest hook
+    // that matches decides. All hooks are thread-safe.
+    void setDelay(const std::string& path, int ms);
+    void setFailStatus(const std::string& path, int httpStatus, int times = -1);
+    // Closes the connection without any reply. Qt's HTTP client may resend a request whose
+    // reused connection closed before any answer, so give `times` -1 (or at least 3) when the
+    // client itself is to see the failure.
+    void setDrop(const std::string& path, int times = -1);
+    void setCode2(const std::string& path, int times = -1);  // {"code":2,"msg":...,"data":{}}
+    void setReply(const std::string& path, std::string body, int status = 200, int times = -1,
+                  std::string contentType = "application/json; charset=utf-8");
+    void clearOverrides();  // also removes the delays
 
-  // Versions (v_code) of entries 0 and 1 of the desktop update information and of the
-  // Android one's entry; "1.0.0" by default, so no update is due.
-  void setUpdateVersions(std::string entry0, std::string entry1);
-  void setUserVip(bool vip);
-  bool userVip() const;
-  bool isFavourite(int64_t id) const;
-  int viewCount(int64_t titleId) const;
+    // Versions (v_code) of entries 0 and 1 of the desktop update information and of the
+    // Android one's entry; "1.0.0" by default, so no update is due.
+    void setUpdateVersions(std::string entry0, std::string entry1);
+    void setUserVip(bool vip);
+    bool userVip() const;
+    bool isFavourite(int64_t id) const;
+    int viewCount(int64_t titleId) const;
 
-  // Every request received, in arrival order.
-  std::vector<Request> requests() const;
-  // Only the requests to one exact path (with or without "/api.php").
-  std::vector<Request> requests(const std::string &path) const;
-  void clearRequests();
+    // Every request received, in arrival order.
+    std::vector<Request> requests() const;
+    // Only the requests to one exact path (with or without "/api.php").
+    std::vector<Request> requests(const std::string& path) const;
+    void clearRequests();
 
-  std::string smsCode() const;
-  std::string phone() const;       // the sample account's phone number
-  std::string validToken() const;  // the token the logins hand out
-  std::string wechatCode() const;
-  // A playback signature the service accepts, as player_sign_status would issue it.
-  std::string issueSign(const std::string &time) const;
-  // The bytes behind the installer address.
-  const std::string &installerBytes() const;
+    std::string smsCode() const;
+    std::string phone() const;       // the sample account's phone number
+    std::string validToken() const;  // the token the logins hand out
+    std::string wechatCode() const;
+    // A playback signature the service accepts, as player_sign_status would issue it.
+    std::string issueSign(const std::string& time) const;
+    // The bytes behind the installer address.
+    const std::string& installerBytes() const;
 
- private:
-  struct Impl;
-  std::unique_ptr<Impl> d;
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
 };
 
 }  // namespace service

@@ -21,6 +21,6 @@ std::string md5Hex(std::string_view bytes);
 
 // Shuts down the accepted connection that links localPort with remoteAddr:remotePort, so the
 // client sees the connection end without any reply. Returns false when no such socket is found.
-bool shutdownConnection(int localPort, const std::string &remoteAddr, int remotePort);
+bool shutdownConnection(int localPort, const std::string& remoteAddr, int remotePort);
 
 }  // namespace service
