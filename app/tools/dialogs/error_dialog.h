@@ -1,0 +1,37 @@
+#pragma once
+// The error notice: a red alert panel with an error icon and the given text (shown as given;
+// callers pass it translated). A tap outside the panel closes it. 3 s after the call one back
+// navigation pops whatever route is then on top: the notice, or the page beneath it when the
+// notice was already closed. The timer is never cancelled.
+
+#include <QFont>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+void ShowErrorDialog(const QString& text);
+
+// The panel's content, drawn with QPainter.
+class ErrorNoticeView : public QWidget {
+public:
+    static constexpr int kMaxLines = 14;
+    static constexpr qint64 kBackAfterMs = 3000;
+
+    explicit ErrorNoticeView(QString text, QWidget* parent = nullptr);
+
+    QString text() const { return text_; }
+    QSize sizeHint() const override;
+
+    // The lines as drawn: at most maxLines, the last cut with an ellipsis when text remains.
+    static QStringList visibleLines(const QString& text, const QFont& font, qreal width,
+                                    int maxLines = kMaxLines);
+    // Draws a circled exclamation mark outline into the square.
+    static void paintErrorIcon(QPainter& painter, const QRectF& square, const QColor& color);
+    static QFont textFont();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString text_;
+};

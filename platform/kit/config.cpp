@@ -1,0 +1,78 @@
+#include "kit/config.h"
+
+#include "kit/json.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+namespace kit::config {
+
+namespace {
+
+QString fromEnvironment(const char* name, const char* fallback) {
+    const QByteArray value = qgetenv(name);
+    return value.isEmpty() ? QString::fromLatin1(fallback) : QString::fromUtf8(value);
+}
+
+// Keys whose values are secrets wherever they appear in a body: the login token, the playback
+// signature and its digest, and anything named like a credential.
+const QSet<QString>& secretKeys() {
+    static const QSet<QString> keys{"auth",     "token",  "access_token", "sign",
+                                    "sign_status", "md5appyz", "authorization", "password",
+                                    "secret"};
+    return keys;
+}
+
+bool isSecretKey(const std::string& key) {
+    return secretKeys().contains(QString::fromStdString(key).toLower());
+}
+
+void maskSecrets(json::Json& value) {
+    if (value.is_object()) {
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (isSecretKey(it.key()) && !it.value().is_null()) {
+                it.value() = "***";
+            } else {
+                maskSecrets(it.value());
+            }
+        }
+    } else if (value.is_array()) {
+        for (auto& element : value) maskSecrets(element);
+    }
+}
+
+}  // namespace
+
+QString apiOrigin() {
+    QString origin = fromEnvironment("VELMOR_API_BASE", "http://127.0.0.1:8765");
+    while (origin.endsWith('/')) origin.chop(1);
+    return origin;
+}
+
+QString apiAuthorization() {
+    return fromEnvironment("VELMOR_API_AUTHORIZATION", "velmor-local-authorization");
+}
+
+QString signSalt() { return fromEnvironment("VELMOR_SIGN_SALT", "velmor-local-salt"); }
+
+QString redactedUrl(const QUrl& url) {
+    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment)
+        .toString(QUrl::FullyEncoded);
+}
+
+QByteArray redactedBody(const QByteArray& body) {
+    json::Decoded decoded = json::decode(body);
+    if (decoded) {
+        maskSecrets(decoded.value);
+        return QByteArray::fromStdString(decoded.value.dump());
+    }
+    // Not JSON (a form, a query-like text, a cut-off JSON body): mask key/value pairs by shape.
+    static const QRegularExpression pair(
+        R"re(("?(?:auth|token|access_token|sign|sign_status|md5appyz|authorization|password|secret)"?\s*[:=]\s*)("[^"]*"?|[^&\s,;}\]]*))re",
+        QRegularExpression::CaseInsensitiveOption);
+    QString text = QString::fromUtf8(body);
+    text.replace(pair, QStringLiteral("\\1***"));
+    return text.toUtf8();
+}
+
+}  // namespace kit::config

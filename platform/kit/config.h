@@ -1,0 +1,30 @@
+#pragma once
+// The client's connection settings: the service origin, the fixed `Authorization` value and the
+// signature salt. Each is a compiled-in placeholder (the values of the local content service)
+// that the environment overrides; whoever builds a release supplies the real ones there.
+//
+// None of these values is ever printed or logged, and neither is the login token. Prints and the
+// developer log show an address without its query (`redactedUrl`) and a reply body with its
+// secret fields masked (`redactedBody`).
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+namespace kit::config {
+
+// VELMOR_API_BASE, else "http://127.0.0.1:8765"; without a trailing slash.
+QString apiOrigin();
+// VELMOR_API_AUTHORIZATION, else the placeholder.
+QString apiAuthorization();
+// VELMOR_SIGN_SALT, else the placeholder.
+QString signSalt();
+
+// scheme://host[:port]/path, without user information, query or fragment.
+QString redactedUrl(const QUrl& url);
+// A reply body fit for the developer log: in a JSON body the values of secret keys (the token,
+// signatures, digests) are masked at any depth; a body that is not JSON is masked wherever it
+// looks like such a key and its value.
+QByteArray redactedBody(const QByteArray& body);
+
+}  // namespace kit::config

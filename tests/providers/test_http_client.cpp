@@ -1,0 +1,326 @@
+// The HTTP client and the base provider: query building and encoding, what MyGet adds, how a
+// reply is read, the time limits, TLS, redirects, address rules and what may be logged.
+
+#include "http_peer.h"
+#include "provider_fixture.h"
+
+#include "kit/config.h"
+#include "providers/base_provider.h"
+
+#include <QSslConfiguration>
+#include <QTest>
+
+using fixture::run;
+using kit::HttpReply;
+using kit::QueryMap;
+
+class HttpClientTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    fixture::Service service;
+
+    std::shared_ptr<BaseProvider> provider() {
+        return kit::Registry::instance().putNew<BaseProvider>();
+    }
+    service::ContentService::Request lastRequest() {
+        const auto log = service->requests();
+        return log.empty() ? service::ContentService::Request{} : log.back();
+    }
+
+private slots:
+    void initTestCase() { service.start(); }
+    void init() {
+        fixture::useOrigin(fixture::q(service->origin()));
+        fixture::freshSettings(dir);
+        kit::Registry::instance().reset();
+        service->clearOverrides();
+        service->clearRequests();
+    }
+    void cleanup() {
+        kit::Time::setManual(false);
+        kit::Registry::instance().reset();
+    }
+
+    void encodesQueriesAsForms_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("encoded");
+        QTest::newRow("unreserved kept") << "AZaz09*-._" << QByteArray("AZaz09*-._");
+        QTest::newRow("blank is plus") << "a b" << QByteArray("a+b");
+        QTest::newRow("tilde escaped") << "~" << QByteArray("%7E");
+        QTest::newRow("reserved escaped") << "/+&=?#%" << QByteArray("%2F%2B%26%3D%3F%23%25");
+        QTest::newRow("utf-8 upper-case hex") << QString::fromUtf8("中é")
+                                              << QByteArray("%E4%B8%AD%C3%A9");
+        QTest::newRow("uyghur") << QString::fromUtf8("ئا") << QByteArray("%D8%A6%D8%A7");
+    }
+    void encodesQueriesAsForms() {
+        QFETCH(QString, value);
+        QFETCH(QByteArray, encoded);
+        QCOMPARE(kit::formEncode(value), encoded);
+    }
+
+    void keepsMapOrderAndBareKeys() {
+        QueryMap map{{"page", "1"}, {"auth", std::nullopt}, {"empty", ""}, {"lang", "ug"}};
+        QCOMPARE(kit::encodeQuery(map), QByteArray("page=1&auth&empty&lang=ug"));
+        map.set("auth", "t");  // an existing key keeps its place
+        map.set("new", qint64(7));
+        QCOMPARE(kit::encodeQuery(map), QByteArray("page=1&auth=t&empty&lang=ug&new=7"));
+    }
+
+    // What reaches the service from MyGet, exactly as sent.
+    void myGetAddsTokenAndLanguage_data() {
+        QTest::addColumn<QVariant>("token");  // invalid: never stored
+        QTest::addColumn<QString>("lang");    // empty: never stored
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("withAuthEntry");
+        QTest::addColumn<bool>("shouldAuth");
+        QTest::addColumn<QByteArray>("query");
+        const QString info = "/app_tv_v1/user/info";
+        QTest::newRow("token and ug") << QVariant("tok/1 a") << "ug" << info << false << true
+                                      << QByteArray("auth=tok%2F1+a&lang=ug");
+        QTest::newRow("never logged in") << QVariant() << "" << info << false << true
+                                         << QByteArray("lang=ug");
+        QTest::newRow("logged out") << QVariant("") << "ug" << info << false << true
+                                    << QByteArray("lang=ug");
+        QTest::newRow("copied empty token") << QVariant("") << "ug" << info << true << true
+                                            << QByteArray("auth&lang=ug");
+        QTest::newRow("copied token keeps place") << QVariant("t") << "zh" << info << true << true
+                                                  << QByteArray("auth=t&lang=zh");
+        QTest::newRow("shouldAuth false") << QVariant("t") << "ug" << info << false << false
+                                          << QByteArray("lang=ug");
+        QTest::newRow("path query ignored") << QVariant() << "ug" << info + "?lang=zh&auth"
+                                            << false << true << QByteArray("lang=ug");
+    }
+    void myGetAddsTokenAndLanguage() {
+        QFETCH(QVariant, token);
+        QFETCH(QString, lang);
+        QFETCH(QString, path);
+        QFETCH(bool, withAuthEntry);
+        QFETCH(bool, shouldAuth);
+        QFETCH(QByteArray, query);
+        if (token.isValid()) fixture::setSetting("auth", token);
+        if (!lang.isEmpty()) fixture::setSetting("lang", lang);
+        std::optional<QueryMap> map;
+        if (withAuthEntry) map = QueryMap{{"auth", BaseProvider::storedToken()}};
+        const HttpReply reply = run(provider()->MyGet(path, map, shouldAuth));
+        QVERIFY(reply.status);
+        const auto sent = lastRequest();
+        QCOMPARE(fixture::q(sent.path), QString("/api.php/app_tv_v1/user/info"));
+        QCOMPARE(QByteArray::fromStdString(sent.rawQuery), query);
+        QCOMPARE(fixture::q(sent.header("Authorization").value_or("")),
+                 kit::config::apiAuthorization());
+        QCOMPARE(fixture::q(sent.header("content-type").value_or("")),
+                 QString("application/json; charset=utf-8"));
+    }
+
+    void readsRepliesByTheRule_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("code");  // -1: none
+        QTest::addColumn<QString>("bodyKind");
+        QTest::newRow("code 1") << QByteArray(R"({"code":1,"msg":"","data":{}})")
+                                << QByteArray("application/json; charset=utf-8") << 200 << 1
+                                << "map";
+        QTest::newRow("text one is no code") << QByteArray(R"({"code":"1","msg":"","data":{}})")
+                                             << QByteArray("application/json") << 200 << -1
+                                             << "map";
+        QTest::newRow("not json type") << QByteArray(R"({"code":1})") << QByteArray("text/html")
+                                       << 200 << -1 << "text";
+        QTest::newRow("broken json") << QByteArray("{\"code\":") << QByteArray("application/json")
+                                     << 200 << -1 << "text";
+        QTest::newRow("empty body") << QByteArray() << QByteArray("application/json") << 200 << -1
+                                    << "none";
+        QTest::newRow("401 is a reply") << QByteArray(R"({"code":2})")
+                                        << QByteArray("application/json") << 401 << 2 << "map";
+    }
+    void readsRepliesByTheRule() {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        QFETCH(int, status);
+        QFETCH(int, code);
+        QFETCH(QString, bodyKind);
+        service->setReply("/app_tv_v1/user/info", body.toStdString(), status, -1,
+                          contentType.toStdString());
+        const HttpReply reply = run(provider()->MyGet("/app_tv_v1/user/info"));
+        QCOMPARE(reply.status.value_or(0), status);
+        QCOMPARE(reply.isOk(), status / 100 == 2);
+        QCOMPARE(reply.code().value_or(-1), qint64(code));
+        QCOMPARE(reply.bodyText.value_or("<none>"), QString::fromUtf8(body));
+        const QString kind = reply.map() ? "map"
+                             : std::holds_alternative<QString>(reply.body) ? "text"
+                                                                           : "none";
+        QCOMPARE(kind, bodyKind);
+        QCOMPARE(reply.failure, kit::Failure::None);
+    }
+
+    // A peer that takes the request and never answers: 30 s for the head, then a reply without
+    // status whose text names the path but not the query with the token.
+    void replyHeadTimesOut() {
+        HttpPeer peer;
+        peer.respond = [](const PeerRequest&) { return QByteArray(); };
+        fixture::useOrigin(peer.origin());
+        fixture::setSetting("auth", "secret-token");
+        kit::Time::setManual(true);
+        auto p = provider();
+        QCoro::Task<HttpReply> task = p->MyGet("/app_tv_v1/user/info");
+        QTRY_COMPARE(peer.received.size(), 1);
+        kit::Time::advance(29'000);
+        QVERIFY(!task.isReady());
+        kit::Time::advance(2'000);
+        QTRY_VERIFY(task.isReady());
+        const HttpReply reply = run(std::move(task));
+        QVERIFY(!reply.status);
+        QVERIFY(!reply.bodyText);
+        QVERIFY(!reply.isOk());
+        QCOMPARE(reply.failure, kit::Failure::TimedOut);
+        QCOMPARE(reply.statusText, QString("GET /api.php/app_tv_v1/user/info: timed out"));
+    }
+
+    void refusedConnectionIsAReply() {
+        quint16 port;
+        {
+            QTcpServer closed;
+            closed.listen(QHostAddress::LocalHost, 0);
+            port = closed.serverPort();
+        }
+        fixture::useOrigin(QString("http://127.0.0.1:%1").arg(port));
+        fixture::setSetting("auth", "secret-token");
+        const HttpReply reply = run(provider()->MyGet("/app_tv_v1/user/info"));
+        QVERIFY(!reply.status);
+        QCOMPARE(reply.failure, kit::Failure::Refused);
+        QVERIFY(!reply.statusText.contains("secret"));
+        QVERIFY(reply.statusText.contains("/api.php/app_tv_v1/user/info"));
+    }
+
+    void addressRules_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("https") << "https://example.org/api.php" << true;
+        QTest::newRow("loopback v4") << "http://127.0.0.1:8765/api.php" << true;
+        QTest::newRow("loopback v6") << "http://[::1]:8765/api.php" << true;
+        QTest::newRow("localhost") << "http://localhost/api.php" << true;
+        QTest::newRow("plain http elsewhere") << "http://10.0.0.1/api.php" << false;
+        QTest::newRow("other scheme") << "ftp://127.0.0.1/api.php" << false;
+    }
+    void addressRules() {
+        QFETCH(QString, url);
+        QFETCH(bool, allowed);
+        QCOMPARE(kit::isAllowedAddress(QUrl(url)), allowed);
+    }
+
+    void plainHttpElsewhereIsNeverContacted() {
+        fixture::useOrigin("http://10.255.255.1");
+        const HttpReply reply = run(provider()->MyGet("/app_tv_v1/user/info"));
+        QVERIFY(!reply.status);
+        QCOMPARE(reply.failure, kit::Failure::Insecure);
+    }
+
+    void verifiesTls() {
+        const TestCertificate cert = TestCertificate::make();
+        QVERIFY(!cert.certificate.isNull() && !cert.key.isNull());
+        HttpPeer secure(cert);
+        HttpPeer plain;
+        fixture::useOrigin(secure.origin());
+
+        // A certificate nobody vouches for ends the request before anything is sent.
+        HttpReply reply = run(provider()->MyGet("/app_tv_v1/user/info"));
+        QVERIFY(!reply.status);
+        QCOMPARE(reply.failure, kit::Failure::Tls);
+        QCOMPARE(secure.received.size(), 0);
+
+        // Trusted, the same peer answers; a redirect from it down to http is still refused.
+        const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = original;
+        trusting.addCaCertificate(cert.certificate);
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        auto restore = qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(original); });
+        kit::networkManager().clearConnectionCache();
+
+        reply = run(provider()->MyGet("/app_tv_v1/user/info"));
+        QCOMPARE(reply.status.value_or(0), 200);
+
+        secure.respond = [&](const PeerRequest&) {
+            return HttpPeer::redirect(302, plain.origin() + "/api.php/app_tv_v1/user/info");
+        };
+        reply = run(provider()->MyGet("/app_tv_v1/user/info"));
+        QVERIFY(!reply.status);
+        QCOMPARE(reply.failure, kit::Failure::Insecure);
+        QCOMPARE(plain.received.size(), 0);
+    }
+
+    void followsRedirectsByHand() {
+        HttpPeer first;
+        HttpPeer other;
+        fixture::useOrigin(first.origin());
+        const QByteArray fixed = kit::config::apiAuthorization().toUtf8();
+
+        // Same origin: the header stays.
+        first.respond = [&](const PeerRequest& r) {
+            if (r.target.startsWith("/api.php/app_tv_v1/user/info"))
+                return HttpPeer::redirect(302, "/api.php/elsewhere?x=1");
+            return HttpPeer::json(R"({"code":1})");
+        };
+        HttpReply reply = run(provider()->MyGet("/app_tv_v1/user/info"));
+        QCOMPARE(reply.status.value_or(0), 200);
+        QCOMPARE(first.received.size(), 2);
+        QCOMPARE(first.received[1].target, QByteArray("/api.php/elsewhere?x=1"));
+        QCOMPARE(first.received[1].header("Authorization"), fixed);
+
+        // Another origin: the header is gone.
+        first.received.clear();
+        first.respond = [&](const PeerRequest&) {
+            return HttpPeer::redirect(307, other.origin() + "/landing");
+        };
+        reply = run(provider()->MyGet("/app_tv_v1/user/info"));
+        QCOMPARE(reply.status.value_or(0), 200);
+        QCOMPARE(first.received[0].header("Authorization"), fixed);
+        QCOMPARE(other.received.size(), 1);
+        QVERIFY(!other.received[0].hasHeader("Authorization"));
+
+        // At most 5 redirects are followed.
+        first.received.clear();
+        first.respond = [&](const PeerRequest&) { return HttpPeer::redirect(302, "/again"); };
+        reply = run(provider()->MyGet("/app_tv_v1/user/info"));
+        QVERIFY(!reply.status);
+        QCOMPARE(reply.failure, kit::Failure::TooManyRedirects);
+        QCOMPARE(first.received.size(), 1 + kit::HttpClient::kMaxRedirects);
+    }
+
+    void postsJsonAndForms() {
+        auto p = provider();
+        kit::json::Json body = {{"phone", "13800000000"}};
+        run(p->post("/app_tv_v1/sms/get_code", body));
+        auto sent = lastRequest();
+        QCOMPARE(sent.method, std::string("POST"));
+        QCOMPARE(sent.rawQuery, std::string());
+        QCOMPARE(sent.body, std::string(R"({"phone":"13800000000"})"));
+        QCOMPARE(sent.header("content-type").value_or(""),
+                 std::string("application/json; charset=utf-8"));
+        QCOMPARE(sent.header("content-length").value_or(""), std::to_string(sent.body.size()));
+
+        kit::FormData form;
+        form.fields = {{"type", "1"}, {"out_trade_no", QString::fromUtf8("n o/中")}};
+        run(p->post("/app_tv_v1/tv_vip/order_query", form, QueryMap{{"auth", std::nullopt}}));
+        sent = lastRequest();
+        QCOMPARE(sent.rawQuery, std::string("auth"));
+        QVERIFY(sent.header("content-type").value_or("").starts_with("multipart/form-data; boundary="));
+        QCOMPARE(sent.form.at("type"), std::string("1"));
+        QCOMPARE(sent.form.at("out_trade_no"), std::string("n o/中"));
+    }
+
+    void logsNoSecrets() {
+        const QByteArray login =
+            R"({"code":1,"msg":"ok","data":{"auth":"tok123","uid":"7","list":[{"sign":"s1"}]}})";
+        const QByteArray masked = kit::config::redactedBody(login);
+        QVERIFY(!masked.contains("tok123"));
+        QVERIFY(!masked.contains("s1"));
+        QVERIFY(masked.contains(R"("uid":"7")"));
+        QVERIFY(!kit::config::redactedBody(R"(auth=tok123&lang=ug)").contains("tok123"));
+        QVERIFY(!kit::config::redactedBody(R"({"auth":"tok123",)").contains("tok123"));
+        QCOMPARE(kit::config::redactedUrl(QUrl("http://u:p@127.0.0.1:1/api.php/a?auth=tok#f")),
+                 QString("http://127.0.0.1:1/api.php/a"));
+    }
+};
+
+QTEST_MAIN(HttpClientTest)
+#include "test_http_client.moc"
