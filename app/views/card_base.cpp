@@ -1,0 +1,61 @@
+#include "views/card_base.h"
+
+#include "kit/time.h"
+#include "ui/focus/focus_types.h"
+
+#include <QPainter>
+#include <QVariantAnimation>
+
+CardBase::CardBase(ui::FocusNode* node, QWidget* parent) : MyInkWell(node, parent), picture_(this) {
+    animation_ = new QVariantAnimation(this);
+    connect(animation_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { setValue(v.toDouble()); });
+    connect(&picture_, &ui::NetworkImage::ready, this, qOverload<>(&QWidget::update));
+    setPaintScale(scale());
+    runController(0.0);
+}
+
+CardBase::~CardBase() = default;
+
+double CardBase::scale() const {
+    static const QEasingCurve curve = ui::easingCurve(ui::ScrollCurve::EaseInOut);
+    return kRestScale + (1.0 - kRestScale) * curve.valueForProgress(value_);
+}
+
+void CardBase::setValue(double value) {
+    value_ = value;
+    setPaintScale(scale());
+    update();
+}
+
+void CardBase::runController(double target) {
+    animation_->stop();
+    const double distance = std::abs(target - value_);
+    if (distance <= 0) return;
+    animation_->setStartValue(value_);
+    animation_->setEndValue(target);
+    animation_->setDuration(std::max(1, int(kScaleMs * distance)));
+    animation_->start();
+}
+
+void CardBase::onFocusChanged(bool focused) {
+    MyInkWell::onFocusChanged(focused);
+    // The context drops the update when the card is gone before it falls due.
+    kit::singleShot(kFocusDelayMs, this, [this, focused] {
+        focused_ = focused;
+        runController(focused ? 1.0 : 0.0);
+        update();
+    });
+}
+
+void CardBase::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF c = QRectF(rect()).center();
+    const double s = scale();
+    p.translate(c);
+    p.scale(s, s);
+    p.translate(-c);
+    paintCard(p);
+    paintOverlays(p);
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The card focus look shared by every card of the section views: 50 ms after the node's focus
+// changes the card stores the new value in its focused flag and runs its scale controller
+// forward (to 1.0) or back (to 0.97) over 100 ms, ease-in-out. The card paints itself scaled
+// about its centre, and the node's rectangle carries that scale.
+
+#include "views/my_ink_well.h"
+
+#include "ui/network_image.h"
+
+class QVariantAnimation;
+
+class CardBase : public MyInkWell {
+    Q_OBJECT
+public:
+    static constexpr double kRestScale = 0.97;
+    static constexpr int kFocusDelayMs = 50;
+    static constexpr int kScaleMs = 100;
+
+    explicit CardBase(ui::FocusNode* node = nullptr, QWidget* parent = nullptr);
+    ~CardBase() override;
+
+    // As last stored by the delayed focus update.
+    bool focusedFlag() const { return focused_; }
+    // The controller's value (0 … 1) and the scale it gives.
+    double controllerValue() const { return value_; }
+    double scale() const;
+
+    ui::NetworkImage& picture() { return picture_; }
+
+protected:
+    void onFocusChanged(bool focused) override;
+    void paintEvent(QPaintEvent* event) override;
+    // The contents in unscaled widget coordinates; the painter is already scaled.
+    virtual void paintCard(QPainter& p) = 0;
+
+private:
+    void runController(double target);
+    void setValue(double value);
+
+    bool focused_ = false;
+    double value_ = kRestScale;  // made with the value 0.97, then run back to 0
+    QVariantAnimation* animation_ = nullptr;
+    ui::NetworkImage picture_;
+};

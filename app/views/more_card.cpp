@@ -1,0 +1,30 @@
+#include "views/more_card.h"
+
+#include "views/view_style.h"
+
+#include "kit/translations.h"
+#include "ui/screen_scale.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+MoreCard::MoreCard(ui::FocusNode* node, QWidget* parent) : MyInkWell(node, parent) {}
+
+void MoreCard::setShownFocused(bool focused) {
+    shownFocused_ = focused;
+    update();
+}
+
+void MoreCard::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(rect());
+    views::drawFrame(p, r, ui::w(3), ui::w(20), shownFocused_);
+    const QRectF inner = r.adjusted(ui::w(6), ui::w(6), -ui::w(6), -ui::w(6));
+    QPainterPath path;
+    path.addRoundedRect(inner, ui::w(20), ui::w(20));
+    p.fillPath(path, QColor::fromRgba(views::kMoreFill));
+    views::drawLine(p, inner, kit::tr(QStringLiteral(" تېخىمۇ كۆپ …")), 34, Qt::AlignCenter, false);
+    setOverlayShape(inner, ui::w(20));
+    paintOverlays(p);
+}

@@ -1,0 +1,102 @@
+#include "views/view_style.h"
+
+#include "ui/screen_scale.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFontMetricsF>
+#include <QPainterPath>
+#include <QTextOption>
+
+namespace views {
+
+QFont uiFont(double designSize) {
+    QFont font(QStringLiteral("VelMorUgFont"));
+    font.setPixelSize(ui::fontPixelSize(designSize));
+    return font;
+}
+
+void drawLine(QPainter& p, const QRectF& box, const QString& text, double designSize,
+              Qt::Alignment align, bool elide, Qt::LayoutDirection direction) {
+    p.save();
+    const QFont font = uiFont(designSize);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    QString shown = text;
+    shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (elide) shown = QFontMetricsF(font).elidedText(shown, Qt::ElideRight, box.width());
+    QTextOption option(align | Qt::AlignAbsolute);
+    option.setTextDirection(direction);
+    option.setWrapMode(QTextOption::NoWrap);
+    p.setClipRect(box, Qt::IntersectClip);
+    p.drawText(box, shown, option);
+    p.restore();
+}
+
+void drawPicture(QPainter& p, const QRectF& box, double radius, const QImage& image, ImageFit fit) {
+    if (image.isNull() || box.isEmpty()) return;
+    p.save();
+    QPainterPath clip;
+    clip.addRoundedRect(box, radius, radius);
+    p.setClipPath(clip, Qt::IntersectClip);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QRectF source(QPointF(0, 0), QSizeF(image.size()));
+    if (fit == ImageFit::Cover) {
+        const double sx = box.width() / source.width(), sy = box.height() / source.height();
+        const double s = std::max(sx, sy);
+        const QSizeF used(box.width() / s, box.height() / s);
+        source = QRectF(QPointF((source.width() - used.width()) / 2, (source.height() - used.height()) / 2), used);
+    }
+    p.drawImage(box, image, source);
+    p.restore();
+}
+
+void drawFrame(QPainter& p, const QRectF& rect, double width, double radius, bool focused) {
+    if (!focused) return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(QColor::fromRgba(kGold), width);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    const QRectF inner = rect.adjusted(width / 2, width / 2, -width / 2, -width / 2);
+    p.drawRoundedRect(inner, std::max(0.0, radius - width / 2), std::max(0.0, radius - width / 2));
+    p.restore();
+}
+
+void drawVipBadge(QPainter& p, QPointF topLeft) {
+    static const QImage asset = [] {
+        QImage img(QDir(QCoreApplication::applicationDirPath())
+                       .filePath(QStringLiteral("data/assets/images/vip_red_icon.png")));
+        return img;
+    }();
+    const QRectF box(topLeft, QSizeF(ui::w(62), ui::w(34)));
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!asset.isNull()) {
+        p.drawImage(box, asset);
+    } else {
+        // Drawn when the asset folder is not beside the program (tests, tools).
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xE5, 0x1C, 0x23));
+        p.drawRoundedRect(box, box.height() / 4, box.height() / 4);
+        QFont f = p.font();
+        f.setPixelSize(std::max(1, int(box.height() * 0.6)));
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(QColor(0xFF, 0xE0, 0x8A));
+        p.drawText(box, Qt::AlignCenter, QStringLiteral("VIP"));
+    }
+    p.restore();
+}
+
+void drawBar(QPainter& p, const QRectF& rect, double radius) {
+    if (rect.width() <= 0) return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(kGold));
+    p.drawRoundedRect(rect, radius, radius);
+    p.restore();
+}
+
+}  // namespace views

@@ -1,0 +1,150 @@
+#include "ui/network_image.h"
+
+#include "services/paths.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFutureWatcher>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkDiskCache>
+#include <QNetworkReply>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace ui {
+
+namespace {
+
+QString cacheKey(const QString& url, int length, NetworkImage::Fit fit) {
+    return QStringLiteral("%1|%2|%3").arg(url).arg(length).arg(int(fit));
+}
+
+QImage decode(const QByteArray& bytes, int length, NetworkImage::Fit fit) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize source = reader.size();
+    if (source.isValid()) reader.setScaledSize(NetworkImage::targetSize(source, length, fit));
+    QImage image = reader.read();
+    if (!image.isNull() && !source.isValid()) {
+        const QSize target = NetworkImage::targetSize(image.size(), length, fit);
+        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return image;
+}
+
+double devicePixelRatio() { return qGuiApp ? qGuiApp->devicePixelRatio() : 1.0; }
+
+}  // namespace
+
+NetworkImage::NetworkImage(QObject* parent) : QObject(parent) {}
+
+NetworkImage::~NetworkImage() {
+    if (reply_) reply_->abort();
+    image_.reset();
+    ImageCache::instance().trim();
+}
+
+bool NetworkImage::isLoadableUrl(const QString& url) {
+    const QUrl u(url, QUrl::StrictMode);
+    if (!u.isValid() || u.host().isEmpty()) return false;
+    const QString scheme = u.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+QSize NetworkImage::targetSize(QSize source, int length, Fit fit) {
+    if (source.isEmpty() || length <= 0) return source;
+    const double w = source.width(), h = source.height();
+    double sx = 1;
+    switch (fit) {
+    case Fit::Width: sx = length / w; break;
+    case Fit::Height: sx = length / h; break;
+    case Fit::Bound: sx = std::min(length / w, length / h); break;
+    }
+    return QSize(std::max(1, int(w * sx)), std::max(1, int(h * sx)));
+}
+
+QNetworkAccessManager& NetworkImage::network() {
+    static QNetworkAccessManager* manager = [] {
+        auto* m = new QNetworkAccessManager(qApp);
+        const QString dir = services::paths::cacheDir();
+        if (!dir.isEmpty()) {
+            auto* cache = new QNetworkDiskCache(m);
+            cache->setCacheDirectory(QDir(dir).filePath(QStringLiteral("images")));
+            m->setCache(cache);
+        }
+        return m;
+    }();
+    return *manager;
+}
+
+const QImage& NetworkImage::image() const {
+    static const QImage empty;
+    return image_ ? *image_ : empty;
+}
+
+void NetworkImage::clear() {
+    ++generation_;
+    if (reply_) reply_->abort();
+    url_.clear();
+    image_.reset();
+    ImageCache::instance().trim();
+}
+
+void NetworkImage::load(const QString& url, double logicalLength, Fit fit, bool diskCache) {
+    const int length = int(logicalLength * devicePixelRatio());
+    const QString key = cacheKey(url, length, fit);
+    if (url == url_ && (image_ || reply_)) return;
+    clear();
+    url_ = url;
+    if (!isLoadableUrl(url)) return;
+    if (ImageCache::Image cached = ImageCache::instance().find(key)) {
+        image_ = std::move(cached);
+        emit ready();
+        return;
+    }
+    QNetworkRequest request{QUrl(url)};
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    if (diskCache) {
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                             QNetworkRequest::PreferCache);
+    } else {
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                             QNetworkRequest::AlwaysNetwork);
+        request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    }
+    QNetworkReply* reply = network().get(request);
+    reply->setParent(this);
+    reply_ = reply;
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, key, length, fit] { finished(reply, key, length, fit); });
+}
+
+void NetworkImage::finished(QNetworkReply* reply, const QString& key, int length, Fit fit) {
+    reply->deleteLater();
+    if (reply != reply_) return;
+    reply_ = nullptr;
+    // A redirect may not leave http(s) either.
+    if (reply->error() != QNetworkReply::NoError || !isLoadableUrl(reply->url().toString())) return;
+    const QByteArray bytes = reply->readAll();
+    const quint64 generation = generation_;
+    auto* watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, key, generation] {
+        watcher->deleteLater();
+        if (generation != generation_) return;
+        QImage decoded = watcher->result();
+        if (decoded.isNull()) return;
+        decoded.setDevicePixelRatio(devicePixelRatio());
+        auto shared = std::make_shared<const QImage>(std::move(decoded));
+        image_ = shared;
+        ImageCache::instance().insert(key, std::move(shared));
+        emit ready();
+    });
+    watcher->setFuture(QtConcurrent::run(decode, bytes, length, fit));
+}
+
+}  // namespace ui

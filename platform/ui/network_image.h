@@ -1,0 +1,60 @@
+#pragma once
+// An image loaded from an http or https address for a card to paint.
+//
+// Only http and https addresses are loaded; anything else (file:, qrc:, data:, a bare path) is
+// refused and the image stays empty, so an address from the service can never read the disk.
+// Downloads go through one disk cache in the application's cache folder (the plain variant
+// skips it, for avatars); decoding runs on a worker thread at the size the view asks for, in
+// device pixels; decoded images are shared through ImageCache, so a card built again shows its
+// poster at once without a reload.
+
+#include "ui/image_cache.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace ui {
+
+class NetworkImage : public QObject {
+    Q_OBJECT
+public:
+    // How the decoded size follows the requested logical size: by width or by height keeping
+    // the aspect ratio, or bounded by both.
+    enum class Fit { Width, Height, Bound };
+
+    explicit NetworkImage(QObject* parent = nullptr);
+    ~NetworkImage() override;
+
+    // Loads url decoded at logical (the card's scaled length; fractions are cut off after the
+    // device pixel ratio is applied). Replaces the current image and any load in progress.
+    void load(const QString& url, double logicalLength, Fit fit = Fit::Width, bool diskCache = true);
+    void clear();
+
+    bool hasImage() const { return image_ != nullptr; }
+    // Empty until loaded.
+    const QImage& image() const;
+    QString url() const { return url_; }
+
+    static bool isLoadableUrl(const QString& url);
+    // The decoded size for a source of size source (device pixels).
+    static QSize targetSize(QSize source, int length, Fit fit);
+    // The manager with the disk cache, made on first use.
+    static QNetworkAccessManager& network();
+
+signals:
+    void ready();
+
+private:
+    void finished(QNetworkReply* reply, const QString& key, int length, Fit fit);
+    QString url_;
+    ImageCache::Image image_;
+    QPointer<QNetworkReply> reply_;
+    quint64 generation_ = 0;
+};
+
+}  // namespace ui
