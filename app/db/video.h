@@ -14,14 +14,14 @@
 
 struct Video {
     int64_t id = 0;
-    std::optional<QString> title;
-    std::optional<QString> description;
-    std::optional<int64_t> vid;
-    std::optional<int64_t> type;  // kind code: 1 movie, 2 tv, 3 comic, 5 mtv, 10 tvshow, 7 star, 8 album
-    std::optional<QString> thumb;
-    std::optional<int64_t> lastIndex;  // index of the episode watched last
-    std::optional<int64_t> duration;   // last playback position the native player reported
-    std::optional<QDateTime> createdAt;  // last opening; stored to the whole second
+    std::optional<QString> title = std::nullopt;
+    std::optional<QString> description = std::nullopt;
+    std::optional<int64_t> vid = std::nullopt;
+    std::optional<int64_t> type = std::nullopt;  // kind code: 1 movie, 2 tv, 3 comic, 5 mtv, 10 tvshow, 7 star, 8 album
+    std::optional<QString> thumb = std::nullopt;
+    std::optional<int64_t> lastIndex = std::nullopt;  // index of the episode watched last
+    std::optional<int64_t> duration = std::nullopt;   // last playback position the native player reported
+    std::optional<QDateTime> createdAt = std::nullopt;  // last opening; stored to the whole second
 
     bool operator==(const Video& other) const;
     bool operator!=(const Video& other) const { return !(*this == other); }
@@ -44,7 +44,7 @@ struct std::hash<Video> {
 template <class T>
 struct Value {
     bool present = false;
-    std::optional<T> value;
+    std::optional<T> value = std::nullopt;
 
     static Value absent() { return {}; }
     static Value of(std::optional<T> v) { return Value{true, std::move(v)}; }

@@ -140,11 +140,13 @@ QString CacheUtil::getPrintSize(std::optional<int64_t> size) {
 QCoro::Task<QString> CacheUtil::total() {
     const QString dir = folder();
     if (dir.isEmpty()) co_return QStringLiteral("0KB");
-    const Outcome outcome = co_await inPool([root = pathOf(dir)] {
+    // Built outside the co_await expression: GCC 12 mishandles temporaries inside it.
+    QFuture<Outcome> work = inPool([root = pathOf(dir)] {
         Outcome o;
         o.size = reduce(root, o.error);
         return o;
     });
+    const Outcome outcome = co_await work;
     if (outcome.error) throw Failure(outcome.error->toStdString());
     co_return getPrintSize(outcome.size);
 }
@@ -152,10 +154,11 @@ QCoro::Task<QString> CacheUtil::total() {
 QCoro::Task<> CacheUtil::clear() {
     const QString dir = folder();
     if (dir.isEmpty()) co_return;
-    const Outcome outcome = co_await inPool([root = pathOf(dir)] {
+    QFuture<Outcome> work = inPool([root = pathOf(dir)] {
         Outcome o;
         deleteEntry(root, o.error);
         return o;
     });
+    const Outcome outcome = co_await work;
     if (outcome.error) throw Failure(outcome.error->toStdString());
 }
