@@ -1,0 +1,74 @@
+#include "views/image_swipper.h"
+
+#include "views/view_style.h"
+
+#include "kit/frame_scheduler.h"
+#include "tools/nav_utils.h"
+#include "ui/screen_scale.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+using ui::w;
+
+BigSwiperItem::BigSwiperItem(MySliderDate item, MyFocusNode* node, QWidget* parent)
+    : CardBase(node, parent), item_(std::move(item)) {
+    // The default focus overlay only, inside the rounded clip; no hover, highlight or splash.
+    setOverlays({true, false, false});
+    setOnTap([action = item_.actionType.value_or(QString()), url = item_.url.value_or(QString())] {
+        goToPageByActionType(action, url);
+    });
+    picture().load(item_.thumb.value_or(QString()), 2.5 * w(871), ui::NetworkImage::Fit::Width);
+}
+
+void BigSwiperItem::paintCard(QPainter& p) {
+    const QRectF frame(w(8), 0, w(871), w(400));
+    QPainterPath clip;
+    clip.addRoundedRect(frame, w(20), w(20));
+    p.setClipPath(clip);
+    views::drawFrame(p, frame, w(3), w(20), focusedFlag());
+    views::drawPicture(p, frame.adjusted(w(6), w(6), -w(6), -w(6)), w(15), picture().image(),
+                       views::ImageFit::Fill);
+    setOverlayShape(frame, w(20));
+}
+
+ImageSwipper::ImageSwipper(std::vector<MySliderDate> data, QWidget* parent)
+    : QWidget(parent), data_(std::move(data)) {
+    controller_ = new ui::ScrollController(this);
+    strip_ = new views::CardStrip(kStep, 400, views::ArrowRule::Banner, this);
+    ui::ScrollView* l = strip_->list();
+    l->setShrinkWrap(true);
+    l->setController(controller_);
+    l->setItemBuilder([](int, double) { return w(kBannerExtent); },
+                      [this](int i) { return getBuildItem(data_[size_t(i)], i); });
+    l->setItemCount(int(data_.size()));
+    connect(&ui::Screen::notifier(), &ui::ScreenNotifier::windowSizeChanged, this, [this] { relayout(); });
+    relayout();
+#if !defined(Q_OS_WIN)
+    // Off Windows the strip shows offset 0 for one frame, then stands at the second banner.
+    kit::FrameScheduler::instance().addPostFrameCallback([this] { list()->jumpTo(w(kStep)); }, this);
+#endif
+}
+
+MyFocusNode* ImageSwipper::getFocusNode(int index) {
+    auto it = nodes_.find(index);
+    if (it != nodes_.end()) return it.value();
+    auto* node = new MyFocusNode(QStringLiteral("scroll-image"), QStringLiteral("0"), this);
+    node->setDebugLabel(QStringLiteral("banner-%1").arg(index));
+    nodes_.insert(index, node);
+    return node;
+}
+
+QWidget* ImageSwipper::getBuildItem(const MySliderDate& item, int index) {
+    return new BigSwiperItem(item, getFocusNode(index));
+}
+
+void ImageSwipper::relayout() {
+    ui::ScrollView* l = list();
+    l->setPadding(QMarginsF(w(72), 0, w(72), 0));
+    l->setCacheExtent(w(2300));
+    l->invalidateExtents();
+    const QSize box(int(std::lround(w(1920))), int(std::lround(w(440))));
+    setFixedSize(box);
+    strip_->setGeometry(QRect(QPoint(0, 0), box));
+}

@@ -1,0 +1,191 @@
+#include "views/recommand_grids.h"
+
+#include "views/destrip_decoration.h"
+
+#include "tools/nav_utils.h"
+#include "ui/screen_scale.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QVariantAnimation>
+
+using ui::w;
+
+namespace views {
+
+namespace {
+double lineHeight(double size) { return QFontMetricsF(uiFont(size)).height(); }
+}  // namespace
+
+GridCard::GridCard(CommonItemVideo item, GridCardSpec spec, QWidget* parent)
+    : CardBase(nullptr, parent), item_(std::move(item)), spec_(spec) {
+    setOverlays({false, true, false});
+    setOnTap([vid = item_.vid] {
+        if (vid) openMovieDetailPage(*vid);
+    });
+}
+
+void GridCard::paintCard(QPainter& p) {
+    const double cellW = width();
+    const double boxW = spec_.box.width() > 0 ? std::min(w(spec_.box.width()), cellW - w(12)) : cellW - w(12);
+    const double boxH = w(spec_.box.height());
+    const double blockW = boxW + w(12), blockH = boxH + w(12);
+    const double titleH = lineHeight(spec_.titleSize);
+    const double total = blockH + w(spec_.gap) + titleH;
+    const double top = std::max(0.0, (height() - total) / 2);
+    const QRectF block((cellW - blockW) / 2, top, blockW, blockH);
+    drawFrame(p, block, w(3), w(25), focusedFlag());
+    drawPicture(p, block.adjusted(w(6), w(6), -w(6), -w(6)), w(20), picture().image(), spec_.fit);
+    if (item_.isVip && *item_.isVip == 1) {
+        drawVipBadge(p, block.topLeft() + QPointF(w(spec_.badge.x()), w(spec_.badge.y())));
+    }
+    if (spec_.band) {
+        const QRectF r = spec_.bandRect;
+        const QRectF band(block.left() + w(r.left()), block.bottom() - w(r.top()) - w(r.height()),
+                          std::min(w(r.width()), blockW), w(r.height()));
+        p.save();
+        p.setClipRect(band, Qt::IntersectClip);
+        paintDecoration(p, band, getDestripDecoration(item_.describe));
+        drawLine(p, band, item_.describe.value_or(QString()), 24, Qt::AlignCenter, true);
+        p.restore();
+    }
+    const double titleTop = block.bottom() + w(spec_.gap);
+    if (spec_.titleRight) {
+        drawLine(p, QRectF(block.left(), titleTop, blockW, titleH), item_.title.value_or(QString()),
+                 spec_.titleSize, Qt::AlignRight | Qt::AlignVCenter, true);
+    } else {
+        drawLine(p, QRectF((cellW - w(254)) / 2, titleTop, w(254), titleH), item_.title.value_or(QString()),
+                 spec_.titleSize, Qt::AlignCenter, false);
+    }
+}
+
+CardGrid::CardGrid(GridSpec spec, QString title, QWidget* parent)
+    : QWidget(parent), spec_(spec), title_(std::move(title)) {
+    connect(&ui::Screen::notifier(), &ui::ScreenNotifier::windowSizeChanged, this, [this] { relayout(); });
+}
+
+void CardGrid::addCard(CardBase* card) {
+    card->setParent(this);
+    cards_.append(card);
+}
+
+double CardGrid::headerHeight() const {
+    if (!spec_.header) return 0;
+    return w(spec_.headerTop) + lineHeight(34) + w(spec_.barAbove) + w(12) + w(spec_.barBelow);
+}
+
+QRectF CardGrid::cellRect(int index) const {
+    const double width = w(1920);
+    const double inner = width - w(spec_.padLeft) - w(spec_.padRight) - (spec_.columns - 1) * w(spec_.columnGap);
+    const double cellW = inner / spec_.columns;
+    const double cellH = cellW * spec_.ratioH / spec_.ratioW;
+    const int row = index / spec_.columns, col = index % spec_.columns;
+    const double right = width - w(spec_.padRight) - col * (cellW + w(spec_.columnGap));
+    const double top = w(spec_.topMargin) + headerHeight() + row * (cellH + w(spec_.rowGap));
+    return QRectF(right - cellW, top, cellW, cellH);
+}
+
+void CardGrid::relayout() {
+    for (int i = 0; i < cards_.size(); ++i) {
+        const QRectF r = cellRect(i);
+        cards_[i]->setGeometry(ui::edgeRect(r.left(), r.top(), r.width(), r.height()));
+    }
+    double height = w(spec_.topMargin) + headerHeight();
+    if (!cards_.isEmpty()) height = cellRect(int(cards_.size()) - 1).bottom();
+    setFixedSize(int(std::lround(w(1920))), int(std::lround(height)));
+    update();
+}
+
+void CardGrid::paintEvent(QPaintEvent*) {
+    if (!spec_.header) return;
+    QPainter p(this);
+    const double right = w(1920) - w(spec_.headerPadRight);
+    double y = w(spec_.topMargin) + w(spec_.headerTop);
+    const double th = lineHeight(34);
+    drawLine(p, QRectF(0, y, right, th), title_, 34, Qt::AlignRight | Qt::AlignVCenter, false);
+    y += th + w(spec_.barAbove);
+    drawBar(p, QRectF(right - w(spec_.barWidth), y, w(spec_.barWidth), w(12)), w(6));
+}
+
+}  // namespace views
+
+using views::GridCardSpec;
+using views::ImageFit;
+
+Recommand4GridItem::Recommand4GridItem(CommonItemVideo item, QWidget* parent)
+    : GridCard(std::move(item), GridCardSpec{QSizeF(0, 255), ImageFit::Fill, QPointF(7, 7), false, {}, 15, 34, true},
+               parent) {
+    picture().load(this->item().thumb.value_or(QString()), w(410), ui::NetworkImage::Fit::Width);
+}
+
+Recommand6GridItem::Recommand6GridItem(CommonItemVideo item, QWidget* parent)
+    : GridCard(std::move(item),
+               GridCardSpec{QSizeF(274, 380), ImageFit::Cover, QPointF(5, 5), true, QRectF(6, 4, 257, 50), 20, 28, false},
+               parent) {
+    picture().load(this->item().thumb.value_or(QString()), w(274), ui::NetworkImage::Fit::Width);
+}
+
+MyItem::MyItem(CommonItemVideo item, bool music, QWidget* parent)
+    : GridCard(std::move(item),
+               GridCardSpec{QSizeF(274, music ? 165 : 370), ImageFit::Cover, QPointF(5, 5), true,
+                            QRectF(7, 6, 256, 50), 20, 28, false},
+               parent) {
+    const bool mtv = this->item().itemType.value_or(QString()) == QLatin1String("mtv");
+    picture().load(this->item().thumb.value_or(QString()), w(274),
+                   mtv ? ui::NetworkImage::Fit::Height : ui::NetworkImage::Fit::Width);
+}
+
+Recommand4Grid::Recommand4Grid(std::vector<CommonItemVideo> data, std::optional<QString> title, QWidget* parent)
+    : CardGrid({30, true, 95, 25, 100, 10, 30, 4, 20, 5, 415, 319, 78, 80}, title.value_or(QString()), parent) {
+    for (auto& item : data) addCard(new Recommand4GridItem(std::move(item)));
+    relayout();
+}
+
+namespace {
+double barFor(const std::optional<QString>& title) { return title ? title->size() * 8.0 : 0.0; }
+}  // namespace
+
+Recommand6Grid::Recommand6Grid(std::optional<QString> title, std::vector<CommonItemVideo> data, QWidget* parent)
+    : CardGrid({30, title && !title->isEmpty(), 100, 0, barFor(title), 10, 20, 6, 25, 0, 87, 152, 90, 90},
+               title.value_or(QString()), parent) {
+    for (auto& item : data) addCard(new Recommand6GridItem(std::move(item)));
+    relayout();
+}
+
+Recommand6GridLoadMore::Recommand6GridLoadMore(std::optional<QString> title,
+                                               std::optional<std::vector<CommonItemVideo>> data, bool firstRow,
+                                               bool music, QWidget* parent)
+    : CardGrid({10, firstRow, 100, 40, barFor(title), 10, 30, 6, 25, 0, music ? 261.0 : 87.0,
+                music ? 230.0 : 142.0, 90, 90},
+               title.value_or(QString()), parent) {
+    if (data) {
+        for (auto& item : *data) addCard(new MyItem(std::move(item), music));
+    }
+    relayout();
+}
+
+HomeLoading::HomeLoading(QWidget* parent) : QWidget(parent) {
+    spin_ = new QVariantAnimation(this);
+    spin_->setStartValue(0.0);
+    spin_->setEndValue(1.0);
+    spin_->setDuration(1400);
+    spin_->setLoopCount(-1);
+    connect(spin_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    spin_->start();
+    auto size = [this] { setFixedSize(int(std::lround(w(1920))), int(std::lround(ui::h(800)))); };
+    connect(&ui::Screen::notifier(), &ui::ScreenNotifier::windowSizeChanged, this, size);
+    size();
+}
+
+void HomeLoading::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double side = w(150);
+    const QRectF box(QPointF(width() / 2.0 - side / 2, height() / 2.0 - side / 2), QSizeF(side, side));
+    const QRectF ring = box.adjusted(1, 1, -1, -1);
+    p.setPen(QPen(QColor(0xFF2196F3u), 2));
+    p.drawEllipse(ring);
+    const double t = spin_->currentValue().toDouble();
+    p.setPen(QPen(QColor(0xFFF44336u), 2, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(ring, int(-t * 360 * 16), int(100 * 16));
+}
