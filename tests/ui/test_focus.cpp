@@ -112,6 +112,17 @@ private slots:
         QCOMPARE(labels(scope->traversalDescendants()),
                  QStringList({"a", "n1", "n2", "item 2", "item 3", "item 4", "z"}));
 
+        // The candidates' description matches what the nodes say of themselves.
+        static_cast<Card*>(list->itemWidget(3))->setPaintScale(0.97);
+        const std::vector<ui::Candidate> cands = ui::collectCandidates(scope);
+        QCOMPARE(int(cands.size()), 7);
+        for (const ui::Candidate& c : cands) {
+            QCOMPARE(c.rect, c.node->rect());
+            QCOMPARE(c.scroll, static_cast<const void*>(ui::scrollViewOf(c.node)));
+        }
+        QCOMPARE(cands[4].rect.width(), 97.0);
+        QVERIFY(cands[4].scroll && !cands[4].scrollAtEdge);
+
         hiddenBox->show();
         QCOMPARE(labels(scope->traversalDescendants()).mid(0, 2), QStringList({"a", "hidden"}));
         // A scope that cannot take the focus has no candidates.
@@ -220,6 +231,16 @@ private slots:
         QCOMPARE(app.nav->stack().size(), 1);
         QCOMPARE(primaryLabel(), QString("b"));
         QVERIFY(nodes["b"]->hasFocus());
+
+        // A request inside the covered route waits for the route above to go.
+        app.nav->showDialog(new RowPage(nodes, {"d3"}));
+        nodes["d3"]->requestFocus();
+        nodes["a"]->requestFocus();
+        QCOMPARE(primaryLabel(), QString("d3"));
+        app.nav->back();
+        App::settle();
+        QCOMPARE(primaryLabel(), QString("a"));
+        nodes["b"]->requestFocus();
 
         // A covering page removed from under a dialog: nothing changes for the top route.
         kit::Route* second = app.nav->push("/second");

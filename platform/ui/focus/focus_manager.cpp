@@ -278,7 +278,30 @@ void FocusManager::requestFocus(FocusNode* node) {
             if (!first.isEmpty()) target = first.first();
         }
     }
+    if (isCovered(target)) {
+        // Only the top route receives keys: a request inside a covered route is remembered by
+        // its scopes and takes effect when the route above goes.
+        FocusNode* child = target;
+        for (FocusScopeNode* s = target->enclosingScope(); s; s = s->enclosingScope()) {
+            s->recordFocus(child);
+            child = s;
+        }
+        return;
+    }
     setPrimary(target);
+}
+
+bool FocusManager::isCovered(const FocusNode* node) const {
+    for (FocusScopeNode* s = node->isScope() ? static_cast<FocusScopeNode*>(const_cast<FocusNode*>(node))
+                                             : node->enclosingScope();
+         s; s = s->enclosingScope()) {
+        for (const RouteScope& r : routes_) {
+            if (r.scope != s) continue;
+            if (r.navigator && r.route && r.navigator->current() != r.route) return true;
+            break;
+        }
+    }
+    return false;
 }
 
 void FocusManager::restore(FocusScopeNode* scope) { setPrimary(deepestFocused(scope)); }
@@ -318,7 +341,7 @@ void FocusManager::queueNotification(FocusNode* node) {
 }
 
 void FocusManager::scheduleFlush() {
-    if (flushQueued_) return;
+    if (flushQueued_ || !QCoreApplication::instance()) return;
     flushQueued_ = true;
     QMetaObject::invokeMethod(
         this, [this] { if (flushQueued_) flushNotifications(); }, Qt::QueuedConnection);

@@ -103,6 +103,8 @@ private:
     void nodeDestroyed(FocusNode* node);
     void requestFocus(FocusNode* node);
     bool isInFocusPath(const FocusNode* node) const;
+    // Inside a route that another route of its stack covers.
+    bool isCovered(const FocusNode* node) const;
 
     void setPrimary(FocusNode* node);
     // A scope's restore: its focused child (through nested scopes), or the scope itself.

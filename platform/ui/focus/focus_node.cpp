@@ -54,6 +54,8 @@ bool FocusNode::hasPrimaryFocus() const { return FocusManager::instance().primar
 void FocusNode::requestFocus() { FocusManager::instance().requestFocus(this); }
 
 QWidget* FocusNode::host() const {
+    // Most nodes have one carrier: no need to ask which of several is shown.
+    if (hosts_.size() == 1) return hosts_.front().data();
     QWidget* fallback = nullptr;
     for (auto it = hosts_.rbegin(); it != hosts_.rend(); ++it) {
         QWidget* w = it->data();

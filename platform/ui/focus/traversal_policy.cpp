@@ -29,6 +29,52 @@ ScrollView* scrollViewOf(const FocusNode* node) {
     return ScrollView::of(node->host());
 }
 
+namespace {
+QRectF scaledRect(const QWidget* host, QPoint origin) {
+    QRectF r(QPointF(origin), QSizeF(host->size()));
+    if (auto* scaled = dynamic_cast<const ScaledFocusHost*>(host)) {
+        const double s = scaled->focusPaintScale();
+        if (s != 1.0) {
+            const QPointF c = r.center();
+            r = QRectF(c.x() - r.width() * s / 2, c.y() - r.height() * s / 2, r.width() * s, r.height() * s);
+        }
+    }
+    return r;
+}
+
+void setScroll(Candidate& c, const ScrollView* s) {
+    if (!s) return;
+    c.scroll = s;
+    c.axis = s->axis();
+    c.scrollAtEdge = s->atEdge();
+}
+
+// The walk of FocusScopeNode::traversalDescendants, describing each node on the way: window
+// positions and the enclosing scroll view are carried down instead of asked for per node.
+void collectInto(const QWidget* w, QPoint origin, const ScrollView* scroll, const FocusManager& manager,
+                 std::vector<Candidate>& out) {
+    if (FocusNode* n = manager.nodeOf(w); n && n->host() == w) {
+        if (n->isScope()) {
+            if (!n->canRequestFocus()) return;
+        } else if (n->canRequestFocus() && !n->skipTraversal()) {
+            Candidate c;
+            c.node = n;
+            c.id = int(out.size());
+            c.rect = scaledRect(w, origin);
+            setScroll(c, scroll);
+            out.push_back(c);
+        }
+    }
+    if (auto* s = qobject_cast<const ScrollView*>(w)) scroll = s;
+    for (QObject* child : w->children()) {
+        if (!child->isWidgetType()) continue;
+        auto* cw = static_cast<const QWidget*>(child);
+        if (cw->isWindow() || cw->isHidden()) continue;
+        collectInto(cw, origin + cw->pos(), scroll, manager, out);
+    }
+}
+}  // namespace
+
 Candidate describe(FocusNode* node, int id) {
     Candidate c;
     c.node = node;
@@ -45,11 +91,19 @@ Candidate describe(FocusNode* node, int id) {
 
 std::vector<Candidate> collectCandidates(const FocusScopeNode* scope) {
     std::vector<Candidate> out;
-    if (!scope) return out;
-    const QList<FocusNode*> nodes = scope->traversalDescendants();
-    out.reserve(size_t(nodes.size()));
-    int id = 0;
-    for (FocusNode* n : nodes) out.push_back(describe(n, id++));
+    if (!scope || !scope->canRequestFocus()) return out;
+    QWidget* host = scope->host();
+    if (!host || !isShownInWindow(host)) return out;
+    const FocusManager& manager = FocusManager::instance();
+    const QPoint origin = host->mapTo(host->window(), QPoint(0, 0));
+    const ScrollView* scroll = ScrollView::of(host);
+    if (auto* s = qobject_cast<const ScrollView*>(host)) scroll = s;
+    for (QObject* child : host->children()) {
+        if (!child->isWidgetType()) continue;
+        auto* cw = static_cast<const QWidget*>(child);
+        if (cw->isWindow() || cw->isHidden()) continue;
+        collectInto(cw, origin + cw->pos(), scroll, manager, out);
+    }
     return out;
 }
 
