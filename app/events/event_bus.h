@@ -21,12 +21,12 @@ class EventBus;
 
 // The handle of one subscription. Copies refer to the same subscription.
 class EventSubscription {
-public:
+  public:
     EventSubscription() = default;
     void cancel();
     bool isActive() const;
 
-private:
+  private:
     friend class EventBus;
     EventSubscription(EventBus* bus, quint64 id) : bus_(bus), id_(id) {}
     QPointer<EventBus> bus_;
@@ -35,7 +35,7 @@ private:
 
 class EventBus : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit EventBus(QObject* parent = nullptr);
     ~EventBus() override;
 
@@ -58,7 +58,7 @@ public:
     // Subscriptions still alive (diagnostics and tests).
     std::size_t subscriptionCount() const;
 
-private:
+  private:
     friend class EventSubscription;
     struct Subscriber {
         std::type_index type;

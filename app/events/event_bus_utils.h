@@ -5,11 +5,11 @@
 #include "events/event_bus.h"
 
 class EventBusUtils {
-public:
+  public:
     static EventBusUtils& _getInstance();
 
     EventBus bus;
 
-private:
+  private:
     EventBusUtils() = default;
 };

@@ -51,10 +51,14 @@ const Node* pickTarget(Direction direction, const Node& focused,
     auto along = [&](const Node* n) {
         const QPointF c = n->rect.center();
         switch (direction) {
-            case Direction::Right: return c.x();
-            case Direction::Left: return -c.x();
-            case Direction::Down: return c.y();
-            case Direction::Up: return -c.y();
+            case Direction::Right:
+                return c.x();
+            case Direction::Left:
+                return -c.x();
+            case Direction::Down:
+                return c.y();
+            case Direction::Up:
+                return -c.y();
         }
         return 0.0;
     };
@@ -71,10 +75,14 @@ const Node* pickTarget(Direction direction, const Node& focused,
         if (n->rect == f) return true;
         const QPointF c = n->rect.center();
         switch (direction) {
-            case Direction::Right: return !(c.x() >= f.right());
-            case Direction::Left: return !(c.x() <= f.left());
-            case Direction::Down: return !(c.y() >= f.bottom());
-            case Direction::Up: return !(c.y() <= f.top());
+            case Direction::Right:
+                return !(c.x() >= f.right());
+            case Direction::Left:
+                return !(c.x() <= f.left());
+            case Direction::Down:
+                return !(c.y() >= f.bottom());
+            case Direction::Up:
+                return !(c.y() <= f.top());
         }
         return true;
     });
@@ -95,14 +103,21 @@ Outcome _focusAndEnsureVisible(const Node& target, Direction direction) {
     out.playSound = true;
     out.target = target.id;
     auto ensure = [&](double a, Alignment p) {
-        out.ensureVisible.push_back({target.id, target.scroll, a, p, kScrollDurationMs, Curve::Ease});
+        out.ensureVisible.push_back(
+            {target.id, target.scroll, a, p, kScrollDurationMs, Curve::Ease});
     };
     if (isHorizontal(target.axis)) ensure(0.5, Alignment::Explicit);
     switch (direction) {
-        case Direction::Left: ensure(1.0, Alignment::KeepVisibleAtEnd); break;
-        case Direction::Right: ensure(1.0, Alignment::KeepVisibleAtStart); break;
+        case Direction::Left:
+            ensure(1.0, Alignment::KeepVisibleAtEnd);
+            break;
+        case Direction::Right:
+            ensure(1.0, Alignment::KeepVisibleAtStart);
+            break;
         case Direction::Up:
-        case Direction::Down: ensure(0.5, Alignment::Explicit); break;
+        case Direction::Down:
+            ensure(0.5, Alignment::Explicit);
+            break;
     }
     return out;
 }

@@ -10,11 +10,13 @@ namespace home_traversal {
 namespace {
 
 const QString kNoMore = QStringLiteral("没有了-----");
-constexpr double kStripWidth = 100.0;        // logical pixels, unscaled
-constexpr double kStripReach = 1000.0;       // height-scaled design units
+constexpr double kStripWidth = 100.0;   // logical pixels, unscaled
+constexpr double kStripReach = 1000.0;  // height-scaled design units
 constexpr double kBannerAlignment = 0.915;
 
-bool isHorizontalMove(Direction d) { return d == Direction::Left || d == Direction::Right; }
+bool isHorizontalMove(Direction d) {
+    return d == Direction::Left || d == Direction::Right;
+}
 
 const Node* firstMeeting(const std::vector<const Node*>& list, const QRectF& band) {
     for (const Node* n : list) {
@@ -73,15 +75,21 @@ Outcome _focusAndEnsureVisible(const Node& target, Direction direction) {
     out.playSound = true;
     out.target = target.id;
     auto ensure = [&](double a, Alignment p) {
-        out.ensureVisible.push_back({target.id, target.scroll, a, p, kScrollDurationMs, Curve::Ease});
+        out.ensureVisible.push_back(
+            {target.id, target.scroll, a, p, kScrollDurationMs, Curve::Ease});
     };
     if (target.hasTag("home-title-button") && direction == Direction::Up) return out;
     if (target.hasTag("scroll-image")) {
         switch (direction) {
-            case Direction::Down: break;
+            case Direction::Down:
+                break;
             case Direction::Left:
-            case Direction::Right: ensure(kBannerAlignment, Alignment::Explicit); break;
-            case Direction::Up: out.scrollToTop = true; break;
+            case Direction::Right:
+                ensure(kBannerAlignment, Alignment::Explicit);
+                break;
+            case Direction::Up:
+                out.scrollToTop = true;
+                break;
         }
         return out;
     }
@@ -90,10 +98,16 @@ Outcome _focusAndEnsureVisible(const Node& target, Direction direction) {
         return out;
     }
     switch (direction) {
-        case Direction::Left: ensure(1.0, Alignment::KeepVisibleAtEnd); break;
-        case Direction::Right: ensure(1.0, Alignment::KeepVisibleAtStart); break;
+        case Direction::Left:
+            ensure(1.0, Alignment::KeepVisibleAtEnd);
+            break;
+        case Direction::Right:
+            ensure(1.0, Alignment::KeepVisibleAtStart);
+            break;
         case Direction::Up:
-        case Direction::Down: ensure(0.5, Alignment::Explicit); break;
+        case Direction::Down:
+            ensure(0.5, Alignment::Explicit);
+            break;
     }
     return out;
 }

@@ -13,10 +13,12 @@ Outcome _focusAndEnsureVisible(const Node& target, Direction direction) {
     out.target = target.id;
     switch (direction) {
         case Direction::Left:
-            out.ensureVisible.push_back({target.id, target.scroll, 1.0, Alignment::KeepVisibleAtEnd, 0});
+            out.ensureVisible.push_back(
+                {target.id, target.scroll, 1.0, Alignment::KeepVisibleAtEnd, 0});
             break;
         case Direction::Right:
-            out.ensureVisible.push_back({target.id, target.scroll, 1.0, Alignment::KeepVisibleAtStart, 0});
+            out.ensureVisible.push_back(
+                {target.id, target.scroll, 1.0, Alignment::KeepVisibleAtStart, 0});
             break;
         case Direction::Up:
         case Direction::Down:
@@ -35,11 +37,12 @@ Outcome inDirection(const Input& input) {
     const Node& focused = *input.focused;
     QStringList prints;
     prints << axisName(focused.axis);
-    if (input.direction == Direction::Left) prints << QStringLiteral("当前获取焦点的地方 可滚动---");
+    if (input.direction == Direction::Left)
+        prints << QStringLiteral("当前获取焦点的地方 可滚动---");
 
     std::vector<const Node*> upFiltered;
-    const Node* target = detail_traversal::pickTarget(input.direction, focused, candidates,
-                                                      false, false, &upFiltered);
+    const Node* target = detail_traversal::pickTarget(input.direction, focused, candidates, false,
+                                                      false, &upFiltered);
     for (std::size_t i = 0; i < upFiltered.size(); ++i) prints << QStringLiteral("---null");
     if (!target) {
         Outcome out;

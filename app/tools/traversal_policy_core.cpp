@@ -21,10 +21,14 @@ bool isHorizontal(const std::optional<Axis>& axis) {
 QString axisName(const std::optional<Axis>& axis) {
     if (!axis) return QStringLiteral("null");
     switch (*axis) {
-        case Axis::Up: return QStringLiteral("up");
-        case Axis::Right: return QStringLiteral("right");
-        case Axis::Down: return QStringLiteral("down");
-        case Axis::Left: return QStringLiteral("left");
+        case Axis::Up:
+            return QStringLiteral("up");
+        case Axis::Right:
+            return QStringLiteral("right");
+        case Axis::Down:
+            return QStringLiteral("down");
+        case Axis::Left:
+            return QStringLiteral("left");
     }
     return QStringLiteral("null");
 }
@@ -50,10 +54,14 @@ const Node* firstInDirection(const std::vector<const Node*>& ordered, Direction 
     // the earlier node of a tie in front.
     auto before = [direction](const Node* a, const Node* b) {
         switch (direction) {
-            case Direction::Down: return a->rect.top() < b->rect.top();
-            case Direction::Up: return a->rect.bottom() > b->rect.bottom();
-            case Direction::Right: return a->rect.left() < b->rect.left();
-            case Direction::Left: return a->rect.right() > b->rect.right();
+            case Direction::Down:
+                return a->rect.top() < b->rect.top();
+            case Direction::Up:
+                return a->rect.bottom() > b->rect.bottom();
+            case Direction::Right:
+                return a->rect.left() < b->rect.left();
+            case Direction::Left:
+                return a->rect.right() > b->rect.right();
         }
         return false;
     };

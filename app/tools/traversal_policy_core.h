@@ -60,8 +60,8 @@ struct EnsureVisible {
 };
 
 struct Outcome {
-    bool handled = false;       // what inDirection returns
-    std::optional<int> target;  // the node that gets the focus
+    bool handled = false;                      // what inDirection returns
+    std::optional<int> target;                 // the node that gets the focus
     std::vector<EnsureVisible> ensureVisible;  // in the order they are to be made
     QStringList prints;                        // console lines, in order
     bool scrollToTop = false;                  // fire HomeScrollToTopEvent

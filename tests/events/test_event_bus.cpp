@@ -11,7 +11,7 @@
 
 class EventBusTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void oneBusForTheRun() {
         QCOMPARE(&EventBusUtils::_getInstance(), &EventBusUtils::_getInstance());
         QCOMPARE(&EventBusUtils::_getInstance().bus, &EventBusUtils::_getInstance().bus);
@@ -22,7 +22,8 @@ private slots:
         QObject owner;
         QStringList journal;
         bus.on<LoginEvent>(&owner, [&](const LoginEvent& e) { journal << "a:" + e.action; });
-        bus.on<HomeScrollToTopEvent>(&owner, [&](const HomeScrollToTopEvent&) { journal << "a:top"; });
+        bus.on<HomeScrollToTopEvent>(&owner,
+                                     [&](const HomeScrollToTopEvent&) { journal << "a:top"; });
         bus.on<LoginEvent>(&owner, [&](const LoginEvent& e) { journal << "b:" + e.action; });
 
         bus.fire(LoginEvent{"login"});
@@ -86,8 +87,10 @@ private slots:
                 bus.fire(HomeScrollToTopEvent{});
             }
         });
-        second = bus.on<LoginEvent>(&owner, [&](const LoginEvent& e) { journal << "second:" + e.action; });
-        bus.on<HomeScrollToTopEvent>(&owner, [&](const HomeScrollToTopEvent&) { journal << "top"; });
+        second = bus.on<LoginEvent>(&owner,
+                                    [&](const LoginEvent& e) { journal << "second:" + e.action; });
+        bus.on<HomeScrollToTopEvent>(&owner,
+                                     [&](const HomeScrollToTopEvent&) { journal << "top"; });
         bus.fire(LoginEvent{"login"});
         bus.fire(LoginEvent{"logout"});
         QCoreApplication::processEvents();

@@ -76,10 +76,14 @@ inline EnsureVisible ev(int node, std::optional<int> view, double a, Alignment p
 
 inline const char* dirName(Direction d) {
     switch (d) {
-        case Direction::Up: return "up";
-        case Direction::Right: return "right";
-        case Direction::Down: return "down";
-        case Direction::Left: return "left";
+        case Direction::Up:
+            return "up";
+        case Direction::Right:
+            return "right";
+        case Direction::Down:
+            return "down";
+        case Direction::Left:
+            return "left";
     }
     return "?";
 }

@@ -20,9 +20,7 @@ Outcome testMove(const Scene& s, int focus, Direction d) {
 // The detail page: switch buttons outside every view; inside the page list (view 1, down) the
 // action buttons, a card on their height, the episode buttons, the group strip (view 3, right)
 // and a right-to-left related row (view 2).
-enum {
-    T1 = 1, T2, C1, C2, C3, K, E1, E2, E3, E4, E5, E6, E7, G1, G2, R1, R2, R3
-};
+enum { T1 = 1, T2, C1, C2, C3, K, E1, E2, E3, E4, E5, E6, E7, G1, G2, R1, R2, R3 };
 Scene detailPage() {
     return Scene{
         tagged(n(T1, 100, 0, 200, 60), "top-button"),
@@ -50,7 +48,7 @@ Scene detailPage() {
 
 class DetailPolicyCoreTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void targets() {
         const Scene s = detailPage();
         struct Case {
@@ -188,7 +186,7 @@ Scene focusTestPage() {
 
 class TestPolicyCoreTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void movesAndPrints() {
         const Scene s = focusTestPage();
         QStringList nulls;
@@ -204,7 +202,11 @@ private slots:
             {"row: left stays in the row", L2, Direction::Left, L3, {"left", kLeftNote, kFound}},
             {"row: left end", L4, Direction::Left, {}, {"left", kLeftNote}},
             {"row: right end", L0, Direction::Right, {}, {"left"}},
-            {"row: down to the nearest grid cell, ties by x", L2, Direction::Down, G03, {"left", kFound}},
+            {"row: down to the nearest grid cell, ties by x",
+             L2,
+             Direction::Down,
+             G03,
+             {"left", kFound}},
             {"up prints once per candidate above", G00, Direction::Up, L4,
              QStringList{"down"} + nulls + QStringList{kFound}},
             {"button row: right", H1, Direction::Right, H2, {"down", kFound}},

@@ -24,11 +24,11 @@ Scene rows() {
         in(n(12, 600, 100, 200, 200), 2, Axis::Left),   // row 2, last card (left end)
         in(n(20, 1400, 400, 200, 200), 3, Axis::Left),  // row 3
         in(n(21, 1000, 400, 200, 200), 3, Axis::Left),
-        n(30, 1700, 150, 100, 100),                     // outside every list, right of row 2
-        n(31, 300, 150, 100, 100),                      // outside every list, left of row 2
+        n(30, 1700, 150, 100, 100),  // outside every list, right of row 2
+        n(31, 300, 150, 100, 100),   // outside every list, left of row 2
         tagged(in(n(40, 1000, 700, 100, 60), 4, Axis::Left), "small-one-row-category"),
         tagged(in(n(41, 800, 700, 100, 60), 4, Axis::Left), "small-one-row-category"),
-        n(42, 1700, 690, 100, 40),                      // overlaps the filter row vertically
+        n(42, 1700, 690, 100, 40),  // overlaps the filter row vertically
     };
 }
 
@@ -36,7 +36,7 @@ Scene rows() {
 
 class HomePolicyCoreTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void horizontalRowRule() {
         const Scene s = rows();
         struct Case {
@@ -80,7 +80,8 @@ private slots:
         // Equal cx: left comes out of a reversed ascending sort, so the later node wins.
         const Scene pair{n(1, 900, 100, 100, 100), n(4, 500, 100, 50, 50), n(5, 500, 150, 50, 40)};
         QCOMPARE(move(pair, 1, Direction::Left).target, std::optional<int>(5));
-        const Scene pairRight{n(1, 0, 100, 100, 100), n(4, 500, 100, 50, 50), n(5, 500, 150, 50, 40)};
+        const Scene pairRight{n(1, 0, 100, 100, 100), n(4, 500, 100, 50, 50),
+                              n(5, 500, 150, 50, 40)};
         QCOMPARE(move(pairRight, 1, Direction::Right).target, std::optional<int>(4));
         // Candidates beyond the edge but outside the band are never chosen; no print then.
         const Scene off{n(1, 100, 100, 100, 100), n(2, 300, 200, 100, 100)};
@@ -131,11 +132,11 @@ private slots:
         // Nothing meets the strip; equal |cx - F.cx| on two rows: the nearer row wins, for down
         // and for up alike.
         const Scene s{
-            n(1, 500, 500, 300, 100),  // F.cx 650
-            n(2, 100, 900, 100, 100),  // cx 150: distance 500, farther row below
-            n(3, 1100, 700, 100, 100), // cx 1150: distance 500, nearer row below
-            n(4, 1100, 100, 100, 100), // cx 1150, farther row above
-            n(5, 100, 300, 100, 100),  // cx 150, nearer row above
+            n(1, 500, 500, 300, 100),   // F.cx 650
+            n(2, 100, 900, 100, 100),   // cx 150: distance 500, farther row below
+            n(3, 1100, 700, 100, 100),  // cx 1150: distance 500, nearer row below
+            n(4, 1100, 100, 100, 100),  // cx 1150, farther row above
+            n(5, 100, 300, 100, 100),   // cx 150, nearer row above
         };
         QCOMPARE(move(s, 1, Direction::Down).target, std::optional<int>(3));
         QCOMPARE(move(s, 1, Direction::Up).target, std::optional<int>(5));
@@ -145,7 +146,8 @@ private slots:
 
     void verticalTieOrder() {
         // Two nodes of the nearest row meet the strip with equal cy.
-        const Scene below{n(1, 500, 100, 300, 100), n(2, 700, 300, 100, 100), n(3, 720, 300, 60, 100)};
+        const Scene below{n(1, 500, 100, 300, 100), n(2, 700, 300, 100, 100),
+                          n(3, 720, 300, 60, 100)};
         QCOMPARE(move(below, 1, Direction::Down).target, std::optional<int>(2));
         const Scene above{n(2, 700, 0, 100, 100), n(3, 720, 0, 60, 100), n(1, 500, 300, 300, 100)};
         QCOMPARE(move(above, 1, Direction::Up).target, std::optional<int>(3));
@@ -277,11 +279,9 @@ private slots:
 
     void noFocusedChild() {
         const Scene s{
-            n(1, 500, 300, 100, 100),
-            n(2, 100, 200, 100, 100),
+            n(1, 500, 300, 100, 100), n(2, 100, 200, 100, 100),
             n(3, 900, 200, 100, 200),  // same top as 2, later: not chosen for down
-            n(4, 300, 700, 100, 100),
-            n(5, 900, 700, 100, 100),  // same bottom as 4
+            n(4, 300, 700, 100, 100), n(5, 900, 700, 100, 100),  // same bottom as 4
         };
         struct Case {
             Direction d;

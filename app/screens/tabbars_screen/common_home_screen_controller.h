@@ -9,6 +9,6 @@
 
 class CommonHomeScreenController : public kit::Controller {
     Q_OBJECT
-public:
+  public:
     kit::Rx<QString> currentType{QStringLiteral("recommend")};
 };
