@@ -210,8 +210,21 @@ bool ScrollView::atEdge() const {
 // --- layout ---
 
 void ScrollView::relayout() {
-    if (inRelayout_ || !content_) return;
+    if (!content_) return;
+    if (inRelayout_) {
+        relayoutAgain_ = true;
+        return;
+    }
     inRelayout_ = true;
+    for (int round = 0; round < 8; ++round) {
+        relayoutAgain_ = false;
+        relayoutOnce();
+        if (!relayoutAgain_) break;
+    }
+    inRelayout_ = false;
+}
+
+void ScrollView::relayoutOnce() {
     ensureExtents();
     const double clamped = std::clamp(offset_, 0.0, maxOffset());
     const bool moved = std::abs(clamped - offset_) > kEpsilon;
@@ -221,7 +234,6 @@ void ScrollView::relayout() {
         if (items_[size_t(i)].widget) placeItem(i);
     }
     if (lazy_) updateBuiltRange();
-    inRelayout_ = false;
     const double v = viewportExtent();
     if (v != lastViewport_ || contentExtent_ != lastContent_) {
         lastViewport_ = v;
@@ -269,37 +281,47 @@ void ScrollView::placeItem(int index) {
 
 void ScrollView::updateBuiltRange() {
     if (!buildFn_) return;
-    const double lo = offset_ - cacheExtent_;
-    const double hi = offset_ + viewportExtent() + cacheExtent_;
-    const int n = int(items_.size());
-    for (int i = 0; i < n; ++i) {
-        Item& item = items_[size_t(i)];
-        const bool inRange = item.extent > 0 ? (item.start + item.extent > lo && item.start < hi)
-                                             : (item.start >= lo && item.start <= hi);
-        if (!inRange) {
-            discard(item);
-            continue;
-        }
-        if (item.widget) continue;
-        QWidget* w = buildFn_(i);
-        if (!w) continue;
-        // The builder may have changed the list (it should not); stay within it.
-        if (i >= int(items_.size())) {
-            delete w;
-            return;
-        }
-        w->setParent(content_);
-        items_[size_t(i)].widget = w;
-        placeItem(i);
-        // Children stay in index order: tree order is data order.
-        for (int j = i + 1; j < int(items_.size()); ++j) {
-            if (QWidget* next = items_[size_t(j)].widget) {
-                w->stackUnder(next);
-                break;
-            }
-        }
-        w->show();
+    if (building_) {
+        // A builder changed the list or its offset: go over the range again when it returns.
+        buildAgain_ = true;
+        return;
     }
+    building_ = true;
+    int rounds = 0;
+    do {
+        buildAgain_ = false;
+        const double lo = offset_ - cacheExtent_;
+        const double hi = offset_ + viewportExtent() + cacheExtent_;
+        for (int i = 0; i < int(items_.size()); ++i) {
+            const Item& item = items_[size_t(i)];
+            const bool inRange = item.extent > 0 ? (item.start + item.extent > lo && item.start < hi)
+                                                 : (item.start >= lo && item.start <= hi);
+            if (!inRange) {
+                discard(items_[size_t(i)]);
+                continue;
+            }
+            if (item.widget) continue;
+            QWidget* w = buildFn_(i);
+            if (!w) continue;
+            if (i >= int(items_.size()) || items_[size_t(i)].widget) {
+                // The list shrank, or the item was built meanwhile.
+                delete w;
+                continue;
+            }
+            w->setParent(content_);
+            items_[size_t(i)].widget = w;
+            placeItem(i);
+            // Children stay in index order: tree order is data order.
+            for (int j = i + 1; j < int(items_.size()); ++j) {
+                if (QWidget* next = items_[size_t(j)].widget) {
+                    w->stackUnder(next);
+                    break;
+                }
+            }
+            w->show();
+        }
+    } while (buildAgain_ && ++rounds < 8);
+    building_ = false;
 }
 
 void ScrollView::discard(Item& item) {

@@ -137,6 +137,7 @@ private:
     void ensureExtents() const;
     void setOffsetInternal(double offset);
     void relayout();
+    void relayoutOnce();
     void placeContent();
     void placeItem(int index);
     void updateBuiltRange();
@@ -163,6 +164,9 @@ private:
     QVariantAnimation* animation_ = nullptr;
     QPointer<ScrollController> controller_;
     bool inRelayout_ = false;
+    bool relayoutAgain_ = false;
+    bool building_ = false;
+    bool buildAgain_ = false;
 };
 
 // ensure visible (a, p, d) over every scroll view that encloses node, innermost first, each with
