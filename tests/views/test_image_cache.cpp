@@ -1,0 +1,98 @@
+#include "ui/image_cache.h"
+#include "ui/network_image.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+ui::ImageCache::Image image(int side) {
+    return std::make_shared<const QImage>(side, side, QImage::Format_ARGB32);
+}
+}  // namespace
+
+class ImageCacheTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        ui::ImageCache::instance().clear();
+        ui::ImageCache::instance().setLimits(30, 31457280);
+    }
+
+    void countLimitDropsOldestUnheld() {
+        auto& cache = ui::ImageCache::instance();
+        for (int i = 0; i < 31; ++i) cache.insert(QString::number(i), image(4));
+        QCOMPARE(cache.size(), 30);
+        QVERIFY(!cache.contains(QStringLiteral("0")));
+        QVERIFY(cache.contains(QStringLiteral("30")));
+    }
+
+    void byteLimitCountsBytes() {
+        auto& cache = ui::ImageCache::instance();
+        // 1024 x 1024 ARGB is 4 MiB: eight would pass 30 MiB.
+        for (int i = 0; i < 8; ++i) cache.insert(QString::number(i), image(1024));
+        QCOMPARE(cache.size(), 7);
+        QVERIFY(cache.countedBytes() <= 31457280);
+    }
+
+    void imagesShownByViewsAreExempt() {
+        auto& cache = ui::ImageCache::instance();
+        std::vector<ui::ImageCache::Image> shown;
+        for (int i = 0; i < 40; ++i) {
+            auto img = image(4);
+            shown.push_back(img);
+            cache.insert(QStringLiteral("live%1").arg(i), img);
+        }
+        QCOMPARE(cache.size(), 40);
+        QCOMPARE(cache.countedImages(), 0);
+        // Released: they count again and the cache trims back to its limit.
+        shown.clear();
+        cache.trim();
+        QCOMPARE(cache.size(), 30);
+        // A lookup refreshes an entry, so it survives the next eviction.
+        QVERIFY(cache.find(QStringLiteral("live10")));
+        cache.insert(QStringLiteral("new"), image(4));
+        QVERIFY(cache.contains(QStringLiteral("live10")));
+        QVERIFY(!cache.contains(QStringLiteral("live11")));
+    }
+
+    void onlyHttpAddressesLoad_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("loadable");
+        QTest::newRow("http") << "http://127.0.0.1/a.jpg" << true;
+        QTest::newRow("https") << "HTTPS://example.org/a.jpg" << true;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("path") << "/tmp/a.png" << false;
+        QTest::newRow("qrc") << "qrc:/a.png" << false;
+        QTest::newRow("data") << "data:image/png;base64,AAAA" << false;
+        QTest::newRow("no host") << "http:///a.jpg" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void onlyHttpAddressesLoad() {
+        QFETCH(QString, url);
+        QFETCH(bool, loadable);
+        QCOMPARE(ui::NetworkImage::isLoadableUrl(url), loadable);
+    }
+
+    void fileAddressIsNeverRead() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("p.png"));
+        QImage(8, 8, QImage::Format_ARGB32).save(path);
+        ui::NetworkImage img;
+        QSignalSpy ready(&img, &ui::NetworkImage::ready);
+        img.load(QUrl::fromLocalFile(path).toString(), 100);
+        QVERIFY(!ready.wait(300));
+        QVERIFY(!img.hasImage());
+    }
+
+    void decodeSizeFollowsFit() {
+        QCOMPARE(ui::NetworkImage::targetSize(QSize(1000, 500), 270, ui::NetworkImage::Fit::Width), QSize(270, 135));
+        QCOMPARE(ui::NetworkImage::targetSize(QSize(1000, 500), 263, ui::NetworkImage::Fit::Height), QSize(526, 263));
+        QCOMPARE(ui::NetworkImage::targetSize(QSize(1000, 500), 440, ui::NetworkImage::Fit::Bound), QSize(440, 220));
+    }
+};
+
+QTEST_MAIN(ImageCacheTest)
+#include "test_image_cache.moc"
