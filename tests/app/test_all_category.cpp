@@ -1,0 +1,109 @@
+#include "../providers/provider_fixture.h"
+
+#include "providers/all_category_provider.h"
+#include "screens/all_category/all_category_screen_controller.h"
+#include "service/catalogue_ids.h"
+
+#include "kit/registry.h"
+
+#include <QApplication>
+#include <QTest>
+
+namespace {
+AllFilterItem item(QString name, QString value) {
+    AllFilterItem i;
+    i.name = name;
+    i.value = value;
+    return i;
+}
+QStringList checkedOfTypeRow(const AllEntity& e) {
+    QStringList out;
+    for (const auto& entry : e.data.filter.at(0)) {
+        if (entry.check == QString("1")) out << *entry.value;
+    }
+    return out;
+}
+}  // namespace
+
+class AllCategoryTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    fixture::Service svc;
+    std::shared_ptr<AllCategoryScreenController> c;
+
+private slots:
+    void initTestCase() {
+        fixture::freshSettings(dir);
+        svc.start();
+        kit::Registry::instance().reset();
+        kit::put(std::make_shared<AllCategoryProvider>());
+        c = kit::put(std::make_shared<AllCategoryScreenController>());
+    }
+    void init() {
+        c->clearAllDate();
+        svc->clearOverrides();
+        svc->clearRequests();
+    }
+
+    void firstPageShowsTheTypeRowFirst_data() {
+        QTest::addColumn<int>("type");
+        for (int t : {2, 1, 3, 10, 5}) QTest::newRow(qPrintable(QString::number(t))) << t;
+    }
+    void firstPageShowsTheTypeRowFirst() {
+        QFETCH(int, type);
+        c->type.set(type);
+        fixture::run(c->getDate());
+        QCOMPARE(c->data.value().data.filter.at(0).size(), size_t(5));
+        QCOMPARE(checkedOfTypeRow(c->data.value()), QStringList{QString::number(type)});
+        QVERIFY(c->data.value().data.filter.size() > 1);
+    }
+
+    void filtersGoIntoTheQuery() {
+        c->updateClickParamByItem(item("city_id", "56"));
+        QTRY_VERIFY(!c->loading);
+        c->updateClickParamByItem(item("unknown", "9"));  // changes nothing, reloads page 1
+        QTRY_COMPARE(svc->requests("/app_tv_v1/Video/video_movie_list").size(), size_t(2));
+        const auto& r = svc->requests("/app_tv_v1/Video/video_movie_list").back();
+        QCOMPARE(QString::fromStdString(r.queryValue("city_id").value_or("")), QString("56"));
+        QCOMPARE(QString::fromStdString(r.queryValue("page").value_or("")), QString("1"));
+        QCOMPARE(QString::fromStdString(r.queryValue("limit").value_or("")), QString("24"));
+        QCOMPARE(c->page, qint64(1));
+    }
+
+    void pagingAppendsAndStepsBackOnFailure() {
+        fixture::run(c->getDate());
+        const size_t first = c->data.value().data.list1.size();
+        QCOMPARE(first, size_t(24));
+        QVERIFY(c->hasMore);
+        const auto rows = c->data.value().data.filter.size();
+        c->page = 2;
+        fixture::run(c->getDate());
+        QVERIFY(c->data.value().data.list1.size() > first);
+        QCOMPARE(c->data.value().data.filter.size(), rows);  // a further page's rows are ignored
+        // A failed further page steps back so the next scroll asks for it again.
+        svc->setFailStatus("/app_tv_v1/Video/video_movie_list", 500);
+        c->page = 3;
+        const size_t before = c->data.value().data.list1.size();
+        fixture::run(c->getDate());
+        QCOMPARE(c->page, qint64(2));
+        QCOMPARE(c->data.value().data.list1.size(), before);
+        QVERIFY(!c->loading);
+    }
+
+    void clearAllDateResetsFilters() {
+        c->type.set(1);
+        c->cityId.set("56");
+        c->year.set("2020");
+        c->showFilters.set(false);
+        c->clearAllDate();
+        QCOMPARE(c->type.value(), 2);
+        QCOMPARE(c->cityId.value(), QString("0"));
+        QCOMPARE(c->year.value(), QString("0"));
+        QVERIFY(c->showFilters.value());
+        QVERIFY(c->data.value().data.list1.empty());
+        QCOMPARE(c->getResultFocusNode(3), c->getResultFocusNode(3));
+    }
+};
+
+QTEST_MAIN(AllCategoryTest)
+#include "test_all_category.moc"
