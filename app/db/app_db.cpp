@@ -9,7 +9,8 @@
 namespace {
 
 const QString Columns = QStringLiteral(
-    "\"id\", \"title\", \"description\", \"vid\", \"type\", \"thumb\", \"last_index\", \"duration\", \"created_at\"");
+    "\"id\", \"title\", \"description\", \"vid\", \"type\", \"thumb\", \"last_index\", "
+    "\"duration\", \"created_at\"");
 
 const QString CreateTable = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS \"videos\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
@@ -36,7 +37,9 @@ Video rowOf(const db::Statement& s) {
     return v;
 }
 
-void consoleLine(const QString& line) { QTextStream(stdout) << line << '\n'; }
+void consoleLine(const QString& line) {
+    QTextStream(stdout) << line << '\n';
+}
 
 }  // namespace
 
@@ -71,10 +74,11 @@ db::Connection& AppDb::connection() {
                 throw;
             }
         } else if (version != schemaVersion) {
-            throw db::SqliteError(QStringLiteral("%1 has schema version %2; this program reads version %3 only")
-                                      .arg(path_)
-                                      .arg(version)
-                                      .arg(schemaVersion));
+            throw db::SqliteError(
+                QStringLiteral("%1 has schema version %2; this program reads version %3 only")
+                    .arg(path_)
+                    .arg(version)
+                    .arg(schemaVersion));
         }
         connection_ = std::move(c);
         return *connection_;
@@ -85,7 +89,8 @@ db::Connection& AppDb::connection() {
 }
 
 std::vector<Video> AppDb::query(const QString& tail, const std::vector<int64_t>& args) {
-    auto s = connection().prepare(QStringLiteral("SELECT %1 FROM \"videos\" %2;").arg(Columns, tail));
+    auto s =
+        connection().prepare(QStringLiteral("SELECT %1 FROM \"videos\" %2;").arg(Columns, tail));
     for (size_t i = 0; i < args.size(); ++i) s.bind(int(i + 1), std::optional<int64_t>(args[i]));
     std::vector<Video> rows;
     while (s.step()) rows.push_back(rowOf(s));
@@ -101,7 +106,8 @@ std::optional<Video> AppDb::rowById(int64_t id) {
 bool AppDb::writeBack(const Video& row) {
     auto s = connection().prepare(QStringLiteral(
         "UPDATE \"videos\" SET \"title\" = ?1, \"description\" = ?2, \"vid\" = ?3, \"type\" = ?4, "
-        "\"thumb\" = ?5, \"last_index\" = ?6, \"duration\" = ?7, \"created_at\" = ?8 WHERE \"id\" = ?9;"));
+        "\"thumb\" = ?5, \"last_index\" = ?6, \"duration\" = ?7, \"created_at\" = ?8 WHERE \"id\" "
+        "= ?9;"));
     s.bind(1, row.title)
         .bind(2, row.description)
         .bind(3, row.vid)
@@ -135,9 +141,10 @@ QCoro::Task<std::vector<Video>> AppDb::allVideos() {
 }
 
 QCoro::Task<std::optional<Video>> AppDb::titleVideoByVid(int64_t vid) {
-    auto rows = query(QStringLiteral("WHERE \"vid\" = ?1 AND (\"type\" IS NULL OR \"type\" NOT IN (?2, ?3)) "
-                                     "ORDER BY \"id\" LIMIT 1"),
-                      {vid, starKind, albumKind});
+    auto rows = query(
+        QStringLiteral("WHERE \"vid\" = ?1 AND (\"type\" IS NULL OR \"type\" NOT IN (?2, ?3)) "
+                       "ORDER BY \"id\" LIMIT 1"),
+        {vid, starKind, albumKind});
     if (rows.empty()) co_return std::nullopt;
     co_return rows.front();
 }
@@ -177,10 +184,10 @@ QCoro::Task<int64_t> AppDb::saveVideo(VideosCompanion c) {
     }
     for (size_t i = 0; i < binds.size(); ++i) params << QStringLiteral("?%1").arg(i + 1);
 
-    const QString sql = names.isEmpty()
-                            ? QStringLiteral("INSERT INTO \"videos\" DEFAULT VALUES;")
-                            : QStringLiteral("INSERT INTO \"videos\" (%1) VALUES (%2);")
-                                  .arg(names.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")));
+    const QString sql = names.isEmpty() ? QStringLiteral("INSERT INTO \"videos\" DEFAULT VALUES;")
+                                        : QStringLiteral("INSERT INTO \"videos\" (%1) VALUES (%2);")
+                                              .arg(names.join(QStringLiteral(", ")),
+                                                   params.join(QStringLiteral(", ")));
     auto s = conn.prepare(sql);
     for (size_t i = 0; i < binds.size(); ++i) {
         if (binds[i].isText) {
@@ -207,7 +214,8 @@ QCoro::Task<std::optional<bool>> AppDb::updateTimeById(int64_t id, QDateTime tim
     co_return writeBack(*row);
 }
 
-QCoro::Task<std::optional<bool>> AppDb::updateMovieViewProgress(int64_t vid, int64_t lastIndex, int64_t position) {
+QCoro::Task<std::optional<bool>> AppDb::updateMovieViewProgress(int64_t vid, int64_t lastIndex,
+                                                                int64_t position) {
     // Progress belongs to a title: a star or album sharing its id must not take it.
     auto row = co_await titleVideoByVid(vid);
     if (!row) co_return std::nullopt;
@@ -216,15 +224,19 @@ QCoro::Task<std::optional<bool>> AppDb::updateMovieViewProgress(int64_t vid, int
     co_return writeBack(*row);
 }
 
-QCoro::Task<std::optional<bool>> AppDb::deleteOldVideoAndUpdateLast(int64_t vid, int64_t type, int64_t idToKeep,
-                                                                     QDateTime time) {
+QCoro::Task<std::optional<bool>> AppDb::deleteOldVideoAndUpdateLast(int64_t vid, int64_t type,
+                                                                    int64_t idToKeep,
+                                                                    QDateTime time) {
     consoleLine(QStringLiteral("%1 --- %2 --- %3").arg(vid).arg(type).arg(idToKeep));
-    auto s = connection().prepare(
-        QStringLiteral("DELETE FROM \"videos\" WHERE \"vid\" = ?1 AND \"type\" = ?2 AND \"id\" != ?3;"));
-    s.bind(1, std::optional<int64_t>(vid)).bind(2, std::optional<int64_t>(type)).bind(3, std::optional<int64_t>(idToKeep));
+    auto s = connection().prepare(QStringLiteral(
+        "DELETE FROM \"videos\" WHERE \"vid\" = ?1 AND \"type\" = ?2 AND \"id\" != ?3;"));
+    s.bind(1, std::optional<int64_t>(vid))
+        .bind(2, std::optional<int64_t>(type))
+        .bind(3, std::optional<int64_t>(idToKeep));
     s.run();
     consoleLine(QStringLiteral("deleteing---"));
-    // The row kept is the one refreshed, not merely the first of that vid (another kind may own it).
+    // The row kept is the one refreshed, not merely the first of that vid (another kind may own
+    // it).
     co_return co_await updateTimeById(idToKeep, time);
 }
 

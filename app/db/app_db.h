@@ -19,7 +19,7 @@
 #include <vector>
 
 class AppDb {
-public:
+  public:
     static constexpr int schemaVersion = 1;
     static constexpr int starKind = 7;
     static constexpr int albumKind = 8;
@@ -44,10 +44,11 @@ public:
     QCoro::Task<std::optional<bool>> updateItem(int64_t vid, QDateTime time);
     // The title row of that vid (see titleVideoByVid) gets lastIndex, and duration when position
     // is above 0. As updateItem for the result.
-    QCoro::Task<std::optional<bool>> updateMovieViewProgress(int64_t vid, int64_t lastIndex, int64_t position);
+    QCoro::Task<std::optional<bool>> updateMovieViewProgress(int64_t vid, int64_t lastIndex,
+                                                             int64_t position);
     // Deletes the other rows of that vid and kind, then refreshes created_at of the kept row.
-    QCoro::Task<std::optional<bool>> deleteOldVideoAndUpdateLast(int64_t vid, int64_t type, int64_t idToKeep,
-                                                                  QDateTime time);
+    QCoro::Task<std::optional<bool>> deleteOldVideoAndUpdateLast(int64_t vid, int64_t type,
+                                                                 int64_t idToKeep, QDateTime time);
 
     // A star and an album share the id space of titles but are other things: the row of a title
     // is the one of that vid whose kind is neither star nor album, lowest id first.
@@ -59,7 +60,7 @@ public:
     int storedSchemaVersion();
     QString filePath() const;
 
-private:
+  private:
     db::Connection& connection();
     std::vector<Video> query(const QString& where, const std::vector<int64_t>& args);
     std::optional<Video> rowById(int64_t id);

@@ -11,7 +11,9 @@ QString describe(sqlite3* connection, int code, const QString& what) {
     return QStringLiteral("%1: %2 (%3)").arg(what, QString::fromUtf8(detail)).arg(code);
 }
 
-void Statement::Finalize::operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+void Statement::Finalize::operator()(sqlite3_stmt* s) const {
+    sqlite3_finalize(s);
+}
 
 Statement::Statement(sqlite3* connection, sqlite3_stmt* statement)
     : connection_(connection), statement_(statement) {}
@@ -26,8 +28,8 @@ Statement& Statement::bind(int index, std::optional<int64_t> value) {
 Statement& Statement::bind(int index, const std::optional<QString>& value) {
     if (!value) return bindNull(index);
     const QByteArray utf8 = value->toUtf8();
-    const int rc = sqlite3_bind_text64(statement_.get(), index, utf8.constData(), sqlite3_uint64(utf8.size()),
-                                       SQLITE_TRANSIENT, SQLITE_UTF8);
+    const int rc = sqlite3_bind_text64(statement_.get(), index, utf8.constData(),
+                                       sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
     if (rc != SQLITE_OK) throw SqliteError(describe(connection_, rc, QStringLiteral("bind")));
     return *this;
 }
@@ -50,7 +52,9 @@ void Statement::run() {
     }
 }
 
-bool Statement::isNull(int column) const { return sqlite3_column_type(statement_.get(), column) == SQLITE_NULL; }
+bool Statement::isNull(int column) const {
+    return sqlite3_column_type(statement_.get(), column) == SQLITE_NULL;
+}
 
 std::optional<int64_t> Statement::int64At(int column) const {
     if (isNull(column)) return std::nullopt;
@@ -64,12 +68,15 @@ std::optional<QString> Statement::textAt(int column) const {
     return QString::fromUtf8(text, size);
 }
 
-void Connection::Close::operator()(sqlite3* c) const { sqlite3_close_v2(c); }
+void Connection::Close::operator()(sqlite3* c) const {
+    sqlite3_close_v2(c);
+}
 
 Connection::Connection(const QString& path) {
     sqlite3* raw = nullptr;
     const QByteArray file = QFile::encodeName(path);
-    const int rc = sqlite3_open_v2(file.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_open_v2(file.constData(), &raw,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     connection_.reset(raw);  // closed even when the open failed
     if (rc != SQLITE_OK) throw SqliteError(describe(raw, rc, QStringLiteral("open %1").arg(path)));
     sqlite3_extended_result_codes(raw, 1);
@@ -78,19 +85,26 @@ Connection::Connection(const QString& path) {
 Statement Connection::prepare(const QString& sql) {
     sqlite3_stmt* raw = nullptr;
     const QByteArray utf8 = sql.toUtf8();
-    const int rc = sqlite3_prepare_v2(connection_.get(), utf8.constData(), int(utf8.size()), &raw, nullptr);
+    const int rc =
+        sqlite3_prepare_v2(connection_.get(), utf8.constData(), int(utf8.size()), &raw, nullptr);
     Statement statement(connection_.get(), raw);
-    if (rc != SQLITE_OK) throw SqliteError(describe(connection_.get(), rc, QStringLiteral("prepare")));
+    if (rc != SQLITE_OK)
+        throw SqliteError(describe(connection_.get(), rc, QStringLiteral("prepare")));
     return statement;
 }
 
 void Connection::exec(const QString& sql) {
-    const int rc = sqlite3_exec(connection_.get(), sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    const int rc =
+        sqlite3_exec(connection_.get(), sql.toUtf8().constData(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) throw SqliteError(describe(connection_.get(), rc, QStringLiteral("exec")));
 }
 
-int64_t Connection::lastInsertId() const { return int64_t(sqlite3_last_insert_rowid(connection_.get())); }
+int64_t Connection::lastInsertId() const {
+    return int64_t(sqlite3_last_insert_rowid(connection_.get()));
+}
 
-int Connection::changes() const { return sqlite3_changes(connection_.get()); }
+int Connection::changes() const {
+    return sqlite3_changes(connection_.get());
+}
 
 }  // namespace db

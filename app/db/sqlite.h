@@ -16,13 +16,13 @@ struct sqlite3_stmt;
 namespace db {
 
 class SqliteError : public std::runtime_error {
-public:
+  public:
     explicit SqliteError(const QString& message) : std::runtime_error(message.toStdString()) {}
     QString message() const { return QString::fromStdString(what()); }
 };
 
 class Statement {
-public:
+  public:
     Statement(sqlite3* connection, sqlite3_stmt* statement);
 
     // Parameters are numbered from 1, as in SQLite.
@@ -39,7 +39,7 @@ public:
     std::optional<int64_t> int64At(int column) const;
     std::optional<QString> textAt(int column) const;
 
-private:
+  private:
     struct Finalize {
         void operator()(sqlite3_stmt* s) const;
     };
@@ -48,7 +48,7 @@ private:
 };
 
 class Connection {
-public:
+  public:
     // Opens (creating when missing) the database file. Throws on failure.
     explicit Connection(const QString& path);
 
@@ -59,7 +59,7 @@ public:
 
     sqlite3* handle() const { return connection_.get(); }
 
-private:
+  private:
     struct Close {
         void operator()(sqlite3* c) const;
     };

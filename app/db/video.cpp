@@ -7,9 +7,15 @@
 
 namespace {
 
-QString textOf(const std::optional<QString>& v) { return v ? *v : QStringLiteral("null"); }
-QString textOf(const std::optional<int64_t>& v) { return v ? QString::number(*v) : QStringLiteral("null"); }
-QString textOf(const std::optional<QDateTime>& v) { return v ? dateTimeText(*v) : QStringLiteral("null"); }
+QString textOf(const std::optional<QString>& v) {
+    return v ? *v : QStringLiteral("null");
+}
+QString textOf(const std::optional<int64_t>& v) {
+    return v ? QString::number(*v) : QStringLiteral("null");
+}
+QString textOf(const std::optional<QDateTime>& v) {
+    return v ? dateTimeText(*v) : QStringLiteral("null");
+}
 
 template <class T>
 QString valueText(const Value<T>& v) {
@@ -27,7 +33,9 @@ nlohmann::ordered_json jsonOf(const std::optional<T>& v) {
     }
 }
 
-size_t hashOf(const std::optional<QString>& v, size_t seed) { return v ? qHash(*v, seed) : qHash(-1, seed); }
+size_t hashOf(const std::optional<QString>& v, size_t seed) {
+    return v ? qHash(*v, seed) : qHash(-1, seed);
+}
 size_t hashOf(const std::optional<int64_t>& v, size_t seed) {
     return v ? qHash(qint64(*v), seed) : qHash(-1, seed ^ 0x9e3779b9u);
 }
@@ -48,8 +56,9 @@ QString dateTimeText(const QDateTime& time) {
 }
 
 bool Video::operator==(const Video& o) const {
-    return id == o.id && title == o.title && description == o.description && vid == o.vid && type == o.type &&
-           thumb == o.thumb && lastIndex == o.lastIndex && duration == o.duration && sameTime(createdAt, o.createdAt);
+    return id == o.id && title == o.title && description == o.description && vid == o.vid &&
+           type == o.type && thumb == o.thumb && lastIndex == o.lastIndex &&
+           duration == o.duration && sameTime(createdAt, o.createdAt);
 }
 
 size_t qHash(const Video& v, size_t seed) {
@@ -66,10 +75,14 @@ size_t qHash(const Video& v, size_t seed) {
 
 QString Video::toString() const {
     const QStringList parts{
-        QStringLiteral("id: ") + QString::number(id),       QStringLiteral("title: ") + textOf(title),
-        QStringLiteral("description: ") + textOf(description), QStringLiteral("vid: ") + textOf(vid),
-        QStringLiteral("type: ") + textOf(type),             QStringLiteral("thumb: ") + textOf(thumb),
-        QStringLiteral("lastIndex: ") + textOf(lastIndex),   QStringLiteral("duration: ") + textOf(duration),
+        QStringLiteral("id: ") + QString::number(id),
+        QStringLiteral("title: ") + textOf(title),
+        QStringLiteral("description: ") + textOf(description),
+        QStringLiteral("vid: ") + textOf(vid),
+        QStringLiteral("type: ") + textOf(type),
+        QStringLiteral("thumb: ") + textOf(thumb),
+        QStringLiteral("lastIndex: ") + textOf(lastIndex),
+        QStringLiteral("duration: ") + textOf(duration),
         QStringLiteral("createdAt: ") + textOf(createdAt),
     };
     return QStringLiteral("Video(") + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
@@ -109,10 +122,12 @@ void VideosCompanion::checkWritable() const {
     QStringList refused;
     // `id` is the only column declared NOT NULL; SQLite assigns it when it is absent.
     if (id.present && !id.value) {
-        refused << QStringLiteral("id: This column is not nullable and doesn't have a default value. "
-                                  "Null fields thus can't be inserted.");
+        refused << QStringLiteral(
+            "id: This column is not nullable and doesn't have a default value. "
+            "Null fields thus can't be inserted.");
     }
     if (!refused.isEmpty()) {
-        throw db::SqliteError(QStringLiteral("Invalid data for videos: ") + refused.join(QStringLiteral("; ")));
+        throw db::SqliteError(QStringLiteral("Invalid data for videos: ") +
+                              refused.join(QStringLiteral("; ")));
     }
 }

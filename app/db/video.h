@@ -17,16 +17,19 @@ struct Video {
     std::optional<QString> title = std::nullopt;
     std::optional<QString> description = std::nullopt;
     std::optional<int64_t> vid = std::nullopt;
-    std::optional<int64_t> type = std::nullopt;  // kind code: 1 movie, 2 tv, 3 comic, 5 mtv, 10 tvshow, 7 star, 8 album
+    std::optional<int64_t> type =
+        std::nullopt;  // kind code: 1 movie, 2 tv, 3 comic, 5 mtv, 10 tvshow, 7 star, 8 album
     std::optional<QString> thumb = std::nullopt;
     std::optional<int64_t> lastIndex = std::nullopt;  // index of the episode watched last
-    std::optional<int64_t> duration = std::nullopt;   // last playback position the native player reported
+    std::optional<int64_t> duration =
+        std::nullopt;  // last playback position the native player reported
     std::optional<QDateTime> createdAt = std::nullopt;  // last opening; stored to the whole second
 
     bool operator==(const Video& other) const;
     bool operator!=(const Video& other) const { return !(*this == other); }
 
-    // "Video(id: 1, title: ..., ..., createdAt: 2024-05-01 10:00:00.000)"; an empty field shows "null".
+    // "Video(id: 1, title: ..., ..., createdAt: 2024-05-01 10:00:00.000)"; an empty field shows
+    // "null".
     QString toString() const;
     // Keyed by the column names; created_at in milliseconds since the epoch; empty fields null.
     nlohmann::ordered_json toJson() const;

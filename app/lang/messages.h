@@ -7,7 +7,7 @@
 #include <map>
 
 class Messages {
-public:
+  public:
     // Built anew on each call.
     static std::map<QString, kit::Translations::Table> keys();
     // Gives the kit the tables and the fallback locale ug_CN (start-up).

@@ -27,7 +27,9 @@ struct Outcome {
     std::optional<QString> error;
 };
 
-fs::path pathOf(const QString& folder) { return fs::path(QFile::encodeName(folder).toStdString()); }
+fs::path pathOf(const QString& folder) {
+    return fs::path(QFile::encodeName(folder).toStdString());
+}
 
 QString describe(const fs::path& p, const std::error_code& ec) {
     return QStringLiteral("%1: %2").arg(QFile::decodeName(QByteArray::fromStdString(p.string())),
@@ -98,7 +100,9 @@ QFuture<Outcome> inPool(F work) {
 
 }  // namespace
 
-void CacheUtil::setFolderForTesting(const QString& folder) { testFolder() = folder; }
+void CacheUtil::setFolderForTesting(const QString& folder) {
+    testFolder() = folder;
+}
 
 QString CacheUtil::folder() {
     if (!testFolder().isEmpty()) {

@@ -11,10 +11,10 @@
 #include <stdexcept>
 
 class CacheUtil {
-public:
+  public:
     // A failure while measuring or deleting; the operation ends at that entry.
     class Failure : public std::runtime_error {
-    public:
+      public:
         using std::runtime_error::runtime_error;
     };
 
@@ -31,6 +31,6 @@ public:
     // cache folder; a folder that is not there stands for "no cache folder").
     static void setFolderForTesting(const QString& folder);
 
-private:
+  private:
     static QString folder();
 };

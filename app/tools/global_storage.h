@@ -12,22 +12,23 @@
 
 // Every key of the settings store. `avator` is spelled so in stored files: keep it.
 namespace SettingsKeys {
-inline constexpr char lang[] = "lang";                      // text "ug" or "zh"; absent: "ug"
-inline constexpr char auth[] = "auth";                      // the login token; absent or empty: logged out
-inline constexpr char uid[] = "uid";                        // the login reply's uid as received
-inline constexpr char uuid[] = "uuid";                      // text
-inline constexpr char isLogin[] = "isLogin";                // boolean; absent: false
-inline constexpr char nickName[] = "nickName";              // text
-inline constexpr char avator[] = "avator";                  // avatar address
-inline constexpr char isVip[] = "isVip";                    // boolean: `is_vip` of the title loaded last
-inline constexpr char sign[] = "sign";                      // the playback signature
-inline constexpr char signWritedTime[] = "sign_writed_time";  // local date-time at which sign was stored
-inline constexpr char isFirstLang[] = "isFirstLang";        // boolean, default false; nothing uses it
+inline constexpr char lang[] = "lang";          // text "ug" or "zh"; absent: "ug"
+inline constexpr char auth[] = "auth";          // the login token; absent or empty: logged out
+inline constexpr char uid[] = "uid";            // the login reply's uid as received
+inline constexpr char uuid[] = "uuid";          // text
+inline constexpr char isLogin[] = "isLogin";    // boolean; absent: false
+inline constexpr char nickName[] = "nickName";  // text
+inline constexpr char avator[] = "avator";      // avatar address
+inline constexpr char isVip[] = "isVip";        // boolean: `is_vip` of the title loaded last
+inline constexpr char sign[] = "sign";          // the playback signature
+inline constexpr char signWritedTime[] =
+    "sign_writed_time";                               // local date-time at which sign was stored
+inline constexpr char isFirstLang[] = "isFirstLang";  // boolean, default false; nothing uses it
 }  // namespace SettingsKeys
 
 // Registered at start-up; binds the interface language to the key `lang`.
 class GlobalStorage {
-public:
+  public:
     static constexpr char defaultLang[] = "ug";
 
     GlobalStorage();

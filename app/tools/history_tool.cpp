@@ -11,7 +11,9 @@
 
 namespace {
 
-void consoleLine(const QString& line) { QTextStream(stdout) << line << '\n'; }
+void consoleLine(const QString& line) {
+    QTextStream(stdout) << line << '\n';
+}
 
 // Started and dropped: the task runs to its end on its own; a failure is only printed.
 QCoro::Task<> writeDetached(QCoro::Task<std::optional<bool>> write) {
@@ -34,7 +36,8 @@ QCoro::Task<> writeDetached(QCoro::Task<int64_t> write) {
 
 int historyKindCode(const QString& kindName) {
     static const std::pair<const char*, int> codes[] = {
-        {"movie", 1}, {"tv", 2}, {"comic", 3}, {"mtv", 5}, {"tvshow", 10}, {"star", 7}, {"toplam", 8},
+        {"movie", 1},   {"tv", 2},   {"comic", 3},  {"mtv", 5},
+        {"tvshow", 10}, {"star", 7}, {"toplam", 8},
     };
     for (const auto& [name, code] : codes) {
         if (kindName == QLatin1String(name)) return code;
@@ -42,14 +45,15 @@ int historyKindCode(const QString& kindName) {
     return 0;
 }
 
-QCoro::Task<> saveVideo(QDateTime createdAt, std::optional<QString> thumb, std::optional<QString> title,
-                        QString kindName, int64_t vid) {
+QCoro::Task<> saveVideo(QDateTime createdAt, std::optional<QString> thumb,
+                        std::optional<QString> title, QString kindName, int64_t vid) {
     const int code = historyKindCode(kindName);
     auto db = kit::find<AppDb>();
 
     std::vector<Video> rows = co_await db->videosByTypeAndId(vid);  // newest first
-    rows.erase(std::remove_if(rows.begin(), rows.end(), [code](const Video& v) { return v.type != code; }),
-               rows.end());
+    rows.erase(
+        std::remove_if(rows.begin(), rows.end(), [code](const Video& v) { return v.type != code; }),
+        rows.end());
 
     if (rows.size() == 1) {
         writeDetached(db->updateTimeById(rows.front().id, createdAt));

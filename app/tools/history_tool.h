@@ -19,8 +19,8 @@ int historyKindCode(const QString& kindName);
 // Records an opening of a title, star ("star") or album ("toplam"). Finishes once the rows of
 // that vid and kind have been read; the write it starts then is not awaited (and its failure
 // reaches no one). Callers need not wait for it.
-QCoro::Task<> saveVideo(QDateTime createdAt, std::optional<QString> thumb, std::optional<QString> title,
-                        QString kindName, int64_t vid);
+QCoro::Task<> saveVideo(QDateTime createdAt, std::optional<QString> thumb,
+                        std::optional<QString> title, QString kindName, int64_t vid);
 
 // The history row of a title, or none. A database that cannot be read also answers none (with a
 // console line): a broken history must not stand between the viewer and the player.

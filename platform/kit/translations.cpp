@@ -7,9 +7,13 @@ Translations& Translations::instance() {
     return translations;
 }
 
-void Translations::setTables(std::map<QString, Table> tables) { tables_ = std::move(tables); }
+void Translations::setTables(std::map<QString, Table> tables) {
+    tables_ = std::move(tables);
+}
 
-void Translations::setFallbackLocale(const QString& locale) { fallback_ = locale; }
+void Translations::setFallbackLocale(const QString& locale) {
+    fallback_ = locale;
+}
 
 void Translations::setLocale(const QString& languageCode, const QString& countryCode) {
     const QString before = locale();
@@ -59,11 +63,16 @@ QString Translations::translate(const QString& key) const {
 }
 
 QMetaObject::Connection Translations::onLocaleChanged(QObject* ctx, std::function<void()> fn) {
-    return connect(this, &Translations::localeChanged, ctx, [fn = std::move(fn)](const QString&) { fn(); });
+    return connect(this, &Translations::localeChanged, ctx,
+                   [fn = std::move(fn)](const QString&) { fn(); });
 }
 
-QString tr(const QString& key) { return Translations::instance().translate(key); }
+QString tr(const QString& key) {
+    return Translations::instance().translate(key);
+}
 
-QString tr(const char* utf8Key) { return Translations::instance().translate(QString::fromUtf8(utf8Key)); }
+QString tr(const char* utf8Key) {
+    return Translations::instance().translate(QString::fromUtf8(utf8Key));
+}
 
 }  // namespace kit

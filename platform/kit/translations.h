@@ -16,7 +16,7 @@ namespace kit {
 
 class Translations : public QObject {
     Q_OBJECT
-public:
+  public:
     using Table = QHash<QString, QString>;
 
     static Translations& instance();
@@ -46,10 +46,10 @@ public:
     // Runs fn after every locale change while ctx lives.
     QMetaObject::Connection onLocaleChanged(QObject* ctx, std::function<void()> fn);
 
-signals:
+  signals:
     void localeChanged(const QString& locale);
 
-private:
+  private:
     Translations() = default;
     const Table* table(const QString& name) const;
 

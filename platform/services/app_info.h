@@ -13,7 +13,11 @@
 
 namespace services::app_info {
 
-inline QString version() { return QStringLiteral(VELMOR_APP_VERSION); }
-inline QString buildNumber() { return QStringLiteral(VELMOR_APP_BUILD_NUMBER); }
+inline QString version() {
+    return QStringLiteral(VELMOR_APP_VERSION);
+}
+inline QString buildNumber() {
+    return QStringLiteral(VELMOR_APP_BUILD_NUMBER);
+}
 
 }  // namespace services::app_info

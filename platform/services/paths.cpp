@@ -6,10 +6,10 @@
 #include <QStandardPaths>
 
 #ifdef Q_OS_UNIX
-#include <cerrno>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+#include <cerrno>
 #endif
 
 namespace services::paths {
@@ -83,9 +83,15 @@ QString cacheDir() {
 #endif
 }
 
-void setDocumentsDir(const QString& dir) { overrides().documents = dir; }
-void setConfigDir(const QString& dir) { overrides().config = dir; }
-void setTempRoot(const QString& dir) { overrides().tempRoot = dir; }
+void setDocumentsDir(const QString& dir) {
+    overrides().documents = dir;
+}
+void setConfigDir(const QString& dir) {
+    overrides().config = dir;
+}
+void setTempRoot(const QString& dir) {
+    overrides().tempRoot = dir;
+}
 
 void useTestRoot(const QString& root) {
     setDocumentsDir(root + QStringLiteral("/documents"));

@@ -20,8 +20,12 @@ struct CipherCtxFree {
 };
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
 
-const auto* u8(const QByteArray& b) { return reinterpret_cast<const unsigned char*>(b.constData()); }
-auto* u8(QByteArray& b) { return reinterpret_cast<unsigned char*>(b.data()); }
+const auto* u8(const QByteArray& b) {
+    return reinterpret_cast<const unsigned char*>(b.constData());
+}
+auto* u8(QByteArray& b) {
+    return reinterpret_cast<unsigned char*>(b.data());
+}
 
 QByteArray randomBytes(int n) {
     QByteArray out(n, Qt::Uninitialized);
@@ -67,7 +71,8 @@ bool SecretBox::loadKey(bool create) {
     return true;
 }
 
-std::optional<SecretBox::Sealed> SecretBox::seal(const QByteArray& plain, const QByteArray& context) {
+std::optional<SecretBox::Sealed> SecretBox::seal(const QByteArray& plain,
+                                                 const QByteArray& context) {
     if (!loadKey(true)) return std::nullopt;
     Sealed sealed;
     sealed.nonce = randomBytes(NonceSize);
@@ -84,7 +89,8 @@ std::optional<SecretBox::Sealed> SecretBox::seal(const QByteArray& plain, const 
         return std::nullopt;
     }
     int written = 0;
-    if (EVP_EncryptUpdate(ctx.get(), u8(out), &len, u8(plain), int(plain.size())) != 1) return std::nullopt;
+    if (EVP_EncryptUpdate(ctx.get(), u8(out), &len, u8(plain), int(plain.size())) != 1)
+        return std::nullopt;
     written = len;
     if (EVP_EncryptFinal_ex(ctx.get(), u8(out) + written, &len) != 1) return std::nullopt;
     written += len;
@@ -116,7 +122,8 @@ std::optional<QByteArray> SecretBox::open(const Sealed& sealed, const QByteArray
         return std::nullopt;
     }
     int written = len;
-    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, TagSize, u8(tag)) != 1) return std::nullopt;
+    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, TagSize, u8(tag)) != 1)
+        return std::nullopt;
     // The tag check: a wrong key or altered bytes fail here.
     if (EVP_DecryptFinal_ex(ctx.get(), u8(out) + written, &len) != 1) return std::nullopt;
     written += len;

@@ -10,7 +10,7 @@
 namespace services {
 
 class SecretBox {
-public:
+  public:
     static constexpr int KeySize = 32;
     static constexpr int NonceSize = 12;
     static constexpr int TagSize = 16;
@@ -30,7 +30,7 @@ public:
 
     QString keyFile() const { return keyFile_; }
 
-private:
+  private:
     // create: make a key when the file does not exist yet (only sealing needs that).
     bool loadKey(bool create);
 

@@ -30,15 +30,19 @@ void consoleLine(const QString& line) {
     QTextStream(stdout) << line << '\n';
 }
 
-std::string keyOf(const QString& key) { return key.toStdString(); }
+std::string keyOf(const QString& key) {
+    return key.toStdString();
+}
 
-QString textOf(const Json& j) { return QString::fromStdString(j.get<std::string>()); }
+QString textOf(const Json& j) {
+    return QString::fromStdString(j.get<std::string>());
+}
 
 std::optional<QByteArray> base64Field(const Json& object, const char* name) {
     const auto it = object.find(name);
     if (it == object.end() || !it->is_string()) return std::nullopt;
-    const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(it->get<std::string>()),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(
+        QByteArray::fromStdString(it->get<std::string>()), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) return std::nullopt;
     return *decoded;
 }
@@ -66,7 +70,8 @@ void SettingsStore::Impl::unsealAuth() {
     const auto v = sealed.find("v");
     const auto nonce = base64Field(sealed, "nonce");
     const auto ct = base64Field(sealed, "ct");
-    if (v == sealed.end() || !v->is_number_integer() || v->get<int64_t>() != 1 || !nonce || !ct) return;
+    if (v == sealed.end() || !v->is_number_integer() || v->get<int64_t>() != 1 || !nonce || !ct)
+        return;
     const auto plain = box->open({*nonce, *ct}, AuthContext);
     // A value that does not open stays as it is in the file and reads as absent (an object is not
     // a text): the user is logged out, and nothing undecipherable is ever sent as a token.
@@ -82,13 +87,15 @@ void SettingsStore::Impl::load() {
     if (!file.exists()) return;
     if (!file.open(QIODevice::ReadOnly)) {
         persistent = false;
-        consoleLine(QStringLiteral("settings: %1 cannot be read; settings are kept in memory only").arg(path));
+        consoleLine(QStringLiteral("settings: %1 cannot be read; settings are kept in memory only")
+                        .arg(path));
         return;
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         persistent = false;
-        consoleLine(QStringLiteral("settings: %1 cannot be read; settings are kept in memory only").arg(path));
+        consoleLine(QStringLiteral("settings: %1 cannot be read; settings are kept in memory only")
+                        .arg(path));
         return;
     }
     file.close();
@@ -100,10 +107,14 @@ void SettingsStore::Impl::load() {
         if (!QFile::rename(path, bad)) {
             // Keep the unreadable file where it is rather than saving over it.
             persistent = false;
-            consoleLine(QStringLiteral("settings: %1 is damaged and cannot be set aside; settings are kept in memory only").arg(path));
+            consoleLine(QStringLiteral("settings: %1 is damaged and cannot be set aside; settings "
+                                       "are kept in memory only")
+                            .arg(path));
             return;
         }
-        consoleLine(QStringLiteral("settings: %1 is damaged; moved to %2, starting with empty settings").arg(path, bad));
+        consoleLine(
+            QStringLiteral("settings: %1 is damaged; moved to %2, starting with empty settings")
+                .arg(path, bad));
         return;
     }
     data = std::move(parsed);
@@ -114,7 +125,8 @@ QByteArray SettingsStore::Impl::serialise() {
     Json out = data;
     const auto it = out.find(AuthKey);
     if (it != out.end() && it->is_string()) {
-        const auto sealed = box->seal(QByteArray::fromStdString(it->get<std::string>()), AuthContext);
+        const auto sealed =
+            box->seal(QByteArray::fromStdString(it->get<std::string>()), AuthContext);
         if (sealed) {
             *it = Json{{"v", 1},
                        {"nonce", sealed->nonce.toBase64().toStdString()},
@@ -139,39 +151,56 @@ SettingsStore& SettingsStore::instance() {
     return store;
 }
 
-QString SettingsStore::defaultFileName() { return QStringLiteral("velmor_settings.json"); }
+QString SettingsStore::defaultFileName() {
+    return QStringLiteral("velmor_settings.json");
+}
 
-QString SettingsStore::keyFilePath() { return paths::configDir() + QStringLiteral("/settings.key"); }
+QString SettingsStore::keyFilePath() {
+    return paths::configDir() + QStringLiteral("/settings.key");
+}
 
 void SettingsStore::init(const QString& filePath) {
     if (!d->path.isEmpty()) flush();
-    d->path = filePath.isEmpty() ? paths::documentsDir() + QLatin1Char('/') + defaultFileName() : filePath;
+    d->path = filePath.isEmpty() ? paths::documentsDir() + QLatin1Char('/') + defaultFileName()
+                                 : filePath;
     d->box = std::make_unique<SecretBox>(keyFilePath());
     d->savePending = false;
     d->load();
 }
 
-QString SettingsStore::filePath() const { return d->path; }
+QString SettingsStore::filePath() const {
+    return d->path;
+}
 
-bool SettingsStore::isPersistent() const { return d->persistent; }
+bool SettingsStore::isPersistent() const {
+    return d->persistent;
+}
 
-bool SettingsStore::contains(const QString& key) const { return value(key).isValid(); }
+bool SettingsStore::contains(const QString& key) const {
+    return value(key).isValid();
+}
 
 QVariant SettingsStore::value(const QString& key) const {
     const auto it = d->data.find(keyOf(key));
     if (it == d->data.end()) return {};
     const Json& j = *it;
     switch (j.type()) {
-        case Json::value_t::string: return textOf(j);
-        case Json::value_t::boolean: return j.get<bool>();
-        case Json::value_t::number_integer: return QVariant::fromValue<qint64>(j.get<int64_t>());
+        case Json::value_t::string:
+            return textOf(j);
+        case Json::value_t::boolean:
+            return j.get<bool>();
+        case Json::value_t::number_integer:
+            return QVariant::fromValue<qint64>(j.get<int64_t>());
         case Json::value_t::number_unsigned: {
             const auto u = j.get<uint64_t>();
-            if (u <= uint64_t(std::numeric_limits<qint64>::max())) return QVariant::fromValue<qint64>(qint64(u));
+            if (u <= uint64_t(std::numeric_limits<qint64>::max()))
+                return QVariant::fromValue<qint64>(qint64(u));
             return QVariant::fromValue<quint64>(u);
         }
-        case Json::value_t::number_float: return j.get<double>();
-        default: return {};  // null, lists and objects are not values of this store
+        case Json::value_t::number_float:
+            return j.get<double>();
+        default:
+            return {};  // null, lists and objects are not values of this store
     }
 }
 
@@ -200,18 +229,24 @@ void SettingsStore::setValue(const QString& key, const QVariant& value) {
     }
     Json j;
     switch (value.typeId()) {
-        case QMetaType::Bool: j = value.toBool(); break;
+        case QMetaType::Bool:
+            j = value.toBool();
+            break;
         case QMetaType::Int:
         case QMetaType::Short:
         case QMetaType::Long:
         case QMetaType::LongLong:
         case QMetaType::Char:
-        case QMetaType::SChar: j = int64_t(value.toLongLong()); break;
+        case QMetaType::SChar:
+            j = int64_t(value.toLongLong());
+            break;
         case QMetaType::UInt:
         case QMetaType::UShort:
         case QMetaType::ULong:
         case QMetaType::ULongLong:
-        case QMetaType::UChar: j = uint64_t(value.toULongLong()); break;
+        case QMetaType::UChar:
+            j = uint64_t(value.toULongLong());
+            break;
         case QMetaType::Double:
         case QMetaType::Float: {
             const double x = value.toDouble();

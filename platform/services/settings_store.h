@@ -18,7 +18,7 @@ namespace services {
 
 class SettingsStore : public QObject {
     Q_OBJECT
-public:
+  public:
     // The default container, opened by init() at start-up.
     static SettingsStore& instance();
 
@@ -27,7 +27,7 @@ public:
     QString filePath() const;
 
     bool contains(const QString& key) const;
-    QVariant value(const QString& key) const;   // invalid QVariant when absent
+    QVariant value(const QString& key) const;  // invalid QVariant when absent
     // Typed reads: a key of another type counts as absent.
     std::optional<QString> text(const QString& key) const;
     std::optional<bool> boolean(const QString& key) const;
@@ -49,10 +49,10 @@ public:
 
     ~SettingsStore() override;
 
-signals:
+  signals:
     void changed(const QString& key);
 
-private:
+  private:
     SettingsStore();
     void scheduleSave();
     struct Impl;

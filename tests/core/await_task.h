@@ -44,7 +44,8 @@ template <class T>
 T await(QCoro::Task<T> task) {
     detail::Outcome<T> out;
     auto runner = detail::capture(std::move(task), &out);
-    while (!out.done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    while (!out.done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     if (out.error) std::rethrow_exception(out.error);
     if constexpr (!std::is_void_v<T>) return std::move(*out.value);
 }

@@ -21,7 +21,8 @@ void writeFile(const QString& path, qint64 size) {
 
 QStringList filesUnder(const QString& dir) {
     QStringList out;
-    for (const QFileInfo& info : QDir(dir).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+    for (const QFileInfo& info : QDir(dir).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                                         QDir::Hidden | QDir::System)) {
         if (info.isDir() && !info.isSymLink()) {
             out << filesUnder(info.filePath());
         } else {
@@ -38,7 +39,7 @@ class CacheUtilTest : public QObject {
     std::unique_ptr<QTemporaryDir> root_;
     QString cache_;
 
-private slots:
+  private slots:
     void init() {
         root_ = std::make_unique<QTemporaryDir>();
         services::paths::useTestRoot(root_->path());
@@ -102,7 +103,8 @@ private slots:
         QVERIFY(QFile::link(outside.path(), cache_ + "/dir-link"));
         writeFile(cache_ + "/own.bin", 50);
 
-        QCOMPARE(test_support::await(CacheUtil::total()), QString("50  B"));  // nothing behind a link counts
+        QCOMPARE(test_support::await(CacheUtil::total()),
+                 QString("50  B"));  // nothing behind a link counts
         test_support::await(CacheUtil::clear());
         QVERIFY(!QFileInfo(cache_ + "/file-link").isSymLink());
         QVERIFY(!QFileInfo(cache_ + "/dir-link").isSymLink());
@@ -124,7 +126,8 @@ private slots:
     }
 
     void noCacheFolder() {
-        // A link planted where the folder belongs: there is no cache folder, and nothing is followed.
+        // A link planted where the folder belongs: there is no cache folder, and nothing is
+        // followed.
         QTemporaryDir outside;
         writeFile(outside.path() + "/victim", 10);
         QVERIFY(QDir(cache_).removeRecursively());
@@ -139,7 +142,8 @@ private slots:
         writeFile(cache_ + "/locked/file", 10);
         QFile::setPermissions(cache_ + "/locked", QFile::ReadOwner | QFile::ExeOwner);
         QVERIFY_THROWS_EXCEPTION(CacheUtil::Failure, test_support::await(CacheUtil::clear()));
-        QFile::setPermissions(cache_ + "/locked", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(cache_ + "/locked",
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QVERIFY(QFile::exists(cache_ + "/locked/file"));
     }
 };

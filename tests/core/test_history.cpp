@@ -12,7 +12,9 @@
 
 namespace {
 
-QDateTime at(qint64 secs) { return QDateTime::fromSecsSinceEpoch(1700000000 + secs); }
+QDateTime at(qint64 secs) {
+    return QDateTime::fromSecsSinceEpoch(1700000000 + secs);
+}
 
 // Runs statements on the file behind AppDb's back, as another program would.
 void rawExec(const QString& path, const char* sql) {
@@ -28,7 +30,8 @@ QString tableSql(const QString& path) {
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_master WHERE name = 'videos'", -1, &s, nullptr);
     QString sql;
-    if (sqlite3_step(s) == SQLITE_ROW) sql = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+    if (sqlite3_step(s) == SQLITE_ROW)
+        sql = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
     sqlite3_finalize(s);
     sqlite3_close(db);
     return sql;
@@ -58,7 +61,7 @@ class HistoryTest : public QObject {
         test_support::await(saveVideo(time, title + ".jpg", title, kind, vid));
     }
 
-private slots:
+  private slots:
     void init() {
         dir_ = std::make_unique<QTemporaryDir>();
         path_ = dir_->filePath("db.sqlite");
@@ -75,10 +78,12 @@ private slots:
         QVERIFY(all().empty());
         QVERIFY(QFile::exists(path_));
         QCOMPARE(db_->storedSchemaVersion(), 1);
-        QCOMPARE(tableSql(path_),
-                 QString("CREATE TABLE \"videos\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
-                         "\"title\" TEXT, \"description\" TEXT, \"vid\" INTEGER, \"type\" INTEGER, \"thumb\" TEXT, "
-                         "\"last_index\" INTEGER, \"duration\" INTEGER, \"created_at\" INTEGER)"));
+        QCOMPARE(
+            tableSql(path_),
+            QString("CREATE TABLE \"videos\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
+                    "\"title\" TEXT, \"description\" TEXT, \"vid\" INTEGER, \"type\" INTEGER, "
+                    "\"thumb\" TEXT, "
+                    "\"last_index\" INTEGER, \"duration\" INTEGER, \"created_at\" INTEGER)"));
     }
 
     void firstOpeningInsertsOneRow() {
@@ -167,7 +172,8 @@ private slots:
         const Video v = all().front();
         QCOMPARE(v.lastIndex, 5);
         QCOMPARE(v.duration, 300);
-        QCOMPARE(test_support::await(db_->updateMovieViewProgress(99, 1, 1)), std::optional<bool>());
+        QCOMPARE(test_support::await(db_->updateMovieViewProgress(99, 1, 1)),
+                 std::optional<bool>());
         QCOMPARE(test_support::await(db_->updateItem(99, at(0))), std::optional<bool>());
     }
 
@@ -193,10 +199,12 @@ private slots:
     void otherSchemaVersionFailsEveryStatement() {
         rawExec(path_, "CREATE TABLE videos (id INTEGER); PRAGMA user_version = 2;");
         QVERIFY_THROWS_EXCEPTION(db::SqliteError, all());
-        QVERIFY_THROWS_EXCEPTION(db::SqliteError, test_support::await(db_->saveVideo(row(1, 1, "x", at(0)))));
+        QVERIFY_THROWS_EXCEPTION(db::SqliteError,
+                                 test_support::await(db_->saveVideo(row(1, 1, "x", at(0)))));
         // The screens see no history, and recording an opening fails quietly.
         QVERIFY(!test_support::await(getVideoInfo(1)));
-        QVERIFY_THROWS_EXCEPTION(db::SqliteError, test_support::await(saveVideo(at(0), {}, {}, "movie", 1)));
+        QVERIFY_THROWS_EXCEPTION(db::SqliteError,
+                                 test_support::await(saveVideo(at(0), {}, {}, "movie", 1)));
         // Nothing was migrated or written.
         sqlite3* raw = nullptr;
         sqlite3_open(QFile::encodeName(path_).constData(), &raw);
@@ -233,10 +241,11 @@ private slots:
     void kindCodes_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("code");
-        const std::pair<const char*, int> table[] = {{"movie", 1}, {"tv", 2},   {"comic", 3},  {"mtv", 5},
-                                                     {"tvshow", 10}, {"star", 7}, {"toplam", 8}, {"Movie", 0},
-                                                     {"", 0},        {"album", 0}};
-        for (const auto& [name, code] : table) QTest::newRow(name[0] ? name : "empty") << QString(name) << code;
+        const std::pair<const char*, int> table[] = {
+            {"movie", 1}, {"tv", 2},     {"comic", 3}, {"mtv", 5}, {"tvshow", 10},
+            {"star", 7},  {"toplam", 8}, {"Movie", 0}, {"", 0},    {"album", 0}};
+        for (const auto& [name, code] : table)
+            QTest::newRow(name[0] ? name : "empty") << QString(name) << code;
     }
     void kindCodes() {
         QFETCH(QString, name);
@@ -245,15 +254,23 @@ private slots:
     }
 
     void videoValueSemantics() {
-        Video a{.id = 1, .title = "T", .description = "", .vid = 5, .type = 1, .thumb = std::nullopt,
-                .lastIndex = 2, .duration = std::nullopt, .createdAt = QDateTime::fromMSecsSinceEpoch(1500)};
+        Video a{.id = 1,
+                .title = "T",
+                .description = "",
+                .vid = 5,
+                .type = 1,
+                .thumb = std::nullopt,
+                .lastIndex = 2,
+                .duration = std::nullopt,
+                .createdAt = QDateTime::fromMSecsSinceEpoch(1500)};
         Video b = a;
         QCOMPARE(a, b);
         QCOMPARE(qHash(a), qHash(b));
         QCOMPARE(std::hash<Video>()(a), std::hash<Video>()(b));
         for (auto change : std::initializer_list<std::function<void(Video&)>>{
-                 [](Video& v) { v.id = 2; }, [](Video& v) { v.title.reset(); }, [](Video& v) { v.vid = 6; },
-                 [](Video& v) { v.thumb = "x"; }, [](Video& v) { v.duration = 0; },
+                 [](Video& v) { v.id = 2; }, [](Video& v) { v.title.reset(); },
+                 [](Video& v) { v.vid = 6; }, [](Video& v) { v.thumb = "x"; },
+                 [](Video& v) { v.duration = 0; },
                  [](Video& v) { v.createdAt = QDateTime::fromMSecsSinceEpoch(1501); }}) {
             Video c = a;
             change(c);
@@ -261,11 +278,14 @@ private slots:
         }
         QVERIFY(QSet<Video>({a, b}).size() == 1);
 
-        QCOMPARE(Video{.id = 0}.toString(),
-                 QString("Video(id: 0, title: null, description: null, vid: null, type: null, thumb: null, "
-                         "lastIndex: null, duration: null, createdAt: null)"));
-        QVERIFY(a.toString().startsWith("Video(id: 1, title: T, description: , vid: 5, type: 1, thumb: null, "
-                                        "lastIndex: 2, duration: null, createdAt: "));
+        QCOMPARE(
+            Video{.id = 0}.toString(),
+            QString(
+                "Video(id: 0, title: null, description: null, vid: null, type: null, thumb: null, "
+                "lastIndex: null, duration: null, createdAt: null)"));
+        QVERIFY(a.toString().startsWith(
+            "Video(id: 1, title: T, description: , vid: 5, type: 1, thumb: null, "
+            "lastIndex: 2, duration: null, createdAt: "));
 
         const auto j = a.toJson();
         QCOMPARE(QString::fromStdString(j.dump()),
@@ -277,17 +297,21 @@ private slots:
         VideosCompanion c;
         c.title = Value<QString>::of(QString("T"));
         c.lastIndex = Value<int64_t>::of(std::nullopt);
-        QCOMPARE(c.toString(), QString("VideosCompanion(id: Value.absent(), title: Value(T), description: Value.absent(), "
-                                       "vid: Value.absent(), type: Value.absent(), thumb: Value.absent(), "
-                                       "lastIndex: Value(null), duration: Value.absent(), createdAt: Value.absent())"));
+        QCOMPARE(
+            c.toString(),
+            QString(
+                "VideosCompanion(id: Value.absent(), title: Value(T), description: Value.absent(), "
+                "vid: Value.absent(), type: Value.absent(), thumb: Value.absent(), "
+                "lastIndex: Value(null), duration: Value.absent(), createdAt: Value.absent())"));
 
         c.id = Value<int64_t>::of(std::nullopt);
         try {
             test_support::await(db_->saveVideo(c));
             QFAIL("an empty id was accepted");
         } catch (const db::SqliteError& e) {
-            QVERIFY(e.message().contains("id: This column is not nullable and doesn't have a default value. "
-                                         "Null fields thus can't be inserted."));
+            QVERIFY(e.message().contains(
+                "id: This column is not nullable and doesn't have a default value. "
+                "Null fields thus can't be inserted."));
         }
         QVERIFY(all().empty());
 

@@ -11,7 +11,7 @@ class TranslationsTest : public QObject {
 
     static Translations& t() { return Translations::instance(); }
 
-private slots:
+  private slots:
     void init() {
         Messages::install();
         t().setLocale("ug", "CN");
@@ -35,22 +35,48 @@ private slots:
         const QString more = QStringLiteral(" تېخىمۇ كۆپ …");
         const QString joined = QStringLiteral("ئ\u200Dۇچۇر يوللاش ئۇتۇقلۇق بولدى");
         const QString unjoined = QStringLiteral("ئۇچۇر يوللاش ئۇتۇقلۇق بولدى");
-        QTest::newRow("zh: all") << "zh_CN" << "بارلىق" << "全部";
-        QTest::newRow("zh: vip user") << "zh_CN" << "سىز ئالى ئەزا" << "您是高级用户";
-        QTest::newRow("zh: plain user") << "zh_CN" << "سىز ئادەتتىكى ئەزا" << "您是普通用户";
-        QTest::newRow("zh: key in no table") << "zh_CN" << "قايتىش" << "قايتىش";
-        QTest::newRow("zh: trailing blank kept") << "zh_CN" << "ئالى ئەزا ۋاقتىڭىز " << "你的会员";
-        QTest::newRow("zh: without the trailing blank") << "zh_CN" << "ئالى ئەزا ۋاقتىڭىز" << "ئالى ئەزا ۋاقتىڭىز";
-        QTest::newRow("zh: quoted key") << "zh_CN" << "\"ئالماشتۇرۇش ئۇتۇقلۇق بولدى\"" << "切换成功";
+        QTest::newRow("zh: all") << "zh_CN"
+                                 << "بارلىق"
+                                 << "全部";
+        QTest::newRow("zh: vip user") << "zh_CN"
+                                      << "سىز ئالى ئەزا"
+                                      << "您是高级用户";
+        QTest::newRow("zh: plain user") << "zh_CN"
+                                        << "سىز ئادەتتىكى ئەزا"
+                                        << "您是普通用户";
+        QTest::newRow("zh: key in no table") << "zh_CN"
+                                             << "قايتىش"
+                                             << "قايتىش";
+        QTest::newRow("zh: trailing blank kept") << "zh_CN"
+                                                 << "ئالى ئەزا ۋاقتىڭىز "
+                                                 << "你的会员";
+        QTest::newRow("zh: without the trailing blank") << "zh_CN"
+                                                        << "ئالى ئەزا ۋاقتىڭىز"
+                                                        << "ئالى ئەزا ۋاقتىڭىز";
+        QTest::newRow("zh: quoted key") << "zh_CN"
+                                        << "\"ئالماشتۇرۇش ئۇتۇقلۇق بولدى\""
+                                        << "切换成功";
         QTest::newRow("zh: joiner key") << "zh_CN" << joined << "发送验证码成功";
         QTest::newRow("zh: same text without joiner") << "zh_CN" << unjoined << unjoined;
-        QTest::newRow("ug: rejected") << "ug_CN" << "rejected" << "رەت قىلىنىدى";
-        QTest::newRow("ug: error id") << "ug_CN" << "error_happended" << "خاتالىق كۆرۈلدى";
+        QTest::newRow("ug: rejected") << "ug_CN"
+                                      << "rejected"
+                                      << "رەت قىلىنىدى";
+        QTest::newRow("ug: error id") << "ug_CN"
+                                      << "error_happended"
+                                      << "خاتالىق كۆرۈلدى";
         QTest::newRow("ug: leading blank dropped") << "ug_CN" << more << "تېخىمۇ كۆپ …";
-        QTest::newRow("ug: key without entry") << "ug_CN" << "يەنە بىر باسسىڭىز چىكىنىدۇ" << "يەنە بىر باسسىڭىز چىكىنىدۇ";
-        QTest::newRow("other language falls back to ug_CN") << "en_CN" << "rejected" << "رەت قىلىنىدى";
-        QTest::newRow("zh in another country via the language") << "zh_TW" << "بارلىق" << "全部";
-        QTest::newRow("no locale: the key") << "" << "rejected" << "rejected";
+        QTest::newRow("ug: key without entry") << "ug_CN"
+                                               << "يەنە بىر باسسىڭىز چىكىنىدۇ"
+                                               << "يەنە بىر باسسىڭىز چىكىنىدۇ";
+        QTest::newRow("other language falls back to ug_CN") << "en_CN"
+                                                            << "rejected"
+                                                            << "رەت قىلىنىدى";
+        QTest::newRow("zh in another country via the language") << "zh_TW"
+                                                                << "بارلىق"
+                                                                << "全部";
+        QTest::newRow("no locale: the key") << ""
+                                            << "rejected"
+                                            << "rejected";
     }
     void lookup() {
         QFETCH(QString, locale);

@@ -16,14 +16,16 @@ using Json = nlohmann::ordered_json;
 using services::SettingsStore;
 
 namespace {
-SettingsStore& store() { return SettingsStore::instance(); }
+SettingsStore& store() {
+    return SettingsStore::instance();
+}
 }  // namespace
 
 class UserStateTest : public QObject {
     Q_OBJECT
     std::unique_ptr<QTemporaryDir> root_;
 
-private slots:
+  private slots:
     void init() {
         root_ = std::make_unique<QTemporaryDir>();
         services::paths::useTestRoot(root_->path());
@@ -106,7 +108,8 @@ private slots:
         // The one not chosen is gone, not leaked.
         QVERIFY(view ? fallback.isNull() : shown.isNull());
         // "Nothing" as the fallback.
-        QCOMPARE(IfWidget(url, std::make_unique<QWidget>(), std::unique_ptr<QWidget>()) != nullptr, view);
+        QCOMPARE(IfWidget(url, std::make_unique<QWidget>(), std::unique_ptr<QWidget>()) != nullptr,
+                 view);
     }
 
     void toInt_data() {
@@ -121,11 +124,13 @@ private slots:
         QTest::newRow("nothing") << QByteArray("null") << qint64(0);
         QTest::newRow("boolean") << QByteArray("true") << qint64(0);
         QTest::newRow("list") << QByteArray("[7]") << qint64(0);
-        QTest::newRow("largest integer") << QByteArray("9223372036854775807") << std::numeric_limits<qint64>::max();
+        QTest::newRow("largest integer")
+            << QByteArray("9223372036854775807") << std::numeric_limits<qint64>::max();
         QTest::newRow("integer beyond int64") << QByteArray("9223372036854775808") << qint64(0);
         QTest::newRow("real beyond int64") << QByteArray("1e19") << qint64(0);
         QTest::newRow("real below int64") << QByteArray("-1e19") << qint64(0);
-        QTest::newRow("real at -2^63") << QByteArray("-9223372036854775808.0") << std::numeric_limits<qint64>::min();
+        QTest::newRow("real at -2^63")
+            << QByteArray("-9223372036854775808.0") << std::numeric_limits<qint64>::min();
     }
     void toInt() {
         QFETCH(QByteArray, json);

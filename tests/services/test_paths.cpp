@@ -23,9 +23,11 @@ mode_t modeOf(const QString& path) {
 class PathsTest : public QObject {
     Q_OBJECT
     std::unique_ptr<QTemporaryDir> root_;
-    QString expectedCache() const { return root_->path() + QStringLiteral("/tmp/velmor-%1").arg(::geteuid()); }
+    QString expectedCache() const {
+        return root_->path() + QStringLiteral("/tmp/velmor-%1").arg(::geteuid());
+    }
 
-private slots:
+  private slots:
     void init() {
         root_ = std::make_unique<QTemporaryDir>();
         paths::useTestRoot(root_->path());

@@ -3,10 +3,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QSignalSpy>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -20,7 +20,9 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-SettingsStore& store() { return SettingsStore::instance(); }
+SettingsStore& store() {
+    return SettingsStore::instance();
+}
 
 QByteArray readAll(const QString& path) {
     QFile f(path);
@@ -34,7 +36,9 @@ void writeAll(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
-Json fileJson(const QString& path) { return Json::parse(readAll(path).toStdString()); }
+Json fileJson(const QString& path) {
+    return Json::parse(readAll(path).toStdString());
+}
 
 const QFile::Permissions OwnerRw = QFile::ReadOwner | QFile::WriteOwner;
 
@@ -53,7 +57,7 @@ class SettingsStoreTest : public QObject {
 
     void reopen() { store().init(file_); }
 
-private slots:
+  private slots:
     void init() {
         root_ = std::make_unique<QTemporaryDir>();
         services::paths::useTestRoot(root_->path());
@@ -192,7 +196,8 @@ private slots:
         if (damage == "key") {
             QVERIFY(QFile::remove(SettingsStore::keyFilePath()));
         } else if (damage == "ct") {
-            QByteArray ct = QByteArray::fromBase64(QByteArray::fromStdString(j["auth"]["ct"].get<std::string>()));
+            QByteArray ct = QByteArray::fromBase64(
+                QByteArray::fromStdString(j["auth"]["ct"].get<std::string>()));
             ct[0] = char(ct[0] ^ 1);
             j["auth"]["ct"] = ct.toBase64().toStdString();
         } else {
