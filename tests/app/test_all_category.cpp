@@ -63,7 +63,7 @@ private slots:
         QTRY_VERIFY(!c->loading);
         c->updateClickParamByItem(item("unknown", "9"));  // changes nothing, reloads page 1
         QTRY_COMPARE(svc->requests("/app_tv_v1/Video/video_movie_list").size(), size_t(2));
-        const auto& r = svc->requests("/app_tv_v1/Video/video_movie_list").back();
+        const auto r = svc->requests("/app_tv_v1/Video/video_movie_list").back();
         QCOMPARE(QString::fromStdString(r.queryValue("city_id").value_or("")), QString("56"));
         QCOMPARE(QString::fromStdString(r.queryValue("page").value_or("")), QString("1"));
         QCOMPARE(QString::fromStdString(r.queryValue("limit").value_or("")), QString("24"));
