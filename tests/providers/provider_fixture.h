@@ -9,10 +9,13 @@
 #include "services/settings_store.h"
 
 #include <QCoro/QCoroTask>
+#include <QEventLoop>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <exception>
 #include <memory>
+#include <optional>
 
 namespace fixture {
 
@@ -34,10 +37,27 @@ inline std::optional<QString> setting(const char* key) {
     return services::SettingsStore::instance().text(QString::fromLatin1(key));
 }
 
-// Runs a task to its end on a nested event loop.
+// Runs a task to its end on a nested event loop, passing its exception on (QCoro::waitFor
+// would wait for ever on a task that throws).
 template <class T>
 T run(QCoro::Task<T> task) {
-    return QCoro::waitFor(std::move(task));
+    std::optional<T> result;
+    std::exception_ptr error;
+    bool done = false;
+    QEventLoop loop;
+    auto body = [&]() -> QCoro::Task<> {
+        try {
+            result.emplace(co_await std::move(task));
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    QCoro::Task<> running = body();
+    if (!done) loop.exec();
+    if (error) std::rethrow_exception(error);
+    return std::move(*result);
 }
 
 // The service, started once per test case object.

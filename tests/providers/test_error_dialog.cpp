@@ -30,6 +30,7 @@ private slots:
     void initTestCase() {
         ui::Screen::setWindowSize({1920, 1080});
         host.resize(1920, 1080);
+        host.show();
         Navigator& nav = Navigator::instance();
         nav.setHost(&host);
         nav.setRoutes({{"/", [] { return new QLabel("home"); }, {}},

@@ -118,8 +118,8 @@ private slots:
     }
 
     void largeRepliesAreReturnedButNotStored() {
-        const std::string big = R"({"code":1,"msg":"","data":{"pad":")" + std::string(512'100, 'x') +
-                                R"("}})";
+        const std::string big = "{\"code\":1,\"msg\":\"\",\"data\":{\"pad\":\"" +
+                                std::string(512'100, 'x') + "\"}}";
         service->setReply(kMovie, big);
         HomeCacheProvider home;
         QCOMPARE(run(home.getMovie(1)).dump().size(), big.size());

@@ -159,9 +159,11 @@ private slots:
                         .secsTo(kit::Time::now()) < 2);
 
         // A tick whose request fails stores nothing and leaves the timer running.
-        service->setDrop(kSignPath);
+        const std::optional<QString> stored = setting("sign");
+        service->setFailStatus(kSignPath, 500);
         kit::Time::advance(1'800'000);
         QTRY_COMPARE(service->requests(kSignPath).size(), size_t(3));
+        QCOMPARE(setting("sign"), stored);
         QVERIFY(p->refreshTimer()->isActive());
         QCOMPARE(topNotice(), QString());  // the refresh never shows anything
     }
