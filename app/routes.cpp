@@ -1,5 +1,9 @@
 #include "routes.h"
 
+#include "screens/focus_test_page/focus_test_page.h"
+#include "screens/mytest/my_test_focus.h"
+#include "screens/mytest/slide_transition_page.h"
+#include "screens/mytest/test2_page.h"
 #include "screens/placeholder_page.h"
 #include "screens/stars/star_show_screen_controller.h"
 
@@ -33,14 +37,14 @@ void starShowScreenBinding() {
 std::vector<kit::RouteDef> buildRoutes() {
     std::vector<kit::RouteDef> routes = {
         placeholder("/", "CommonHomeScreen"),
-        placeholder("/MyTestFocus", "MyTestFocus"),
+        route<MyTestFocus>("/MyTestFocus"),
         placeholder("/vlc-player", "VlcPlayerScreen"),
         placeholder("/common-home", "CommonHomeScreen"),
         placeholder("/video-detail", "MovieDetailScreen"),
-        placeholder("/test2", "Test2Page"),
-        placeholder("/test1", "SlideTransitionPage"),
+        route<Test2Page>("/test2"),
+        route<SlideTransitionPage>("/test1"),
         placeholder("/device-info", "DeviceInfoScreen"),
-        placeholder("/focus-test", "FocusTestPage"),
+        route<FocusTestPage>("/focus-test"),
         placeholder("/history", "HistoryVideoList"),
         placeholder("/search", "SearchScreen"),
         placeholder("/vip-center", "VipBuyScreen"),
