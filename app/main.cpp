@@ -1,0 +1,57 @@
+#include "main.h"
+
+#include "my_window_app.h"
+#include "screens/placeholder_page.h"
+
+#include "kit/frame_scheduler.h"
+#include "plugins/app_side/window_frame.h"
+#include "plugins/app_side/window_title.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QLoggingCategory>
+#include <QStringList>
+
+namespace {
+Q_LOGGING_CATEGORY(lcStartup, "velmor.app.startup", QtWarningMsg)
+}
+
+void appMain(const engine::AppContext& context) {
+    loadAppFonts(context.assetsPath());
+
+    auto* root = new MyWindowApp(buildAppChild());
+    context.setRootWidget(root);
+
+    kit::FrameScheduler& frames = kit::FrameScheduler::instance();
+    frames.setRoot(root);
+    window_frame::doWhenWindowReady(&windowReadyStep);
+    frames.renderFirstFrame();
+}
+
+QWidget* buildAppChild() {
+    return new PlaceholderPage(QStringLiteral("CommonHomeScreen"));
+}
+
+void loadAppFonts(const QString& assetsPath) {
+    const QString folder = assetsPath + QStringLiteral("/fonts/");
+    QStringList families;
+    for (const QString& file : {QStringLiteral("UKIJTuz.ttf"), QStringLiteral("UKIJTuzBold.ttf")}) {
+        const int id = QFontDatabase::addApplicationFont(folder + file);
+        if (id < 0) {
+            qWarning().noquote() << "font not loaded:" << folder + file;
+            continue;
+        }
+        for (const QString& family : QFontDatabase::applicationFontFamilies(id)) {
+            if (!families.contains(family)) families << family;
+        }
+    }
+    // Chinese text: the Uyghur face has no CJK glyphs.
+    families << QStringLiteral("WenQuanYi Micro Hei");
+    QFont::insertSubstitutions(QStringLiteral("VelMorUgFont"), families);
+}
+
+void windowReadyStep() {
+    qCDebug(lcStartup) << "first frame rendered: showing the window";
+    window_title::setVisibility(true);
+    window_title::setTitle(QStringLiteral("Velmor"));
+}

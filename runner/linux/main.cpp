@@ -1,0 +1,44 @@
+// The host program: opens the window, starts the engine with the application program from
+// "data" beside the executable, and runs the event loop until the window is closed.
+
+#include "command_line.h"
+#include "host_window.h"
+
+#include "engine/client.h"
+#include "plugins/browser_view/browser_view_plugin.h"
+#include "plugins/window_frame/window_frame_api.h"
+#include "plugins/window_frame/window_frame_plugin.h"
+
+#include <QApplication>
+#include <QIcon>
+
+namespace {
+
+// Runs before main: the frame kit must know its flags before any window exists.
+unsigned int ConfigureCustomFrame() {
+    return WindowFrameConfigure(VELMOR_FRAME_CUSTOM_FRAME | VELMOR_FRAME_HIDE_ON_STARTUP);
+}
+[[maybe_unused]] const unsigned int customFrameConfigured = ConfigureCustomFrame();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    initBrowserProcesses();
+
+    // Read before the application object, which takes Qt's own options out of argv.
+    std::vector<std::string> arguments = CommandLineArgumentsUtf8(argc, argv);
+
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(QIcon(QApplication::applicationDirPath() +
+                                      QStringLiteral("/data/assets/images/app_icon.png")));
+
+    engine::EngineProject project("data");
+    project.SetEntryPointArguments(std::move(arguments));
+
+    HostWindow window(project);
+    if (!window.OpenWindow(QStringLiteral("video"), QPoint(10, 10), QSize(1280, 720))) return 1;
+    window.SetQuitWhenClosed(true);
+    application.exec();
+    return 0;
+}
