@@ -2,7 +2,6 @@
 
 #include "views/view_style.h"
 
-#include "kit/frame_scheduler.h"
 #include "tools/nav_utils.h"
 #include "ui/screen_scale.h"
 
@@ -44,10 +43,8 @@ ImageSwipper::ImageSwipper(std::vector<MySliderDate> data, QWidget* parent)
     l->setItemCount(int(data_.size()));
     connect(&ui::Screen::notifier(), &ui::ScreenNotifier::windowSizeChanged, this, [this] { relayout(); });
     relayout();
-#if !defined(Q_OS_WIN)
-    // Off Windows the strip shows offset 0 for one frame, then stands at the second banner.
-    kit::FrameScheduler::instance().addPostFrameCallback([this] { list()->jumpTo(w(kStep)); }, this);
-#endif
+    // The desktop program starts every strip at offset 0, the first banner at the right: the
+    // jump to the second banner after the first frame belongs to the television builds.
 }
 
 MyFocusNode* ImageSwipper::getFocusNode(int index) {

@@ -92,6 +92,8 @@ void CardGrid::relayout() {
     }
     double height = w(spec_.topMargin) + headerHeight();
     if (!cards_.isEmpty()) height = cellRect(int(cards_.size()) - 1).bottom();
+    placeExtra(height);
+    height += extraHeight();
     setFixedSize(int(std::lround(w(1920))), int(std::lround(height)));
     update();
 }

@@ -69,6 +69,9 @@ protected:
     void addCard(CardBase* card);
     void relayout();
     void paintEvent(QPaintEvent* event) override;
+    // Below the last row: a section may end with a block of its own (the album grid's more card).
+    virtual double extraHeight() const { return 0; }
+    virtual void placeExtra(double /*top*/) {}
 
 private:
     double headerHeight() const;
