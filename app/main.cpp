@@ -1,11 +1,13 @@
 #include "main.h"
 
 #include "my_window_app.h"
-#include "screens/placeholder_page.h"
+#include "startup.h"
 
 #include "kit/frame_scheduler.h"
+#include "kit/navigator.h"
 #include "plugins/app_side/window_frame.h"
 #include "plugins/app_side/window_title.h"
+#include "ui/focus/focus_manager.h"
 
 #include <QFont>
 #include <QFontDatabase>
@@ -21,6 +23,8 @@ void appMain(const engine::AppContext& context) {
 
     auto* root = new MyWindowApp(buildAppChild());
     context.setRootWidget(root);
+    // The root keeps Qt's keyboard focus and hands every key to the focus manager.
+    ui::FocusManager::instance().bind(root, &kit::Navigator::instance());
 
     kit::FrameScheduler& frames = kit::FrameScheduler::instance();
     frames.setRoot(root);
@@ -28,9 +32,7 @@ void appMain(const engine::AppContext& context) {
     frames.renderFirstFrame();
 }
 
-QWidget* buildAppChild() {
-    return new PlaceholderPage(QStringLiteral("CommonHomeScreen"));
-}
+QWidget* buildAppChild() { return startApplication(); }
 
 void loadAppFonts(const QString& assetsPath) {
     const QString folder = assetsPath + QStringLiteral("/fonts/");

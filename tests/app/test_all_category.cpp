@@ -52,7 +52,7 @@ private slots:
     void firstPageShowsTheTypeRowFirst() {
         QFETCH(int, type);
         c->type.set(type);
-        fixture::run(c->getDate());
+        QCoro::waitFor(c->getDate());
         QCOMPARE(c->data.value().data.filter.at(0).size(), size_t(5));
         QCOMPARE(checkedOfTypeRow(c->data.value()), QStringList{QString::number(type)});
         QVERIFY(c->data.value().data.filter.size() > 1);
@@ -71,20 +71,20 @@ private slots:
     }
 
     void pagingAppendsAndStepsBackOnFailure() {
-        fixture::run(c->getDate());
+        QCoro::waitFor(c->getDate());
         const size_t first = c->data.value().data.list1.size();
         QCOMPARE(first, size_t(24));
         QVERIFY(c->hasMore);
         const auto rows = c->data.value().data.filter.size();
         c->page = 2;
-        fixture::run(c->getDate());
+        QCoro::waitFor(c->getDate());
         QVERIFY(c->data.value().data.list1.size() > first);
         QCOMPARE(c->data.value().data.filter.size(), rows);  // a further page's rows are ignored
         // A failed further page steps back so the next scroll asks for it again.
         svc->setFailStatus("/app_tv_v1/Video/video_movie_list", 500);
         c->page = 3;
         const size_t before = c->data.value().data.list1.size();
-        fixture::run(c->getDate());
+        QCoro::waitFor(c->getDate());
         QCOMPARE(c->page, qint64(2));
         QCOMPARE(c->data.value().data.list1.size(), before);
         QVERIFY(!c->loading);
