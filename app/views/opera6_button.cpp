@@ -17,7 +17,15 @@ using ui::w;
 
 namespace {
 constexpr double kTop = 25, kPad = 90, kHeight = 138, kButtonW = 265, kButtonH = 140;
+
+// The frame hugs the fill of 268 x 120 as far as it fits the box (padding 3, border 3).
+QRectF frameIn(const QRectF& box) {
+    const double innerW = std::min(w(268), box.width() - w(12));
+    const double innerH = std::min(w(120), box.height() - w(12));
+    return QRectF(box.center().x() - (innerW + w(12)) / 2, box.center().y() - (innerH + w(12)) / 2,
+                  innerW + w(12), innerH + w(12));
 }
+}  // namespace
 
 Opera6Button::Opera6Button(std::vector<Cattur> data, QRgb colour, int type, QWidget* parent)
     : QWidget(parent), data_(std::move(data)), colour_(colour), type_(type) {
@@ -28,11 +36,7 @@ Opera6Button::Opera6Button(std::vector<Cattur> data, QRgb colour, int type, QWid
         node->setDebugLabel(title);
         nodes_.insert(i, node);
         auto face = [this, title](QPainter& p, const QRectF& box, bool focused) {
-            // The frame hugs the 253 x 120 fill that fits the box (padding 3, border 3).
-            const double innerW = std::min(w(268), box.width() - w(12));
-            const double innerH = std::min(w(120), box.height() - w(12));
-            const QRectF frame(box.center().x() - (innerW + w(12)) / 2, box.center().y() - (innerH + w(12)) / 2,
-                               innerW + w(12), innerH + w(12));
+            const QRectF frame = frameIn(box);
             views::drawFrame(p, frame, w(3), w(25), focused);
             const QRectF inner = frame.adjusted(w(6), w(6), -w(6), -w(6));
             p.save();
@@ -98,6 +102,7 @@ void Opera6Button::relayout() {
     for (int i = 0; i < n; ++i) {
         const double left = w(kPad) + i * (bw + gap);
         buttons_[i]->setGeometry(ui::edgeRect(left, w(kTop) + (w(kHeight) - bh) / 2, bw, bh));
+        buttons_[i]->setOverlayShape(frameIn(QRectF(buttons_[i]->rect())), w(25));
     }
     setFixedSize(int(std::lround(w(1920))), int(std::lround(w(kTop) + w(kHeight))));
     update();

@@ -35,6 +35,7 @@ void GridCard::paintCard(QPainter& p) {
     const double top = std::max(0.0, (height() - total) / 2);
     const QRectF block((cellW - blockW) / 2, top, blockW, blockH);
     drawFrame(p, block, w(3), w(25), focusedFlag());
+    setOverlayShape(block, w(25));
     drawPicture(p, block.adjusted(w(6), w(6), -w(6), -w(6)), w(20), picture().image(), spec_.fit);
     if (item_.isVip && *item_.isVip == 1) {
         drawVipBadge(p, block.topLeft() + QPointF(w(spec_.badge.x()), w(spec_.badge.y())));

@@ -33,6 +33,7 @@ void paintTitleCard(QPainter& p, CardBase& card, const CommonItemVideo& item, do
     const double top = (w(cardHeight) - total) / 2;
     const QRectF block(0, top, w(blockW), w(blockH));
     views::drawFrame(p, block, w(3), w(25), card.focusedFlag());
+    card.setOverlayShape(block, w(25));
     const QRectF box = block.adjusted(w(6), w(6), -w(6), -w(6));
     views::drawPicture(p, box, w(20), card.picture().image(), spec.fit);
     if (item.isVip && *item.isVip == 1) {
@@ -202,16 +203,21 @@ RecommandSmallList::RecommandSmallList(std::optional<QString> title, std::vector
             more_->setShownFocused(focused);
         });
     }
-    setData(std::move(data));
+    data_ = std::move(data);
+    showData();
     relayout();
 }
 
 void RecommandSmallList::setData(std::vector<CommonItemVideo> data) {
     data_ = std::move(data);
+    showData();
+}
+
+void RecommandSmallList::showData() {
+    // A new builder discards the built cards; the cards in range are built from data_.
     setCards(int(data_.size()), [this](int i) -> QWidget* {
         return new MySmallListItem(data_[size_t(i)], cardNode(i));
     });
-    list()->rebuildItems();
 }
 
 double RecommandSmallList::extraHeight() const { return showMore_ ? w(20) + w(88) : 0; }

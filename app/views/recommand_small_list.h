@@ -126,6 +126,7 @@ protected:
     void placeExtra(double top) override;
 
 private:
+    void showData();
     std::vector<CommonItemVideo> data_;
     bool showMore_;
     std::function<void()> onMore_;

@@ -1,0 +1,211 @@
+// Every section view in a real X window with the entities and posters of the local content
+// service: the posters arrive, the focused card shows the gold frame, and each window is grabbed
+// into a PNG beside the test program (views_<name>.png) for a look.
+
+#include "../providers/provider_fixture.h"
+
+#include "models/cartoon_home_entity.h"
+#include "models/home_recommand_entity.h"
+#include "models/music_home_entity.h"
+#include "models/opera_home_entity.h"
+#include "navigator_observer.h"
+#include "providers/all_category_provider.h"
+#include "providers/home_cache_provider.h"
+#include "screens/all_category/all_category_screen_controller.h"
+#include "views/image_swipper.h"
+#include "views/opera3_grid_more.h"
+#include "views/opera6_button.h"
+#include "views/recommand_grids.h"
+#include "views/recommand_small_list.h"
+
+#include "animation_driver.h"
+#include "kit/navigator.h"
+#include "kit/registry.h"
+#include "ui/focus/focus_manager.h"
+#include "ui/image_cache.h"
+#include "ui/screen_scale.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFont>
+#include <QTest>
+#include <memory>
+
+namespace {
+constexpr QSize kWindow(1280, 720);
+
+QWidget* page() { return kit::Navigator::instance().stack().last()->content(); }
+
+// The cards a view shows now: grid cards, and the built cards of its strips (discarded ones are
+// hidden until their deletion).
+QList<CardBase*> cardsOf(QWidget* view) {
+    QList<CardBase*> out;
+    for (CardBase* card : view->findChildren<CardBase*>()) {
+        if (card->isVisibleTo(view)) out << card;
+    }
+    return out;
+}
+
+bool gold(const QColor& c) { return c.red() > 200 && c.green() > 150 && c.green() < 230 && c.blue() < 90; }
+}  // namespace
+
+class ViewsWindowTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QWidget> root;
+    QTemporaryDir dir;
+    fixture::Service svc;
+    HomeRecommandEntity recommend;
+    OperaHomeEntity opera;
+    CartoonHomeEntity cartoon;
+    MusicHomeEntity music;
+    QImage shot;  // the last grab
+
+    // Shows view on the root page at its own height, waits for its posters, focuses the card or
+    // button `focus` and grabs the window.
+    void shoot(const QString& name, QWidget* view, ui::FocusNode* focus) {
+        root->resize(kWindow.width(), std::max(view->height(), 50));
+        view->move(0, 0);
+        view->show();
+        QCoreApplication::processEvents();
+        for (CardBase* card : cardsOf(view)) {
+            if (!card->picture().url().isEmpty()) {
+                QTRY_VERIFY2_WITH_TIMEOUT(card->picture().hasImage(), qPrintable(card->picture().url()), 10000);
+            }
+        }
+        if (focus) {
+            focus->requestFocus();
+            QTest::qWait(200);  // the 50 ms delay and the 100 ms growth, in real time
+        }
+        shot = root->grab().toImage();
+        const QString file = QDir(QCoreApplication::applicationDirPath()).filePath("views_" + name + ".png");
+        QVERIFY(shot.save(file));
+    }
+    // How many gold pixels the node's rectangle holds in the shot.
+    static int goldIn(const QImage& shot, ui::FocusNode* node) {
+        const QRect r = node->rect().toAlignedRect().intersected(shot.rect());
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            for (int x = r.left(); x <= r.right(); ++x) n += gold(shot.pixelColor(x, y));
+        }
+        return n;
+    }
+    // The focused node shows a gold frame, the other one none.
+    static void checkFrame(const QImage& shot, ui::FocusNode* focused, ui::FocusNode* other) {
+        QVERIFY2(goldIn(shot, focused) > 100, "no gold frame on the focused item");
+        if (other) QCOMPARE(goldIn(shot, other), 0);
+    }
+
+private slots:
+    void initTestCase() {
+        QFont::insertSubstitutions(QStringLiteral("VelMorUgFont"),
+                                   {QStringLiteral("UKIJ Tuz"), QStringLiteral("WenQuanYi Micro Hei")});
+        fixture::freshSettings(dir);
+        svc.start();
+        kit::Registry::instance().reset();
+        ui::Screen::setWindowSize(kWindow);
+        auto observer = navicateObserver();
+        kit::put(observer);
+        kit::put(std::make_shared<AllCategoryProvider>());
+        kit::put(std::make_shared<AllCategoryScreenController>());
+        HomeCacheProvider feeds;
+        recommend = HomeRecommandEntity::fromJson(fixture::run(feeds.getRecommand(1)));
+        opera = OperaHomeEntity::fromJson(fixture::run(feeds.getOpera(1)));
+        cartoon = CartoonHomeEntity::fromJson(fixture::run(feeds.getCartoon(1)));
+        music = MusicHomeEntity::fromJson(fixture::run(feeds.getMusic(1)));
+        QVERIFY(!recommend.data.slider.empty() && !recommend.data.hotTv.empty());
+        QVERIFY(!opera.data.cattur.empty() && !opera.data.toplam.empty());
+
+        root = std::make_unique<QWidget>();
+        root->setStyleSheet(QStringLiteral("background: #101018;"));
+        root->setAttribute(Qt::WA_StyledBackground);
+        root->resize(kWindow);
+        auto& nav = kit::Navigator::instance();
+        nav.setHost(root.get());
+        std::vector<kit::RouteDef> routes;
+        for (const char* name : {"/", "/video-detail", "/star-show", "/album-show", "/album-list"}) {
+            routes.push_back({QString::fromLatin1(name), [] { return new QWidget; }, {}});
+        }
+        nav.setRoutes(routes);
+        nav.addObserver(observer.get());
+        ui::FocusManager::instance().bind(root.get(), &nav);
+        nav.start("/");
+        root->show();
+        QVERIFY(QTest::qWaitForWindowExposed(root.get()));
+    }
+    void cleanupTestCase() { ui::FocusManager::instance().unbind(); }
+    void cleanup() {
+        for (QWidget* w : page()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete w;
+    }
+
+    void banner() {
+        auto* view = new ImageSwipper(recommend.data.slider, page());
+        shoot("banner", view, view->getFocusNode(0));
+        checkFrame(shot, view->getFocusNode(0), view->getFocusNode(1));
+    }
+
+    void posterRow() {
+        auto* view = new RecommandSmallList(recommend.data.hotTvCatTitle, recommend.data.hotTv, true, [] {}, page());
+        shoot("poster_row", view, view->cardNode(1));
+        checkFrame(shot, view->cardNode(1), view->cardNode(0));
+    }
+
+    void musicRow() {
+        auto* view = new RecommandSmallMvList(recommend.data.mvCatTitle, recommend.data.mvList, page());
+        shoot("music_row", view, view->cardNode(0));
+        checkFrame(shot, view->cardNode(0), view->cardNode(1));
+    }
+
+    void starRow() {
+        auto* view = new RecommandSmallIconList(std::nullopt, recommend.data.homeRecommendStar, page());
+        shoot("star_row", view, view->cardNode(0));
+        checkFrame(shot, view->cardNode(0), view->cardNode(1));
+    }
+
+    void grid4() {
+        auto* view = new Recommand4Grid(recommend.data.recommend, recommend.data.recommendCatTitle, page());
+        shoot("grid4", view, view->cards()[0]->focusNode());
+        checkFrame(shot, view->cards()[0]->focusNode(),
+                   view->cards()[1]->focusNode());
+    }
+
+    void grid6() {
+        auto* view = new Recommand6Grid(recommend.data.tvplayCatTitle, recommend.data.tvplayList, page());
+        shoot("grid6", view, view->cards()[1]->focusNode());
+        checkFrame(shot, view->cards()[1]->focusNode(),
+                   view->cards()[0]->focusNode());
+    }
+
+    void loadMoreRows() {
+        std::vector<CommonItemVideo> six(recommend.data.recommendForyou.begin(),
+                                         recommend.data.recommendForyou.begin() +
+                                             std::min<size_t>(6, recommend.data.recommendForyou.size()));
+        auto* view = new Recommand6GridLoadMore(recommend.data.recommendForyouCatTitle, six, true, false, page());
+        shoot("load_more", view, view->cards()[0]->focusNode());
+        delete view;
+        std::vector<CommonItemVideo> mv(music.data.recommendForyou.begin(),
+                                        music.data.recommendForyou.begin() +
+                                            std::min<size_t>(6, music.data.recommendForyou.size()));
+        auto* musicView = new Recommand6GridLoadMore(QStringLiteral("mv"), mv, true, true, page());
+        shoot("load_more_music", musicView, nullptr);
+    }
+
+    void albumGrid() {
+        auto* view = new Opera3GridMore(cartoon.data.toplam, true, page());
+        shoot("album_grid", view, view->moreNode());
+        checkFrame(shot, view->moreNode(), view->cards()[0]->focusNode());
+    }
+
+    void categoryButtons() {
+        auto* view = new Opera6Button(opera.data.cattur, 0xCC2163E9, 2, page());
+        shoot("category_buttons", view, view->focusNode(0));
+        checkFrame(shot, view->focusNode(0), view->focusNode(1));
+    }
+
+    void loading() {
+        auto* view = new HomeLoading(page());
+        shoot("loading", view, nullptr);
+    }
+};
+
+QTEST_MAIN(ViewsWindowTest)
+#include "test_views_window.moc"
