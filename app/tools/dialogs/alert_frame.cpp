@@ -1,0 +1,69 @@
+#include "tools/dialogs/alert_frame.h"
+
+#include "ui/screen_scale.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+
+AlertPanel::AlertPanel(QColor colour, QSizeF designBox, bool titleBand, QWidget* parent)
+    : QWidget(parent), colour_(colour), designBox_(designBox), titleBand_(titleBand) {
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_TranslucentBackground);
+    resize(sizeHint());
+    connect(&ui::Screen::notifier(), &ui::ScreenNotifier::windowSizeChanged, this,
+            [this] { followWindow(); });
+}
+
+int AlertPanel::titleBandHeight() const {
+    if (!titleBand_) return 0;
+    QFont font(QStringLiteral("VelMorUgFont"));
+    font.setPixelSize(kTitlePixelSize);
+    return kTitlePadding + QFontMetrics(font).height() + kTitlePadding;
+}
+
+QSize AlertPanel::sizeHint() const {
+    const int width = kContentPadding + int(std::ceil(ui::w(designBox_.width()))) + kContentPadding;
+    const int height = titleBandHeight() + kContentPadding +
+                       int(std::ceil(ui::w(designBox_.height()))) + kContentPadding + kActionsGap;
+    return {width, height};
+}
+
+QRectF AlertPanel::contentBox() const {
+    return QRectF(kContentPadding, titleBandHeight() + kContentPadding, ui::w(designBox_.width()),
+                  ui::w(designBox_.height()));
+}
+
+kit::Route* AlertPanel::show(AlertPanel* panel, const QString& name) {
+    kit::DialogOptions options;
+    options.barrierColor = QColor(0, 0, 0, 0x8A);  // black at 54 %
+    options.dismissible = true;
+    options.alignment = Qt::AlignCenter;
+    options.name = name;
+    return kit::Navigator::instance().showDialog(panel, options);
+}
+
+void AlertPanel::followWindow() {
+    resize(sizeHint());
+    if (QWidget* host = parentWidget()) {
+        move((host->width() - width()) / 2, (host->height() - height()) / 2);
+    }
+}
+
+void AlertPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutContent(contentBox());
+}
+
+void AlertPanel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath panel;
+    const double radius = ui::w(20);
+    panel.addRoundedRect(QRectF(rect()), radius, radius);
+    painter.fillPath(panel, colour_);
+    painter.setClipPath(panel);
+    paintContent(painter, contentBox());
+}

@@ -1,0 +1,397 @@
+// The global dialogs: their timed backs, their closing rules, the login flow, the language
+// chooser, the description sheet and the version comparison.
+
+#include "dialog_fixture.h"
+
+#include "tools/dialogs/dialogs.h"
+#include "tools/dialogs/sheet_button.h"
+#include "views/login_button.h"
+
+#include "engine/method_channel.h"
+
+#include <QSignalSpy>
+
+using fixture::DialogApp;
+
+class DialogsTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<DialogApp> app;
+
+    static AppUpdateEntity updateReply(const QString& name) {
+        AppUpdateEntity e;
+        AppUpdateData d;
+        d.vCode = QStringLiteral("1.2.0");
+        d.title = QStringLiteral("release");
+        d.param.push_back(Param{name, QStringLiteral("https://127.0.0.1:1/velmor.exe")});
+        e.data.push_back(d);
+        return e;
+    }
+
+  private slots:
+    void initTestCase() { app = std::make_unique<DialogApp>(); }
+    void cleanupTestCase() { app.reset(); }
+    void init() { app->reset(); }
+
+    // The error and success notices pop whatever is on top 3 s after they opened.
+    void timedBack_data() {
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<bool>("tapFirst");
+        QTest::addColumn<QStringList>("after");
+        const QStringList page{"/", "/hot"};
+        const QStringList home{"/"};
+        QTest::newRow("error, still open") << false << false << page;
+        QTest::newRow("error, closed by a tap at 1 s") << false << true << home;
+        QTest::newRow("success, still open") << true << false << page;
+        QTest::newRow("success, closed by a tap at 1 s") << true << true << home;
+    }
+    void timedBack() {
+        QFETCH(bool, success);
+        QFETCH(bool, tapFirst);
+        QFETCH(QStringList, after);
+        DialogApp::navigator().push(QStringLiteral("/hot"));
+        success ? ShowSuccessDialog(QStringLiteral("ok")) : ShowErrorDialog(QStringLiteral("bad"));
+        QCOMPARE(DialogApp::depth(), 3);
+        DialogApp::advance(1000);
+        if (tapFirst) {
+            app->click(QPoint(5, 5));
+            QCOMPARE(DialogApp::names(), (QStringList{"/", "/hot"}));
+        }
+        DialogApp::advance(1999);
+        QCOMPARE(DialogApp::depth(), tapFirst ? 2 : 3);
+        DialogApp::advance(1);
+        QCOMPARE(DialogApp::names(), after);
+    }
+
+    void timedBackOnRootOnly() {
+        kit::Route* home = DialogApp::top();
+        ShowSuccessDialog(QStringLiteral("ok"));
+        app->click(QPoint(5, 5));
+        QCOMPARE(DialogApp::depth(), 1);
+        DialogApp::advance(3000);
+        QCOMPARE(DialogApp::depth(), 1);
+        QCOMPARE(DialogApp::top(), home);
+    }
+
+    // Alert panels close on a tap outside their panel (not inside it); the sheets and the
+    // update dialogs never do.
+    void tapOutside_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("error") << 0 << true;
+        QTest::newRow("success") << 1 << true;
+        QTest::newRow("waiting") << 2 << true;
+        QTest::newRow("number keyboard") << 3 << true;
+        QTest::newRow("login prompt") << 4 << false;
+        QTest::newRow("language chooser") << 5 << false;
+        QTest::newRow("description sheet") << 6 << false;
+        QTest::newRow("update dialog") << 7 << false;
+        QTest::newRow("mobile update dialog") << 8 << false;
+    }
+    void tapOutside() {
+        QFETCH(int, kind);
+        QFETCH(bool, closes);
+        kit::Rx<QString> value(QStringLiteral("hint"));
+        switch (kind) {
+            case 0:
+                ShowErrorDialog(QStringLiteral("bad"));
+                break;
+            case 1:
+                ShowSuccessDialog(QStringLiteral("ok"));
+                break;
+            case 2:
+                ShowWaitingDialog();
+                break;
+            case 3:
+                ShowNumberKeyboard(QStringLiteral("phone"), QStringLiteral("hint"), value);
+                break;
+            case 4:
+                ShowLoginDialog([] {});
+                break;
+            case 5:
+                ShowLangDialog();
+                break;
+            case 6:
+                ShowMovieDetailDescriptionDialog("t", "c", "s");
+                break;
+            case 7:
+                showUpdateDialogWindows(updateReply("1"));
+                break;
+            case 8:
+                showUpdateDialog(updateReply("1"));
+                break;
+        }
+        DialogApp::settle();
+        kit::Route* dialog = DialogApp::top();
+        QVERIFY(dialog->isDialog());
+        // Inside an alert panel nothing happens.
+        if (closes) {
+            app->click(dialog->content()->geometry().center());
+            QCOMPARE(DialogApp::top(), dialog);
+        }
+        app->click(QPoint(3, app->root->height() - 3));
+        QCOMPARE(DialogApp::top() == dialog, !closes);
+    }
+
+    // The caller closes the waiting notice with one back; a tap may have closed it before.
+    void waitingNoticeClosedEarly() {
+        DialogApp::navigator().push(QStringLiteral("/collect"));
+        ShowWaitingDialog();
+        app->click(QPoint(5, 5));
+        QCOMPARE(DialogApp::names(), (QStringList{"/", "/collect"}));
+        DialogApp::navigator().back();  // the caller's work ends
+        QCOMPARE(DialogApp::names(), QStringList{"/"});
+    }
+
+    void loginCancel_data() {
+        QTest::addColumn<bool>("withNoLogin");
+        QTest::newRow("with onNoLogin") << true;
+        QTest::newRow("without onNoLogin") << false;
+    }
+    void loginCancel() {
+        QFETCH(bool, withNoLogin);
+        DialogApp::navigator().push(QStringLiteral("/vip-center"));
+        int logins = 0;
+        QStringList seenAtGiveUp;
+        std::function<void()> giveUp;
+        if (withNoLogin) giveUp = [&] { seenAtGiveUp = DialogApp::names(); };
+        ShowLoginDialog([&] { ++logins; }, giveUp);
+        auto* sheet = qobject_cast<LoginPromptSheet*>(DialogApp::top()->content());
+        QVERIFY(sheet);
+        app->clickWidget(sheet->cancelButton());
+        QCOMPARE(DialogApp::names(), (QStringList{"/", "/vip-center"}));
+        // The prompt had gone when onNoLogin ran.
+        QCOMPARE(seenAtGiveUp, withNoLogin ? (QStringList{"/", "/vip-center"}) : QStringList());
+        DialogApp::advance(1000);
+        QCOMPARE(logins, 0);
+        QCOMPARE(DialogApp::names(), (QStringList{"/", "/vip-center"}));
+    }
+
+    // "كىرىش" is focused after the first frame, "بىكار قىلىش" never by itself.
+    void loginPromptFocus() {
+        ShowLoginDialog([] {});
+        auto* sheet = qobject_cast<LoginPromptSheet*>(DialogApp::top()->content());
+        app->frame();
+        app->frame();
+        QVERIFY(sheet->loginButton()->focusNode()->hasFocus());
+        QVERIFY(sheet->loginButton()->focusFlag());
+        QVERIFY(!sheet->cancelButton()->focusFlag());
+        // The focused button is gold with black text.
+        const QImage image = sheet->loginButton()->grab().toImage();
+        QCOMPARE(image.pixelColor(4, image.height() / 2).rgb(), QColor(0xFFFFC801).rgb());
+    }
+
+    void loginLeftWithoutLogin() {
+        int logins = 0, giveUps = 0;
+        ShowLoginDialog([&] { ++logins; }, [&] { ++giveUps; });
+        auto* sheet = qobject_cast<LoginPromptSheet*>(DialogApp::top()->content());
+        app->clickWidget(sheet->loginButton());
+        QCOMPARE(DialogApp::top()->bareName(), QStringLiteral("/login"));
+        services::SettingsStore::instance().setValue(QLatin1String(SettingsKeys::auth), QString());
+        DialogApp::navigator().back();  // the login page's back button
+        DialogApp::settle();
+        QCOMPARE(giveUps, 1);
+        QCOMPARE(logins, 0);
+        QCOMPARE(DialogApp::depth(), 2);  // the prompt, for another 300 ms
+        DialogApp::advance(299);
+        QCOMPARE(DialogApp::depth(), 2);
+        DialogApp::advance(1);
+        QCOMPARE(DialogApp::names(), QStringList{"/"});
+    }
+
+    // The login page shows its success notice, goes back after 1 s (closing it), and the
+    // notice's own 3 s back then leaves the login page; the prompt repeats the action.
+    void loginSucceeds() {
+        DialogApp::navigator().push(QStringLiteral("/collect"));
+        int logins = 0, giveUps = 0;
+        QStringList seenAtLogin;
+        ShowLoginDialog(
+            [&] {
+                ++logins;
+                seenAtLogin = DialogApp::names();
+            },
+            [&] { ++giveUps; });
+        auto* sheet = qobject_cast<LoginPromptSheet*>(DialogApp::top()->content());
+        app->clickWidget(sheet->loginButton());
+        services::SettingsStore::instance().setValue(QLatin1String(SettingsKeys::auth),
+                                                     QStringLiteral("token"));
+        ShowSuccessDialog(QStringLiteral("ok"));
+        kit::singleShot(1000, &DialogApp::navigator(), [] { DialogApp::navigator().back(); });
+        DialogApp::advance(1000);
+        QCOMPARE(DialogApp::top()->bareName(), QStringLiteral("/login"));
+        QCOMPARE(logins, 0);
+        DialogApp::advance(2000);
+        QCOMPARE(logins, 1);
+        QCOMPARE(giveUps, 0);
+        QCOMPARE(seenAtLogin.size(), 3);  // home, the list, the prompt
+        DialogApp::advance(300);
+        QCOMPARE(DialogApp::names(), (QStringList{"/", "/collect"}));
+    }
+
+    // The 300 ms back pops whatever is on top: here the waiting notice onLogin opened.
+    void loginBackPopsWhatIsOnTop() {
+        ShowLoginDialog([] { ShowWaitingDialog(); });
+        auto* sheet = qobject_cast<LoginPromptSheet*>(DialogApp::top()->content());
+        kit::Route* prompt = DialogApp::top();
+        app->clickWidget(sheet->loginButton());
+        services::SettingsStore::instance().setValue(QLatin1String(SettingsKeys::auth),
+                                                     QStringLiteral("token"));
+        DialogApp::navigator().back();
+        DialogApp::settle();
+        QCOMPARE(DialogApp::depth(), 3);
+        DialogApp::advance(300);
+        QCOMPARE(DialogApp::depth(), 2);
+        QCOMPARE(DialogApp::top(), prompt);
+    }
+
+    // Either choice stores the language, switches the locale and starts again on a new home
+    // page, also when the language does not change.
+    void languageChoice_data() {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<bool>("chinese");
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("ug to zh") << "ug" << true << "zh_CN";
+        QTest::newRow("zh to zh") << "zh" << true << "zh_CN";
+        QTest::newRow("zh to ug") << "zh" << false << "ug_CN";
+        QTest::newRow("ug to ug") << "ug" << false << "ug_CN";
+    }
+    void languageChoice() {
+        QFETCH(QString, current);
+        QFETCH(bool, chinese);
+        QFETCH(QString, locale);
+        kit::Translations::instance().setLocale(current, QStringLiteral("CN"));
+        kit::find<GlobalStorage>()->setLang(current);
+        DialogApp::navigator().push(QStringLiteral("/user-center"));
+        kit::Route* oldHome = DialogApp::navigator().stack().first();
+        QPointer<kit::Route> guard = oldHome;
+        ShowLangDialog();
+        auto* sheet = qobject_cast<LangSheet*>(DialogApp::top()->content());
+        QVERIFY(sheet);
+        app->clickWidget(chinese ? sheet->chineseButton() : sheet->uyghurButton());
+        QCOMPARE(DialogApp::names(), QStringList{"/"});
+        DialogApp::settle();
+        QVERIFY(!guard);  // a new home page, not the old one
+        QCOMPARE(kit::Translations::instance().locale(), locale);
+        QCOMPARE(kit::find<GlobalStorage>()->lang(),
+                 chinese ? QStringLiteral("zh") : QStringLiteral("ug"));
+    }
+
+    // "ئۇيغۇرچە" has the focus first and is asked for it again 300 ms after the call.
+    void languageFocus() {
+        ShowLangDialog();
+        auto* sheet = qobject_cast<LangSheet*>(DialogApp::top()->content());
+        app->frame();
+        app->frame();
+        QVERIFY(sheet->uyghurButton()->focusNode()->hasFocus());
+        sheet->chineseButton()->focusNode()->requestFocus();
+        DialogApp::advance(299);
+        QVERIFY(sheet->chineseButton()->focusNode()->hasFocus());
+        DialogApp::advance(1);
+        QVERIFY(sheet->uyghurButton()->focusNode()->hasFocus());
+    }
+
+    void descriptionReplacesSpacesOnlyInContent() {
+        ShowMovieDetailDescriptionDialog(QStringLiteral("a&nbsp;b"),
+                                         QStringLiteral("x&nbsp;y&nbsp;&nbsp;z"),
+                                         QStringLiteral("c&nbsp;d"));
+        auto* sheet = qobject_cast<DescriptionSheet*>(DialogApp::top()->content());
+        QVERIFY(sheet);
+        QCOMPARE(sheet->content(), QStringLiteral("x y  z"));
+        QCOMPARE(sheet->title(), QStringLiteral("a&nbsp;b"));
+        QCOMPARE(sheet->subtitle(), QStringLiteral("c&nbsp;d"));
+        app->frame();
+        app->frame();
+        QVERIFY(sheet->backButton()->focusNode()->hasFocus());
+        app->key(Qt::Key_Return);
+        QCOMPARE(DialogApp::names(), QStringList{"/"});
+    }
+
+    // A very long content is cut at the panel's bottom and the button stays inside the panel.
+    void descriptionKeepsItsButtonInThePanel() {
+        ShowMovieDetailDescriptionDialog(QStringLiteral("t"),
+                                         QString(QStringLiteral("word ")).repeated(3000),
+                                         QStringLiteral("s"));
+        auto* sheet = qobject_cast<DescriptionSheet*>(DialogApp::top()->content());
+        DialogApp::settle();
+        QVERIFY(sheet->panel().contains(
+            QRectF(sheet->backButton()->geometry()).adjusted(1, 1, -1, -1)));
+    }
+
+    void successTextKeepsTwoLines() {
+        ShowSuccessDialog(QStringLiteral("line one\nline two\nline three"));
+        auto* view = qobject_cast<SuccessNoticeView*>(DialogApp::top()->content());
+        const QStringList lines = view->visibleLines();
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], QStringLiteral("line one"));
+        QVERIFY(lines[1].endsWith(QChar(0x2026)));
+    }
+
+    void backToastAsksTheNativeSide() {
+        QVariantMap received;
+        QString method;
+        engine::setNativeMethodHandler(
+            nullptr, QStringLiteral("com.velmor.tv.video/jump_plugin"),
+            [&](const engine::MethodCall& call, engine::ReplyCallback reply) {
+                method = call.method;
+                received = call.arguments.toMap();
+                reply(engine::MethodResult::success());
+            });
+        const int before = DialogApp::depth();
+        ShowBackToastDialog(QStringLiteral("again"));
+        QCOMPARE(DialogApp::depth(), before);  // no dialog
+        DialogApp::settle();
+        QCOMPARE(method, QStringLiteral("showToast"));
+        QCOMPARE(received, (QVariantMap{{"title", "again"}}));
+        engine::setNativeMethodHandler(nullptr, QStringLiteral("com.velmor.tv.video/jump_plugin"),
+                                       {});
+        // Without a native side the call is made and nothing happens.
+        ShowBackToastDialog(QStringLiteral("again"));
+        DialogApp::settle();
+        QCOMPARE(DialogApp::depth(), before);
+    }
+
+    void versions_data() {
+        QTest::addColumn<QString>("local");
+        QTest::addColumn<QString>("remote");
+        QTest::addColumn<bool>("due");
+        QTest::newRow("equal") << "1.2.3"
+                               << "1.2.3" << false;
+        QTest::newRow("newer patch, by number") << "1.2.3"
+                                                << "1.2.10" << true;
+        QTest::newRow("older") << "1.2.10"
+                               << "1.2.3" << false;
+        QTest::newRow("2.0.0 is newer than 1.100.0") << "1.100.0"
+                                                     << "2.0.0" << true;
+        QTest::newRow("1.100.0 is older than 2.0.0") << "2.0.0"
+                                                     << "1.100.0" << false;
+        QTest::newRow("1.3.0 is newer than 1.2.100") << "1.2.100"
+                                                     << "1.3.0" << true;
+        QTest::newRow("a fourth part is ignored") << "1.2.3"
+                                                  << "1.2.3.4" << false;
+        QTest::newRow("the application's own") << "1.0.0"
+                                               << "1.0.1" << true;
+    }
+    void versions() {
+        QFETCH(QString, local);
+        QFETCH(QString, remote);
+        QFETCH(bool, due);
+        QCOMPARE(needUpdate(local, remote), due);
+    }
+
+    void toNumberAsWritten() {
+        QCOMPARE(toNumber(QStringLiteral("1.2.3")), 10203);
+        QCOMPARE(toNumber(QStringLiteral("1.100.0")), 20000);
+        QCOMPARE(toNumber(QStringLiteral("2.0.0")), 20000);
+        QCOMPARE(toNumber(QStringLiteral("1.2.3.4")), 10203);
+        for (const char* bad :
+             {"1.2", "", "1", "1.a.3", "1..3", "1.2.3x", "1. 2.3", "v1.2.3", "1.2.-"}) {
+            QVERIFY_THROWS_EXCEPTION(VersionError, toNumber(QString::fromLatin1(bad)));
+            QVERIFY_THROWS_EXCEPTION(VersionError,
+                                     needUpdate(QStringLiteral("1.0.0"), QString::fromLatin1(bad)));
+            QVERIFY_THROWS_EXCEPTION(VersionError,
+                                     needUpdate(QString::fromLatin1(bad), QStringLiteral("1.0.0")));
+        }
+    }
+};
+
+QTEST_MAIN(DialogsTest)
+#include "test_dialogs.moc"
