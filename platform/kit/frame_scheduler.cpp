@@ -14,8 +14,13 @@ FrameScheduler& FrameScheduler::instance() {
 
 void FrameScheduler::setRoot(QWidget* root) {
     if (root_) root_->removeEventFilter(this);
+    if (window_) window_->removeEventFilter(this);
     root_ = root;
+    window_ = root ? root->window() : nullptr;
     if (root_) root_->installEventFilter(this);
+    // A root that its pages cover entirely gets no paint event of its own: its window's update
+    // request, which paints the whole tree, is the frame then.
+    if (window_ && window_ != root_) window_->installEventFilter(this);
 }
 
 void FrameScheduler::renderFirstFrame() {
@@ -61,8 +66,12 @@ void FrameScheduler::requestFrame() {
 }
 
 bool FrameScheduler::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == root_ && event->type() == QEvent::Paint && firstFrame_ && frameRequested_) {
-        // Callbacks run on the turn after the paint, not inside it.
+    const bool frame = (watched == root_ && event->type() == QEvent::Paint) ||
+                       ((watched == root_ || watched == window_) &&
+                        event->type() == QEvent::UpdateRequest);
+    if (frame && firstFrame_ && frameRequested_) {
+        // Callbacks run on the turn after the paint, not inside it; one frame answers them all.
+        frameRequested_ = false;
         QTimer::singleShot(0, this, [this] { onFrame(); });
     }
     return QObject::eventFilter(watched, event);
@@ -85,9 +94,13 @@ void FrameScheduler::runCallbacks() {
 }
 
 void FrameScheduler::scheduleRebuild(QObject* target, std::function<void()> fn) {
-    if (!rebuilds_.contains(target)) {
-        connect(target, &QObject::destroyed, this, [this, target] { rebuilds_.remove(target); },
-                Qt::UniqueConnection);
+    // A target that goes before its rebuild runs takes its rebuild with it.
+    if (!watched_.contains(target)) {
+        watched_.insert(target);
+        connect(target, &QObject::destroyed, this, [this, target] {
+            rebuilds_.remove(target);
+            watched_.remove(target);
+        });
     }
     rebuilds_.insert(target, std::move(fn));
     if (rebuildQueued_) return;

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <functional>
 #include <vector>
@@ -57,11 +58,13 @@ private:
         bool hasContext = false;
     };
     QPointer<QWidget> root_;
+    QPointer<QWidget> window_;
     bool firstFrame_ = false;
     bool firstFramePending_ = false;
     bool frameRequested_ = false;
     std::vector<Callback> callbacks_;
     QHash<QObject*, std::function<void()>> rebuilds_;
+    QSet<QObject*> watched_;  // targets whose destruction drops their pending rebuild
     bool rebuildQueued_ = false;
 };
 
