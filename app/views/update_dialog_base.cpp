@@ -26,6 +26,16 @@ const QColor kBar = QColor::fromRgba(0xFF8700F3);
 
 constexpr double kBoxWidth = 783, kBoxHeight = 772;
 
+// The release text fills the box's width, so its lines stand at their start: the right.
+TextBlock::Style releaseStyle() {
+    TextBlock::Style s;
+    s.font = button_look::uiFont(35);
+    s.direction = Qt::RightToLeft;
+    s.alignment = Qt::AlignRight;
+    s.maxLines = UpdateDialogBase::kReleaseTextMaxLines;
+    return s;
+}
+
 TextBlock::Style rtlCentred(double size) {
     TextBlock::Style s;
     s.font = button_look::uiFont(size);
@@ -164,9 +174,7 @@ QRectF UpdateDialogBase::box() const {
 }
 
 QStringList UpdateDialogBase::releaseLines() const {
-    TextBlock::Style style = rtlCentred(35);
-    style.maxLines = kReleaseTextMaxLines;
-    return TextBlock(releaseText(), style, ui::w(kBoxWidth - 40)).lines();
+    return TextBlock(releaseText(), releaseStyle(), ui::w(kBoxWidth - 40)).lines();
 }
 
 void UpdateDialogBase::resizeEvent(QResizeEvent* event) {
@@ -213,9 +221,7 @@ void UpdateDialogBase::paintEvent(QPaintEvent*) {
     heading.paint(painter, at(0, 200), Qt::black);
     const TextBlock version(versionText(), rtlCentred(45), b.width());
     version.paint(painter, at(0, 280), kGrey);
-    TextBlock::Style release = rtlCentred(35);
-    release.maxLines = kReleaseTextMaxLines;
-    const TextBlock releaseBlock(releaseText(), release, ui::w(kBoxWidth - 40));
+    const TextBlock releaseBlock(releaseText(), releaseStyle(), ui::w(kBoxWidth - 40));
     releaseBlock.paint(painter, at(20, 340 + 20), kReleaseInk);
 
     // 6. While downloading: the progress area in place of the buttons.
