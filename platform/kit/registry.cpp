@@ -9,8 +9,10 @@
 namespace kit {
 
 Registry& Registry::instance() {
-    static Registry registry;
-    return registry;
+    // Never destroyed: objects it holds own timers and widgets whose teardown at process exit
+    // would otherwise run after the facilities they use are gone.
+    static Registry* registry = new Registry;
+    return *registry;
 }
 
 QString Registry::demangle(const char* name) {

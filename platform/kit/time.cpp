@@ -23,8 +23,9 @@ struct State {
     State() { real.start(); }
 };
 State& state() {
-    static State s;
-    return s;
+    // Never destroyed, so a timer torn down at process exit still finds it.
+    static State* s = new State;
+    return *s;
 }
 qint64 logicalNow() {
     State& s = state();
