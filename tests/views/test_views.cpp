@@ -12,6 +12,7 @@
 #include "views/image_swipper.h"
 #include "views/opera3_grid_more.h"
 #include "views/opera6_button.h"
+#include "views/recommand4_button.h"
 #include "views/recommand_small_list.h"
 
 #include "animation_driver.h"
@@ -427,6 +428,57 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(row->focusMap().value("a"), 0);
         QVERIFY(!b[0]->lookFocused() && b[1]->lookFocused());
+    }
+
+    void entryButtonsOpenTheirPages_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("route");
+        QTest::newRow("all categories") << 0 << "all-category";
+        QTest::newRow("hot") << 1 << "/hot";
+        QTest::newRow("stars") << 2 << "/star-list";
+        QTest::newRow("albums") << 3 << "/album-list";
+    }
+    void entryButtonsOpenTheirPages() {
+        QFETCH(int, index);
+        QFETCH(QString, route);
+        category->type.set(1);
+        category->catId.set(QStringLiteral("9"));
+        auto row = make<Recommand4Button>();
+        QTest::mouseClick(row->buttons()[index], Qt::LeftButton);
+        // At once, without a delay.
+        QCOMPARE(stackNames(), (QStringList{"/", route}));
+        if (index == 0) {
+            QCOMPARE(category->type.value(), qint64(2));
+            QCOMPARE(category->catId.value(), QStringLiteral("0"));
+        }
+    }
+
+    void entryButtonsScaleAndKeepTheSelectionMark() {
+        auto row = make<Recommand4Button>();
+        const auto b = row->buttons();
+        QCOMPARE(b.size(), 4);
+        QVERIFY(b[0]->x() < b[3]->x());
+        QCOMPARE(b[0]->x(), 86);
+        QCOMPARE(b[3]->geometry().right() + 1, 1920 - 86);
+        for (auto* button : b) QCOMPARE(button->paintScale(), Recommand4Button::kRestScale);
+        row->focusNode(1)->requestFocus();
+        QCoreApplication::processEvents();
+        QCOMPARE(b[1]->paintScale(), Recommand4Button::kFocusedScale);
+        QVERIFY(b[1]->lookFocused());
+        QCOMPARE(row->focusNode(1)->rect().height(), b[1]->height() * 1.05);
+        // A click marks the clicked button without a rebuild; the mark stays until it loses focus.
+        b[2]->tap();
+        QVERIFY(!b[2]->lookFocused());
+        row->rebuild();
+        QVERIFY(b[2]->lookFocused());
+        QCOMPARE(b[2]->paintScale(), Recommand4Button::kFocusedScale);
+        kit::Navigator::instance().back();
+        row->focusNode(2)->requestFocus();
+        QCoreApplication::processEvents();
+        row->focusNode(0)->requestFocus();
+        QCoreApplication::processEvents();
+        QVERIFY(!b[2]->lookFocused());
+        QCOMPARE(b[2]->paintScale(), Recommand4Button::kRestScale);
     }
 };
 

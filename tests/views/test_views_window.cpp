@@ -15,6 +15,7 @@
 #include "views/image_swipper.h"
 #include "views/opera3_grid_more.h"
 #include "views/opera6_button.h"
+#include "views/recommand4_button.h"
 #include "views/recommand_grids.h"
 #include "views/recommand_small_list.h"
 
@@ -198,6 +199,12 @@ private slots:
     void categoryButtons() {
         auto* view = new Opera6Button(opera.data.cattur, 0xCC2163E9, 2, page());
         shoot("category_buttons", view, view->focusNode(0));
+        checkFrame(shot, view->focusNode(0), view->focusNode(1));
+    }
+
+    void entryButtons() {
+        auto* view = new Recommand4Button(page());
+        shoot("entry_buttons", view, view->focusNode(0));
         checkFrame(shot, view->focusNode(0), view->focusNode(1));
     }
 
