@@ -5,6 +5,7 @@
 #include "screens/mytest/slide_transition_page.h"
 #include "screens/mytest/test2_page.h"
 #include "screens/placeholder_page.h"
+#include "screens/tabbars_screen/common_home_screen.h"
 #include "screens/stars/star_show_screen_controller.h"
 
 #include "kit/registry.h"
@@ -36,10 +37,10 @@ void starShowScreenBinding() {
 
 std::vector<kit::RouteDef> buildRoutes() {
     std::vector<kit::RouteDef> routes = {
-        placeholder("/", "CommonHomeScreen"),
+        route<CommonHomeScreen>("/"),
         route<MyTestFocus>("/MyTestFocus"),
         placeholder("/vlc-player", "VlcPlayerScreen"),
-        placeholder("/common-home", "CommonHomeScreen"),
+        route<CommonHomeScreen>("/common-home"),
         placeholder("/video-detail", "MovieDetailScreen"),
         route<Test2Page>("/test2"),
         route<SlideTransitionPage>("/test1"),

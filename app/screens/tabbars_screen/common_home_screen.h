@@ -1,0 +1,96 @@
+#pragma once
+// The home page (routes "/" and "/common-home"): one vertical list of the top bar, the inline tab
+// bar, the current tab's banner and section rows and the grouped rows that paging adds, under
+// the home focus policy; a floating copy of the tab bar covers the top of the list once it is
+// scrolled down. Its back action scrolls back to the top, or asks for a second press within 2 s
+// before the application may be left.
+//
+// Rows outside the list's built range are destroyed and built again when they come back (the
+// top bar then fetches the user name again). Rows 0 to 2 stay as they are while the feed
+// changes; the rows from the banner on are made anew for every feed the list shows.
+
+#include "screens/tabbars_screen/common_home_screen_controller.h"
+#include "screens/tabbars_screen/home_tab_bar.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+namespace kit {
+class Route;
+}
+namespace ui {
+class ScrollView;
+}
+namespace home {
+class HomeRow;
+}  // namespace home
+class HomeAppBar;
+
+class CommonHomeScreen : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr double kCacheExtent = 600;  // height-scaled
+    static constexpr double kTopInset = 10;      // px
+    static constexpr double kBackScrollLimit = 1080;  // height-scaled
+    static constexpr int kBackWindowMs = 2000;
+    static constexpr int kBackScrollMs = 300;
+    static constexpr int kBackFocusMs = 300;
+
+    explicit CommonHomeScreen(QWidget* parent = nullptr);
+    ~CommonHomeScreen() override;
+
+    std::shared_ptr<CommonHomeScreenController> controller() const { return controller_; }
+    int backPressCount = 0;
+
+    // The page's answer when the navigation asks whether it may be left: true lets it go.
+    QCoro::Task<bool> onBack();
+
+    // Rows the list holds for the current state.
+    int rowCountShown() const;
+    // The content of a built row, or nullptr.
+    QWidget* rowContent(int index) const;
+    ui::ScrollView* list() const { return list_; }
+    home::HomeTabBar* floatingBar() const { return floatingBar_; }
+    home::HomeTabBar* inlineBar() const { return inlineBar_; }
+    HomeAppBar* appBar() const;
+    // The loading indicator shown until the first feed arrives.
+    QWidget* progressIndicator() const { return progress_; }
+    QWidget* mainView() const { return main_; }
+
+    // The page background of a tab type.
+    static QBrush getDecoration(const QString& type, double width);
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void scheduleSync();
+    void sync();
+    void buildMainView();
+    void syncRows();
+    void syncBars();
+    void layoutChildren();
+    void attachBackGuard();
+    double extentOf(int index) const;
+    QWidget* buildRow(int index);
+    QWidget* buildBigListItem(int index);
+    void rowHeightChanged(int index, double height);
+
+    std::shared_ptr<CommonHomeScreenController> controller_;
+    QPointer<kit::Route> route_;
+    QWidget* progress_ = nullptr;
+    QWidget* errorText_ = nullptr;
+    QWidget* main_ = nullptr;
+    QWidget* background_ = nullptr;
+    ui::ScrollView* list_ = nullptr;
+    home::HomeTabBar* floatingBar_ = nullptr;
+    QPointer<home::HomeTabBar> inlineBar_;
+    std::vector<double> heights_;  // measured row heights; negative while not known
+    bool shownLoading_ = true;
+    int shownSerial_ = -1;
+    bool inSync_ = false;
+};

@@ -1,0 +1,275 @@
+#include "toolbars/home_app_bar.h"
+
+#include "events/event_bus_utils.h"
+#include "events/login_event.h"
+#include "tools/user_name.h"
+#include "views/asset_file.h"
+#include "views/icon_font.h"
+#include "views/my_material_button.h"
+#include "views/view_style.h"
+
+#include "kit/navigator.h"
+#include "kit/time.h"
+#include "kit/translations.h"
+#include "ui/screen_scale.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QTextOption>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kLabelSize = 25;
+constexpr double kButtonHeight = 60;
+constexpr double kSideMargin = 10;
+constexpr double kPadding = 40;
+constexpr double kLogoWidth = 280;
+constexpr double kLogoHeight = 70;
+constexpr double kStatusWidth = 190;
+constexpr double kIconSize = 30;
+constexpr QRgb kOrange = 0xFFFF9800;
+
+struct ButtonSpec {
+    const char* key;
+    const char* label;  // translation key; the user button's label is the name
+    double width;       // design units; 0 for the user button
+    char32_t icon;
+    const char* route;
+};
+
+const ButtonSpec kButtons[] = {
+    {"lishi", "كۆرگەنلىرىم", 197, IconFont::Glyph::History, "/history"},
+    {"search", "ئىزدەيمەن", 180, IconFont::Glyph::Search, "/search"},
+    {"vip", "ئالى ئەزا", 180, IconFont::Glyph::Vip, "/vip-center"},
+    {"wode", nullptr, 0, IconFont::Glyph::User, "/user-center"},
+};
+
+const ButtonSpec& specOf(const QString& key) {
+    for (const ButtonSpec& s : kButtons)
+        if (key == QLatin1String(s.key)) return s;
+    return kButtons[0];
+}
+
+// The face of one button: its icon (or the avatar) and its label, in the bar's colours.
+class ButtonFace : public QWidget {
+  public:
+    ButtonFace(HomeAppBar* bar, QString key, ui::NetworkImage* avatar)
+        : bar_(bar), key_(std::move(key)), avatar_(avatar) {
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!bar_) return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const ButtonSpec& spec = specOf(key_);
+        const bool focused = bar_->buttonFocused.value(key_, false);
+        const bool vip = key_ == QLatin1String("vip");
+        const bool user = key_ == QLatin1String("wode");
+        const QString label = user ? bar_->getUserName() : kit::tr(spec.label);
+
+        const QFont font = views::uiFont(kLabelSize);
+        const double textWidth = QFontMetricsF(font).horizontalAdvance(label);
+        const double icon = ui::w(kIconSize);
+        const double gap = ui::w(8);
+        const double total = icon + gap + textWidth;
+        double x = (width() - total) / 2;
+        const QRectF iconBox(x, (height() - icon) / 2, icon, icon);
+
+        const bool showAvatar = user && bar_->userAvatar && avatar_ && avatar_->hasImage();
+        if (showAvatar) {
+            QPainterPath circle;
+            circle.addEllipse(iconBox);
+            p.save();
+            p.setClipPath(circle);
+            p.drawImage(iconBox, avatar_->image());
+            p.restore();
+        } else if (user && bar_->userAvatar) {
+            // An avatar that did not load leaves its circle empty.
+        } else {
+            const QColor colour = focused ? QColor(Qt::black) : (vip ? QColor(kOrange) : QColor(Qt::white));
+            IconFont::paint(p, iconBox, IconFont::text(spec.icon), colour, icon);
+        }
+        x += icon + gap;
+        p.setFont(font);
+        p.setPen(focused ? QColor(Qt::black) : QColor(Qt::white));
+        QTextOption option(Qt::AlignVCenter | Qt::AlignLeft | Qt::AlignAbsolute);
+        option.setTextDirection(Qt::RightToLeft);
+        option.setWrapMode(QTextOption::NoWrap);
+        p.drawText(QRectF(x, 0, textWidth + 2, height()), label, option);
+    }
+
+  private:
+    QPointer<HomeAppBar> bar_;
+    QString key_;
+    ui::NetworkImage* avatar_;
+};
+
+}  // namespace
+
+const QStringList& HomeAppBar::buttonKeys() {
+    static const QStringList keys = {QStringLiteral("lishi"), QStringLiteral("search"), QStringLiteral("vip"),
+                                     QStringLiteral("wode")};
+    return keys;
+}
+
+HomeAppBar::HomeAppBar(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::NoFocus);
+    for (const QString& key : buttonKeys()) buttonFocused.insert(key, false);
+    logo_ = QPixmap(assets::assetFile(QStringLiteral("assets/images/logo.png")));
+    connect(&avatar_, &ui::NetworkImage::ready, this, [this] {
+        if (MyMaterialButton* b = buttons_.value(QStringLiteral("wode"))) {
+            if (b->content()) b->content()->update();
+        }
+    });
+    // Every button has its tracked node from the first build on.
+    for (const QString& key : buttonKeys()) makeButton(key);
+    connect(&ui::Screen::notifier(), &ui::ScreenNotifier::windowSizeChanged, this, [this] { relayout(); });
+    relayout();
+
+    loginSubscription_ = EventBusUtils::_getInstance().bus.on<LoginEvent>(
+        this, [this](const LoginEvent&) { updateUserName(); });
+    updateUserName();
+    clockTimer_ = new kit::Timer(this);
+    clockTimer_->setInterval(kClockMs);
+    connect(clockTimer_, &kit::Timer::timeout, this, [this] { updateTime(); });
+    clockTimer_->start();
+    updateTime();
+}
+
+HomeAppBar::~HomeAppBar() {
+    loginSubscription_.cancel();
+    if (clockTimer_) clockTimer_->stop();
+}
+
+ui::FocusNode* HomeAppBar::getFocusNode(const QString& key) {
+    if (ui::FocusNode* node = buttonFocusNodes.value(key)) return node;
+    auto* node = new ui::FocusNode(QStringLiteral("appbar-") + key, this);
+    connect(node, &ui::FocusNode::focusChanged, this, [this, key, node](bool) {
+        buttonFocused.insert(key, node->hasFocus());
+        if (MyMaterialButton* b = buttons_.value(key)) {
+            if (b->content()) b->content()->update();
+        }
+        update();
+    });
+    buttonFocusNodes.insert(key, node);
+    return node;
+}
+
+void HomeAppBar::makeButton(const QString& key) {
+    const ButtonSpec& spec = specOf(key);
+    const QString route = QString::fromLatin1(spec.route);
+    auto* face = new ButtonFace(this, key, &avatar_);
+    auto* button = new MyMaterialButton(
+        face, getFocusNode(key), [](bool) {}, [route] { kit::Navigator::instance().push(route); },
+        ButtonShape::stadium(), this);
+    buttons_.insert(key, button);
+}
+
+QString HomeAppBar::getUserName() const {
+    if (!userNickName.isEmpty()) return userNickName + QLatin1Char(' ');
+    return kit::tr("مىنىڭ");
+}
+
+double HomeAppBar::getWidth(const QString& label) {
+    if (label.isEmpty()) return 80;
+    QFont font(QStringLiteral("VelMorUgFont"));
+    font.setPixelSize(int(kLabelSize));
+    const QRectF box = QFontMetricsF(font).boundingRect(QRectF(0, 0, 1500, 1000), Qt::TextSingleLine, label);
+    return 80 + std::min(1500.0, box.width());
+}
+
+char32_t HomeAppBar::getNetIcon(const QString& state) {
+    if (state == QLatin1String("4G")) return IconFont::Glyph::Net4G;
+    if (state == QLatin1String("ethernet")) return IconFont::Glyph::NetEthernet;
+    if (state == QLatin1String("none")) return IconFont::Glyph::NetNone;
+    return IconFont::Glyph::NetWifi;
+}
+
+void HomeAppBar::updateTime() {
+    clockText = kit::Time::now().toString(QStringLiteral("HH:mm"));
+    // The desktop has no native side to ask for the connection kind: netState stays "wifi".
+    update(statusRect().toAlignedRect());
+}
+
+QCoro::Task<> HomeAppBar::updateUserName() {
+    QPointer<HomeAppBar> self(this);
+    const std::optional<QMap<QString, QString>> result = co_await GetUserName();
+    if (!self) co_return;
+    if (!result) {
+        userNickName.clear();
+        userAvatar.reset();
+    } else {
+        userNickName = result->value(QStringLiteral("nickName"));
+        userAvatar = result->contains(QStringLiteral("avator"))
+                         ? std::optional<QString>(result->value(QStringLiteral("avator")))
+                         : std::nullopt;
+    }
+    if (userAvatar) avatar_.load(*userAvatar, ui::w(kIconSize), ui::NetworkImage::Fit::Bound, false);
+    else avatar_.clear();
+    relayout();
+    update();
+}
+
+QRectF HomeAppBar::logoRect() const {
+    const double top = (height() - ui::w(kLogoHeight)) / 2;
+    return QRectF(ui::w(kPadding), top, ui::w(kLogoWidth), ui::w(kLogoHeight));
+}
+
+QRectF HomeAppBar::statusRect() const {
+    return QRectF(width() - ui::w(kPadding) - ui::w(kStatusWidth), 0, ui::w(kStatusWidth), height());
+}
+
+void HomeAppBar::relayout() {
+    setFixedSize(int(std::lround(ui::w(1920))), int(std::lround(ui::w(kHeight))));
+    const double buttonH = ui::w(kButtonHeight);
+    const double top = (height() - buttonH) / 2;
+    auto place = [&](const QString& key, double left, double boxWidth) {
+        MyMaterialButton* b = buttons_.value(key);
+        if (!b) return;
+        const double inner = boxWidth - 2 * ui::w(kSideMargin);
+        b->setGeometry(ui::edgeRect(left + ui::w(kSideMargin), top, inner, buttonH));
+        if (b->content()) b->content()->setGeometry(b->rect());
+    };
+    // From the left: logo, history, search; from the right: status, user, VIP.
+    double left = logoRect().right() + ui::w(kSideMargin);
+    for (const char* key : {"lishi", "search"}) {
+        const double width = ui::w(specOf(QString::fromLatin1(key)).width);
+        place(QString::fromLatin1(key), left, width);
+        left += width;
+    }
+    double right = statusRect().left();
+    const double userWidth = ui::w(getWidth(getUserName()) + 30);
+    right -= userWidth;
+    place(QStringLiteral("wode"), right, userWidth);
+    const double vipWidth = ui::w(specOf(QStringLiteral("vip")).width);
+    right -= vipWidth;
+    place(QStringLiteral("vip"), right, vipWidth);
+}
+
+void HomeAppBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (!logo_.isNull()) {
+        const QRectF box = logoRect();
+        QSizeF size = QSizeF(logo_.size()).scaled(box.size(), Qt::KeepAspectRatio);
+        const QRectF target(box.center() - QPointF(size.width() / 2, size.height() / 2), size);
+        p.drawPixmap(target, logo_, QRectF(logo_.rect()));
+    }
+    const QRectF status = statusRect();
+    const double icon = ui::w(kIconSize);
+    const QRectF iconBox(status.left(), (height() - icon) / 2, icon, icon);
+    IconFont::paint(p, iconBox, IconFont::text(getNetIcon(netState)),
+                    netState == QLatin1String("none") ? QColor(Qt::red) : QColor(Qt::white), icon);
+    QFont clockFont = font();
+    clockFont.setPixelSize(ui::fontPixelSize(28));
+    p.setFont(clockFont);
+    p.setPen(Qt::white);
+    p.drawText(status, Qt::AlignVCenter | Qt::AlignRight | Qt::AlignAbsolute, clockText);
+}

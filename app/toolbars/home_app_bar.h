@@ -1,0 +1,71 @@
+#pragma once
+// The bar at the top of the home page (row 1 of its list): the logo, the watch-history and
+// search buttons, the VIP and user buttons, the network icon and a clock. It shows the logged-in
+// user's nickname and avatar and refreshes them on every login event. Its state is its own: a
+// bar made again (the row came back into the list's built range) subscribes, fetches the name,
+// starts its clock and makes its focus nodes anew.
+
+#include "events/event_bus.h"
+
+#include "ui/focus/focus_node.h"
+#include "ui/network_image.h"
+
+#include <QCoro/QCoroTask>
+#include <QMap>
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+namespace kit {
+class Timer;
+}
+class MyMaterialButton;
+
+class HomeAppBar : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr double kHeight = 110;
+    static constexpr int kClockMs = 10'000;
+
+    explicit HomeAppBar(QWidget* parent = nullptr);
+    ~HomeAppBar() override;
+
+    // The button keys: "lishi" history, "search", "vip", "wode" the user.
+    static const QStringList& buttonKeys();
+
+    QString userNickName;
+    std::optional<QString> userAvatar;
+    QMap<QString, bool> buttonFocused;
+    QMap<QString, ui::FocusNode*> buttonFocusNodes;
+    QString netState = QStringLiteral("wifi");
+    QString clockText;
+
+    QCoro::Task<> updateUserName();
+    void updateTime();
+    // The user button's label: the nickname and a space, or the translation of "mine".
+    QString getUserName() const;
+    ui::FocusNode* getFocusNode(const QString& key);
+    // 80 + the label's width at size 25 (one line, right to left, at most 1500); design units.
+    static double getWidth(const QString& label);
+    static char32_t getNetIcon(const QString& state);
+
+    MyMaterialButton* button(const QString& key) const { return buttons_.value(key); }
+    const kit::Timer* clockTimer() const { return clockTimer_; }
+    // Lays the row out again (the user label's width follows the name).
+    void relayout();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    void makeButton(const QString& key);
+    QRectF logoRect() const;
+    QRectF statusRect() const;
+
+    EventSubscription loginSubscription_;
+    kit::Timer* clockTimer_ = nullptr;
+    QMap<QString, MyMaterialButton*> buttons_;
+    QPixmap logo_;
+    ui::NetworkImage avatar_;
+};

@@ -1,0 +1,72 @@
+#pragma once
+// The home tests' common ground: the local content service as the origin, a settings file of
+// their own, the application's navigator in a window, and fast time.
+
+#include "../providers/provider_fixture.h"
+
+#include "providers/home_cache_provider.h"
+#include "providers/home_section_providers.h"
+#include "providers/player_provider.h"
+#include "providers/recommand_provider.h"
+#include "providers/user_provider.h"
+#include "screens/tabbars_screen/common_home_screen_controller.h"
+#include "tools/global_storage.h"
+
+#include "kit/navigator.h"
+#include "kit/time.h"
+#include "ui/focus/focus_manager.h"
+#include "ui/screen_scale.h"
+
+#include <QWidget>
+#include <memory>
+
+namespace home_fixture {
+
+// Time runs this many times faster: 1 s is 20 ms.
+inline constexpr double kScale = 0.02;
+
+inline void registerProviders() {
+    auto& r = kit::Registry::instance();
+    r.putNew<RecommandProvider>();
+    r.putNew<MusicProvider>();
+    r.putNew<OperaProvider>();
+    r.putNew<MovieProvider>();
+    r.putNew<CartoonProvider>();
+    r.putNew<ProgramProvider>();
+    r.putNew<HomeCacheProvider>();
+    r.putNew<UserProvider>();
+}
+
+// A blank page for the routes the home page opens.
+inline kit::RouteDef blank(const char* name) {
+    return kit::RouteDef{QString::fromLatin1(name), [] { return new QWidget; }, {}};
+}
+
+// The application's navigator in a shown window, bound to the focus manager.
+struct Window {
+    std::unique_ptr<QWidget> root;
+    kit::Navigator& nav = kit::Navigator::instance();
+
+    void open(std::vector<kit::RouteDef> routes, QSize size = QSize(1280, 720)) {
+        ui::Screen::setWindowSize(size);
+        root = std::make_unique<QWidget>();
+        root->resize(size);
+        nav.setHost(root.get());
+        nav.setRoutes(std::move(routes));
+        ui::FocusManager::instance().bind(root.get(), &nav);
+        root->show();
+    }
+    void close() {
+        // Leaves one blank route, so nothing of the tests' pages stays on the stack.
+        ui::FocusManager::instance().unbind();
+        root.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+inline void settle() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace home_fixture

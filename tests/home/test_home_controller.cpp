@@ -1,0 +1,344 @@
+// The home controller against the local content service: the tab list, paging, crossing tab
+// replies, the update check, the scroll-to-top event and the platform channels' handlers.
+
+#include "home_fixture.h"
+
+#include "db/app_db.h"
+#include "events/event_bus_utils.h"
+#include "events/home_scroll_to_top_event.h"
+#include "tools/history_tool.h"
+
+#include "engine/method_channel.h"
+#include "kit/translations.h"
+#include "ui/scroll/scroll_view.h"
+
+#include <QTest>
+
+using home_fixture::blank;
+
+namespace {
+
+const char* kHomePath = "/app_tv_v1/home/Home";
+
+int pageRequests(fixture::Service& svc, const char* path, int page) {
+    int n = 0;
+    for (const auto& r : svc->requests(path))
+        if (r.queryValue("page") == std::to_string(page)) ++n;
+    return n;
+}
+
+// A list the controller's scroll position attaches to: 40 rows of 100 px in a 1280 x 720 box.
+struct AttachedList {
+    std::unique_ptr<QWidget> box = std::make_unique<QWidget>();
+    ui::ScrollView* view;
+    explicit AttachedList(CommonHomeScreenController& c) {
+        box->resize(1280, 720);
+        view = new ui::ScrollView(ui::AxisDirection::Down, box.get());
+        view->setGeometry(0, 0, 1280, 720);
+        view->setItemBuilder([](int, double) { return 100.0; }, [](int) {
+            auto* w = new QWidget;
+            w->setFixedHeight(100);
+            return w;
+        });
+        view->setItemCount(40);
+        view->setController(c.scrollController);
+        box->show();
+    }
+    void toEnd() {
+        view->jumpTo(0);
+        view->jumpTo(view->maxOffset());
+    }
+};
+
+}  // namespace
+
+class HomeControllerTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    fixture::Service svc;
+    home_fixture::Window window;
+    std::shared_ptr<CommonHomeScreenController> c;
+
+    std::shared_ptr<CommonHomeScreenController> startController() {
+        home_fixture::registerProviders();
+        auto controller = kit::put(std::make_shared<CommonHomeScreenController>());
+        // The first page is in and its flag is clear.
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(controller->status().isSuccess() && !controller->firstLoading(), 5000); }();
+        return controller;
+    }
+
+  private slots:
+    void initTestCase() {
+        svc.start();
+        kit::Time::setScale(home_fixture::kScale);
+        window.open({blank("/"), blank("/vip-center"), blank("/history")});
+        window.nav.start("/");
+    }
+    void init() {
+        fixture::freshSettings(dir);
+        kit::Registry::instance().reset();
+        svc->clearOverrides();
+        svc->clearRequests();
+        svc->setUpdateVersions("1.0.0", "1.0.0");
+        window.nav.clearAndPush("/");
+        home_fixture::settle();
+    }
+    void cleanup() {
+        kit::Time::setScale(home_fixture::kScale);
+        c.reset();
+        kit::Registry::instance().reset();
+        home_fixture::settle();
+    }
+    void cleanupTestCase() { window.close(); }
+
+    void tabListSelectsTheFirstTabAndLoadsItsFirstPage() {
+        c = startController();
+        QCOMPARE(c->topTitle->data.navbar.size(), size_t(7));
+        QCOMPARE(c->currentType(), QString("recommend"));
+        QVERIFY(std::holds_alternative<HomeRecommandEntity>(*c->feed));
+        QCOMPARE(c->rowCount(), 10);  // 60 entries in rows of six
+        QVERIFY(c->hasMore);
+        QCOMPARE(pageRequests(svc, kHomePath, 1), 1);
+    }
+
+    void pagingAppendsUntilAShortPage() {
+        // Slow enough to see the second after a reply.
+        kit::Time::setScale(0.25);
+        c = startController();
+        AttachedList list(*c);
+        list.toEnd();
+        // The page number moves before the request goes out.
+        QCOMPARE(c->page, qint64(2));
+        QVERIFY(c->loadingMore());
+        QTRY_COMPARE_WITH_TIMEOUT(c->rowCount(), 20, 5000);
+        // For a second after the reply the flag holds further requests back.
+        QVERIFY(c->loadingMore());
+        list.toEnd();
+        QCOMPARE(c->page, qint64(2));
+        QTRY_VERIFY_WITH_TIMEOUT(!c->loadingMore(), 5000);
+
+        list.toEnd();
+        QCOMPARE(c->page, qint64(3));
+        QTRY_COMPARE_WITH_TIMEOUT(c->rowCount(), 22, 5000);  // 12 entries: two more rows
+        QVERIFY(!c->hasMore);
+        QTRY_VERIFY_WITH_TIMEOUT(!c->loadingMore(), 5000);
+        list.toEnd();
+        QCOMPARE(c->page, qint64(3));
+        QCOMPARE(pageRequests(svc, kHomePath, 4), 0);
+        // Later pages add rows; the feed's own list stays the first page's.
+        const auto& feed = std::get<HomeRecommandEntity>(*c->feed);
+        QCOMPARE(feed.data.recommendForyou.size(), size_t(60));
+        QCOMPARE(feed.data.loadMoreRecommandItems.back().size(), size_t(6));
+        QCOMPARE(feed.data.loadMoreRecommandItems[20].size(), size_t(6));
+    }
+
+    void failedFurtherPageIsAskedForAgain() {
+        c = startController();
+        AttachedList list(*c);
+        svc->setDrop(std::string(kHomePath) + "?page=2", -1);
+        list.toEnd();
+        QCOMPARE(c->page, qint64(2));
+        QTRY_COMPARE_WITH_TIMEOUT(c->page, qint64(1), 10000);
+        QCOMPARE(c->rowCount(), 10);
+        QTRY_VERIFY_WITH_TIMEOUT(!c->loadingMore(), 5000);
+        svc->clearOverrides();
+        list.toEnd();
+        QCOMPARE(c->page, qint64(2));
+        QTRY_COMPARE_WITH_TIMEOUT(c->rowCount(), 20, 5000);
+    }
+
+    void crossingTabRepliesKeepTheNewestTab() {
+        c = startController();
+        svc->setDelay("/app_tv_v1/home/Tv_home", 400);
+        c->bigTitleSelected("tv");
+        QVERIFY(c->firstLoading());
+        c->bigTitleSelected("movie");
+        QTRY_VERIFY_WITH_TIMEOUT(c->feed && std::holds_alternative<MovieHomeEntity>(*c->feed), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!c->firstLoading(), 5000);
+        // The series reply arrives late and is dropped.
+        QTRY_COMPARE_WITH_TIMEOUT(int(svc->requests("/app_tv_v1/home/Tv_home").size()), 1, 5000);
+        QTest::qWait(600);
+        QVERIFY(std::holds_alternative<MovieHomeEntity>(*c->feed));
+        QCOMPARE(c->currentType(), QString("movie"));
+        QCOMPARE(c->rowCount(), int(loadMoreRowsOf(*c->feed).size()));
+        QVERIFY(!c->firstLoading());
+    }
+
+    void aLateReplyCannotClearTheNewTabsFlag() {
+        c = startController();
+        svc->setDelay("/app_tv_v1/home/Movie_home", 300);
+        c->bigTitleSelected("tv");
+        // The series page arrives; its flag clear is due a second later.
+        QTRY_VERIFY_WITH_TIMEOUT(c->feed && std::holds_alternative<OperaHomeEntity>(*c->feed), 5000);
+        c->bigTitleSelected("movie");
+        QVERIFY(c->firstLoading());
+        QTest::qWait(100);  // past the series page's clear (20 ms), before the films' reply
+        QVERIFY(c->firstLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!c->firstLoading(), 5000);
+        QVERIFY(std::holds_alternative<MovieHomeEntity>(*c->feed));
+    }
+
+    void currentTabAndTheAllTab() {
+        c = startController();
+        svc->clearRequests();
+        c->bigTitleSelected("recommend");
+        QVERIFY(!c->firstLoading());
+        c->bigTitleSelected("all");
+        QCOMPARE(c->currentType(), QString("all"));
+        QVERIFY(c->floatingTitle());
+        QTest::qWait(100);
+        QVERIFY(svc->requests().empty());
+    }
+
+    void aFailedTabListRequestsNoFeed() {
+        svc->setDrop("/app_tv_v1/home/Home_cat_type", -1);
+        home_fixture::registerProviders();
+        c = kit::put(std::make_shared<CommonHomeScreenController>());
+        QTRY_VERIFY_WITH_TIMEOUT(!svc->requests("/app_tv_v1/home/Home_cat_type").empty(), 5000);
+        QTest::qWait(300);
+        QVERIFY(c->status().isLoading());
+        QVERIFY(!c->feed);
+        QCOMPARE(int(svc->requests(kHomePath).size()), 0);
+    }
+
+    void theFirstTabIsLoadedTheFocusNodeIsTheRecommendOne() {
+        svc->setReply("/app_tv_v1/home/Home_cat_type",
+                      R"({"code":1,"msg":"","data":{"navbar":[{"title":"TV","type":"tv","cat":2},)"
+                      R"({"title":"R","type":"recommend","cat":0}]}})");
+        c = startController();
+        QCOMPARE(c->currentType(), QString("tv"));
+        QVERIFY(std::holds_alternative<OperaHomeEntity>(*c->feed));
+        MyFocusNode* node = c->getTopButtonFocus("recommend", 3);
+        QCOMPARE(node, c->getTopButtonFocus("recommend", 0));
+        QCOMPARE(node->tag, std::optional<QString>("home-title-button"));
+        QCOMPARE(node->index, QString("recommend"));
+    }
+
+    void updateCheck_data() {
+        QTest::addColumn<QString>("remote");
+        QTest::addColumn<bool>("due");
+        QTest::newRow("newer") << "1.0.10" << true;
+        QTest::newRow("same") << "1.0.0" << false;
+        QTest::newRow("two parts") << "1.2" << false;
+    }
+    void updateCheck() {
+        QFETCH(QString, remote);
+        QFETCH(bool, due);
+        svc->setUpdateVersions(remote.toStdString(), "1.0.0");
+        c = startController();
+        QTRY_VERIFY_WITH_TIMEOUT(!svc->requests("/app_tv_v1/home/App_winmac_update").empty(), 5000);
+        QTest::qWait(200);
+        QCOMPARE(c->updateDialogShown, due);
+        QCOMPARE(window.nav.current()->isDialog(), due);
+    }
+
+    void scrollToTopEventAnimatesTheList() {
+        c = startController();
+        AttachedList list(*c);
+        list.view->jumpTo(1500);
+        EventBusUtils::_getInstance().bus.fire(HomeScrollToTopEvent{});
+        QTRY_COMPARE_WITH_TIMEOUT(list.view->offset(), 0.0, 3000);
+        c->onClose();
+        list.view->jumpTo(1500);
+        EventBusUtils::_getInstance().bus.fire(HomeScrollToTopEvent{});
+        QTest::qWait(400);
+        QCOMPARE(list.view->offset(), 1500.0);
+    }
+
+    void unlistedMethodsAreNotImplemented() {
+        c = startController();
+        for (const QString& channel : {CommonHomeScreenController::kJumpChannel,
+                                       CommonHomeScreenController::kSignChannel}) {
+            const auto result = fixture::run(engine::simulateIncomingCall(channel, "noSuchMethod"));
+            QVERIFY(result.isNotImplemented());
+        }
+        // The sign channel does not take the jump channel's methods.
+        QVERIFY(fixture::run(engine::simulateIncomingCall(CommonHomeScreenController::kSignChannel,
+                                                          "goToVipPage"))
+                    .isNotImplemented());
+    }
+
+    void goToVipPageOpensTheVipRoute() {
+        c = startController();
+        const auto result =
+            fixture::run(engine::simulateIncomingCall(CommonHomeScreenController::kJumpChannel, "goToVipPage"));
+        QVERIFY(result.isSuccess());
+        QCOMPARE(window.nav.current()->name(), QString("/vip-center"));
+    }
+
+    void guideLanguage() {
+        c = startController();
+        GlobalStorage storage;
+        storage.setLang("zh");
+        kit::Translations::instance().setLocale("zh", "CN");
+        window.nav.push("/history");
+        // An argument equal to the stored language changes nothing.
+        auto same = fixture::run(c->_platformCallHandler({"playerGuideActivityFinished", "zh"}));
+        QVERIFY(same.isSuccess());
+        QCOMPARE(same.value.toString(), QString());
+        QTest::qWait(100);
+        QCOMPARE(window.nav.stack().size(), qsizetype(2));
+
+        auto bad = fixture::run(c->_platformCallHandler({"playerGuideActivityFinished", 1}));
+        QVERIFY(bad.isError());
+
+        auto one = fixture::run(c->_platformCallHandler({"playerGuideActivityFinished", "1"}));
+        QVERIFY(one.isSuccess());
+        QCOMPARE(window.nav.stack().size(), qsizetype(2));
+        QTRY_COMPARE_WITH_TIMEOUT(window.nav.stack().size(), qsizetype(1), 3000);
+        QCOMPARE(window.nav.current()->name(), QString("/"));
+        QCOMPARE(kit::Translations::instance().locale(), QString("ug_CN"));
+        // The stored value is the language code the next start reads.
+        QCOMPARE(storage.lang(), QString("ug"));
+    }
+
+    void playerProgressIsRecorded() {
+        c = startController();
+        // Kept for the run: the history's writes are not awaited, and the database must outlive them.
+        static auto* db = new std::shared_ptr<AppDb>(std::make_shared<AppDb>(dir.filePath("history.sqlite")));
+        kit::put(*db);
+        QCoro::waitFor(saveVideo(QDateTime::currentDateTime(), QString("http://x/12.jpg"), QString("T"), "tv", 12));
+
+        auto call = [&](QVariantMap args) {
+            return fixture::run(c->_platformCallHandler({"onUpdateVideoPlayerProgress", args}));
+        };
+        // The writes are not awaited by their callers: each read waits until they are done.
+        QTest::qWait(300);
+        QVERIFY(call({{"vid", 12}, {"index", 3}, {"duration", 840}}).isSuccess());
+        QTest::qWait(300);
+        auto row = fixture::run(getVideoInfo(12));
+        QVERIFY(row);
+        QCOMPARE(row->lastIndex, std::optional<int64_t>(3));
+        QCOMPARE(row->duration, std::optional<int64_t>(840));
+        QVERIFY(call({{"vid", 12}, {"index", 4}, {"duration", 0}}).isSuccess());
+        QTest::qWait(300);
+        row = fixture::run(getVideoInfo(12));
+        QVERIFY(row);
+        QCOMPARE(row->lastIndex, std::optional<int64_t>(4));
+        QCOMPARE(row->duration, std::optional<int64_t>(840));
+        // A missing or non-integer entry fails the call.
+        QVERIFY(call({{"vid", 12}, {"index", 3}}).isError());
+        QVERIFY(call({{"vid", "12"}, {"index", 3}, {"duration", 1}}).isError());
+        QTest::qWait(200);
+    }
+
+    void playCountAndSignature() {
+        c = startController();
+        kit::put(std::make_shared<PlayerProvider>());
+        for (const QString& channel : {CommonHomeScreenController::kJumpChannel,
+                                       CommonHomeScreenController::kSignChannel}) {
+            const int before = svc->viewCount(1001);
+            auto count = fixture::run(engine::simulateIncomingCall(channel, "sendPlayCount", "1001"));
+            QVERIFY(count.isSuccess());
+            QCOMPARE(count.value.toString(), QString("success"));
+            QCOMPARE(svc->viewCount(1001), before + 1);
+            QVERIFY(fixture::run(engine::simulateIncomingCall(channel, "sendPlayCount", 12)).isError());
+            auto sign = fixture::run(engine::simulateIncomingCall(channel, "getSign"));
+            QVERIFY(sign.isSuccess());
+            QVERIFY(sign.value.toString().size() >= 5);
+        }
+    }
+};
+
+QTEST_MAIN(HomeControllerTest)
+#include "test_home_controller.moc"
