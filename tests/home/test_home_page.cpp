@@ -4,6 +4,8 @@
 
 #include "home_fixture.h"
 
+#include "navigator_observer.h"
+
 #include "screens/tabbars_screen/common_home_screen.h"
 #include "screens/tabbars_screen/home_tab_bar.h"
 #include "toolbars/home_app_bar.h"
@@ -40,6 +42,7 @@ bool inside(const QWidget* w, const QWidget* ancestor) {
 
 template <class T>
 T* findIn(QWidget* root) {
+    if (auto* self = qobject_cast<T*>(root)) return self;
     return root ? root->findChild<T*>() : nullptr;
 }
 
@@ -106,6 +109,10 @@ class HomePageTest : public QObject {
             blank("/user-center"), blank("/hot"), blank("/star-list"), blank("/album-list"),
             blank("/all-category")};
         window.nav.setRoutes(std::move(routes));
+        // The open-detail helper asks the start-up observer to remove an open detail route.
+        auto observer = std::make_shared<MyNavigatorObserver>(&window.nav);
+        window.nav.addObserver(observer.get());
+        kit::put(observer);
         window.nav.start("/");
         engine::setNativeMethodHandler(nullptr, CommonHomeScreenController::kJumpChannel,
                                        [this](const engine::MethodCall& call, engine::ReplyCallback reply) {
@@ -181,6 +188,9 @@ class HomePageTest : public QObject {
         QVERIFY(inside(primary()->host(), page()));
         // The top bar stands highest: the first key lands on one of its buttons.
         QVERIFY(inside(primary()->host(), page()->appBar()));
+        // From the user button, the nearest to the tabs, down into the tab bar.
+        page()->appBar()->getFocusNode("wode")->requestFocus();
+        home_fixture::settle();
         key(Qt::Key_Down);
         // Into the tab bar: the current tab, whichever is nearest.
         QCOMPARE(primaryTag(), std::optional<QString>("home-title-button"));
@@ -234,15 +244,21 @@ class HomePageTest : public QObject {
         QTRY_VERIFY(page()->floatingBar()->isVisible());
         QCOMPARE(page()->floatingBar()->buttons().size(), 6);
         QVERIFY(page()->inlineBar() == nullptr || page()->inlineBar()->buttons().isEmpty());
-        // Up from a row lands on the floating bar's current tab and selects nothing.
+        // Up from the row right under the floating bar lands on its current tab.
+        const double barBottom = page()->floatingBar()->height();
+        list->jumpTo(list->itemStart(7) - barBottom - 4);
+        home_fixture::settle();
+        QTRY_VERIFY(page()->floatingBar()->isVisible());
         auto* grid = findIn<Recommand6Grid>(page()->rowContent(7));
         QVERIFY(grid);
         grid->cards().first()->focusNode()->requestFocus();
         home_fixture::settle();
-        for (int i = 0; i < 12 && primaryTag() != std::optional<QString>("home-title-button"); ++i)
-            key(Qt::Key_Up);
+        const double offset = list->offset();
+        key(Qt::Key_Up);
+        QCOMPARE(primaryTag(), std::optional<QString>("home-title-button"));
         QCOMPARE(static_cast<MyFocusNode*>(primary())->index, QString("recommend"));
         QVERIFY(inside(primary()->host(), page()->floatingBar()));
+        QCOMPARE(list->offset(), offset);  // a move up into the tab bar scrolls nothing
         key(Qt::Key_Left);
         QCOMPARE(static_cast<MyFocusNode*>(primary())->index, QString("tv"));
         QTest::qWait(100);
