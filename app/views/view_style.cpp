@@ -1,9 +1,9 @@
 #include "views/view_style.h"
 
+#include "views/asset_file.h"
+
 #include "ui/screen_scale.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFontMetricsF>
 #include <QPainterPath>
 #include <QTextOption>
@@ -64,11 +64,7 @@ void drawFrame(QPainter& p, const QRectF& rect, double width, double radius, boo
 }
 
 void drawVipBadge(QPainter& p, QPointF topLeft) {
-    static const QImage asset = [] {
-        QImage img(QDir(QCoreApplication::applicationDirPath())
-                       .filePath(QStringLiteral("data/assets/images/vip_red_icon.png")));
-        return img;
-    }();
+    static const QImage asset(assets::assetFile(QStringLiteral("assets/images/vip_red_icon.png")));
     const QRectF box(topLeft, QSizeF(ui::w(62), ui::w(34)));
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
