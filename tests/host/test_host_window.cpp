@@ -76,7 +76,8 @@ class HostWindowTest : public QObject {
         // "Velmor" in gold, 30 px from the left edge, inside the title bar.
         QVERIFY(goldPixels(shot, QRect(g.x() + 30, g.y(), 90, 32)) > 30);
         QCOMPARE(goldPixels(shot, QRect(g.x(), g.y(), 28, 32)), 0);
-        QCOMPARE(goldPixels(shot, QRect(g.x() + 200, g.y() + 40, 800, 600)), 0);
+        // Nowhere else in the strip (the page below has gold focus looks of its own).
+        QCOMPARE(goldPixels(shot, QRect(g.x() + 200, g.y(), 800, 20)), 0);
 
         // Without a window manager the drag area moves the window by hand.
         x.drag(g.topLeft() + QPoint(400, 16), g.topLeft() + QPoint(500, 76));
