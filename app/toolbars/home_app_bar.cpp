@@ -67,11 +67,11 @@ class ButtonFace : public QWidget {
         if (!bar_) return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const ButtonSpec& spec = specOf(key_);
+        const ButtonSpec& layout = specOf(key_);
         const bool focused = bar_->buttonFocused.value(key_, false);
         const bool vip = key_ == QLatin1String("vip");
         const bool user = key_ == QLatin1String("wode");
-        const QString label = user ? bar_->getUserName() : kit::tr(spec.label);
+        const QString label = user ? bar_->getUserName() : kit::tr(layout.label);
 
         const QFont font = views::uiFont(kLabelSize);
         const double textWidth = QFontMetricsF(font).horizontalAdvance(label);
@@ -93,7 +93,7 @@ class ButtonFace : public QWidget {
             // An avatar that did not load leaves its circle empty.
         } else {
             const QColor colour = focused ? QColor(Qt::black) : (vip ? QColor(kOrange) : QColor(Qt::white));
-            IconFont::paint(p, iconBox, IconFont::text(spec.icon), colour, icon);
+            IconFont::paint(p, iconBox, IconFont::text(layout.icon), colour, icon);
         }
         x += icon + gap;
         p.setFont(font);
@@ -162,8 +162,8 @@ ui::FocusNode* HomeAppBar::getFocusNode(const QString& key) {
 }
 
 void HomeAppBar::makeButton(const QString& key) {
-    const ButtonSpec& spec = specOf(key);
-    const QString route = QString::fromLatin1(spec.route);
+    const ButtonSpec& layout = specOf(key);
+    const QString route = QString::fromLatin1(layout.route);
     auto* face = new ButtonFace(this, key, &avatar_);
     auto* button = new MyMaterialButton(
         face, getFocusNode(key), [](bool) {}, [route] { kit::Navigator::instance().push(route); },

@@ -17,8 +17,8 @@ namespace {
 double lineHeight(double size) { return QFontMetricsF(uiFont(size)).height(); }
 }  // namespace
 
-GridCard::GridCard(CommonItemVideo item, GridCardSpec spec, QWidget* parent)
-    : CardBase(nullptr, parent), item_(std::move(item)), spec_(spec) {
+GridCard::GridCard(CommonItemVideo item, GridCardSpec layout, QWidget* parent)
+    : CardBase(nullptr, parent), item_(std::move(item)), layout_(layout) {
     setOverlays({false, true, false});
     setOnTap([vid = item_.vid] {
         if (vid) openMovieDetailPage(*vid);
@@ -27,21 +27,21 @@ GridCard::GridCard(CommonItemVideo item, GridCardSpec spec, QWidget* parent)
 
 void GridCard::paintCard(QPainter& p) {
     const double cellW = width();
-    const double boxW = spec_.box.width() > 0 ? std::min(w(spec_.box.width()), cellW - w(12)) : cellW - w(12);
-    const double boxH = w(spec_.box.height());
+    const double boxW = layout_.box.width() > 0 ? std::min(w(layout_.box.width()), cellW - w(12)) : cellW - w(12);
+    const double boxH = w(layout_.box.height());
     const double blockW = boxW + w(12), blockH = boxH + w(12);
-    const double titleH = lineHeight(spec_.titleSize);
-    const double total = blockH + w(spec_.gap) + titleH;
+    const double titleH = lineHeight(layout_.titleSize);
+    const double total = blockH + w(layout_.gap) + titleH;
     const double top = std::max(0.0, (height() - total) / 2);
     const QRectF block((cellW - blockW) / 2, top, blockW, blockH);
     drawFrame(p, block, w(3), w(25), focusedFlag());
     setOverlayShape(block, w(25));
-    drawPicture(p, block.adjusted(w(6), w(6), -w(6), -w(6)), w(20), picture().image(), spec_.fit);
+    drawPicture(p, block.adjusted(w(6), w(6), -w(6), -w(6)), w(20), picture().image(), layout_.fit);
     if (item_.isVip && *item_.isVip == 1) {
-        drawVipBadge(p, block.topLeft() + QPointF(w(spec_.badge.x()), w(spec_.badge.y())));
+        drawVipBadge(p, block.topLeft() + QPointF(w(layout_.badge.x()), w(layout_.badge.y())));
     }
-    if (spec_.band) {
-        const QRectF r = spec_.bandRect;
+    if (layout_.band) {
+        const QRectF r = layout_.bandRect;
         const QRectF band(block.left() + w(r.left()), block.bottom() - w(r.top()) - w(r.height()),
                           std::min(w(r.width()), blockW), w(r.height()));
         p.save();
@@ -50,18 +50,18 @@ void GridCard::paintCard(QPainter& p) {
         drawLine(p, band, item_.describe.value_or(QString()), 24, Qt::AlignCenter, true);
         p.restore();
     }
-    const double titleTop = block.bottom() + w(spec_.gap);
-    if (spec_.titleRight) {
+    const double titleTop = block.bottom() + w(layout_.gap);
+    if (layout_.titleRight) {
         drawLine(p, QRectF(block.left(), titleTop, blockW, titleH), item_.title.value_or(QString()),
-                 spec_.titleSize, Qt::AlignRight | Qt::AlignVCenter, true);
+                 layout_.titleSize, Qt::AlignRight | Qt::AlignVCenter, true);
     } else {
         drawLine(p, QRectF((cellW - w(254)) / 2, titleTop, w(254), titleH), item_.title.value_or(QString()),
-                 spec_.titleSize, Qt::AlignCenter, false);
+                 layout_.titleSize, Qt::AlignCenter, false);
     }
 }
 
-CardGrid::CardGrid(GridSpec spec, QString title, QWidget* parent)
-    : QWidget(parent), spec_(spec), title_(std::move(title)) {
+CardGrid::CardGrid(GridSpec layout, QString title, QWidget* parent)
+    : QWidget(parent), layout_(layout), title_(std::move(title)) {
     connect(&ui::Screen::notifier(), &ui::ScreenNotifier::windowSizeChanged, this, [this] { relayout(); });
 }
 
@@ -71,18 +71,18 @@ void CardGrid::addCard(CardBase* card) {
 }
 
 double CardGrid::headerHeight() const {
-    if (!spec_.header) return 0;
-    return w(spec_.headerTop) + lineHeight(34) + w(spec_.barAbove) + w(12) + w(spec_.barBelow);
+    if (!layout_.header) return 0;
+    return w(layout_.headerTop) + lineHeight(34) + w(layout_.barAbove) + w(12) + w(layout_.barBelow);
 }
 
 QRectF CardGrid::cellRect(int index) const {
     const double width = w(1920);
-    const double inner = width - w(spec_.padLeft) - w(spec_.padRight) - (spec_.columns - 1) * w(spec_.columnGap);
-    const double cellW = inner / spec_.columns;
-    const double cellH = cellW * spec_.ratioH / spec_.ratioW;
-    const int row = index / spec_.columns, col = index % spec_.columns;
-    const double right = width - w(spec_.padRight) - col * (cellW + w(spec_.columnGap));
-    const double top = w(spec_.topMargin) + headerHeight() + row * (cellH + w(spec_.rowGap));
+    const double inner = width - w(layout_.padLeft) - w(layout_.padRight) - (layout_.columns - 1) * w(layout_.columnGap);
+    const double cellW = inner / layout_.columns;
+    const double cellH = cellW * layout_.ratioH / layout_.ratioW;
+    const int row = index / layout_.columns, col = index % layout_.columns;
+    const double right = width - w(layout_.padRight) - col * (cellW + w(layout_.columnGap));
+    const double top = w(layout_.topMargin) + headerHeight() + row * (cellH + w(layout_.rowGap));
     return QRectF(right - cellW, top, cellW, cellH);
 }
 
@@ -91,7 +91,7 @@ void CardGrid::relayout() {
         const QRectF r = cellRect(i);
         cards_[i]->setGeometry(ui::edgeRect(r.left(), r.top(), r.width(), r.height()));
     }
-    double height = w(spec_.topMargin) + headerHeight();
+    double height = w(layout_.topMargin) + headerHeight();
     if (!cards_.isEmpty()) height = cellRect(int(cards_.size()) - 1).bottom();
     placeExtra(height);
     height += extraHeight();
@@ -100,14 +100,14 @@ void CardGrid::relayout() {
 }
 
 void CardGrid::paintEvent(QPaintEvent*) {
-    if (!spec_.header) return;
+    if (!layout_.header) return;
     QPainter p(this);
-    const double right = w(1920) - w(spec_.headerPadRight);
-    double y = w(spec_.topMargin) + w(spec_.headerTop);
+    const double right = w(1920) - w(layout_.headerPadRight);
+    double y = w(layout_.topMargin) + w(layout_.headerTop);
     const double th = lineHeight(34);
     drawLine(p, QRectF(0, y, right, th), title_, 34, Qt::AlignRight | Qt::AlignVCenter, false);
-    y += th + w(spec_.barAbove);
-    drawBar(p, QRectF(right - w(spec_.barWidth), y, w(spec_.barWidth), w(12)), w(6));
+    y += th + w(layout_.barAbove);
+    drawBar(p, QRectF(right - w(layout_.barWidth), y, w(layout_.barWidth), w(12)), w(6));
 }
 
 }  // namespace views

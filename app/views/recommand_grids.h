@@ -32,7 +32,7 @@ struct GridCardSpec {
 class GridCard : public CardBase {
     Q_OBJECT
 public:
-    GridCard(CommonItemVideo item, GridCardSpec spec, QWidget* parent = nullptr);
+    GridCard(CommonItemVideo item, GridCardSpec layout, QWidget* parent = nullptr);
     const CommonItemVideo& item() const { return item_; }
 
 protected:
@@ -40,7 +40,7 @@ protected:
 
 private:
     CommonItemVideo item_;
-    GridCardSpec spec_;
+    GridCardSpec layout_;
 };
 
 // The header and the cell geometry of a grid (design units).
@@ -60,7 +60,7 @@ struct GridSpec {
 class CardGrid : public QWidget {
     Q_OBJECT
 public:
-    CardGrid(GridSpec spec, QString title, QWidget* parent);
+    CardGrid(GridSpec layout, QString title, QWidget* parent);
     QList<CardBase*> cards() const { return cards_; }
     // Cell i's rectangle in the grid (logical pixels).
     QRectF cellRect(int index) const;
@@ -75,7 +75,7 @@ protected:
 
 private:
     double headerHeight() const;
-    GridSpec spec_;
+    GridSpec layout_;
     QString title_;
     QList<CardBase*> cards_;
 };

@@ -26,8 +26,8 @@ struct PictureSpec {
 };
 
 void paintTitleCard(QPainter& p, CardBase& card, const CommonItemVideo& item, double cardWidth,
-                    double cardHeight, const PictureSpec& spec) {
-    const double blockW = spec.box.width() + 12, blockH = spec.box.height() + 12;
+                    double cardHeight, const PictureSpec& layout) {
+    const double blockW = layout.box.width() + 12, blockH = layout.box.height() + 12;
     const double titleH = lineHeight(28);
     const double total = w(blockH) + w(20) + titleH;
     const double top = (w(cardHeight) - total) / 2;
@@ -35,16 +35,16 @@ void paintTitleCard(QPainter& p, CardBase& card, const CommonItemVideo& item, do
     views::drawFrame(p, block, w(3), w(25), card.focusedFlag());
     card.setOverlayShape(block, w(25));
     const QRectF box = block.adjusted(w(6), w(6), -w(6), -w(6));
-    views::drawPicture(p, box, w(20), card.picture().image(), spec.fit);
+    views::drawPicture(p, box, w(20), card.picture().image(), layout.fit);
     if (item.isVip && *item.isVip == 1) {
-        views::drawVipBadge(p, block.topLeft() + QPointF(w(spec.badge.x()), w(spec.badge.y())));
+        views::drawVipBadge(p, block.topLeft() + QPointF(w(layout.badge.x()), w(layout.badge.y())));
     }
-    const QRectF band(block.left() + w(spec.band.left()), block.bottom() - w(spec.band.top()) - w(spec.band.height()),
-                      w(spec.band.width()), w(spec.band.height()));
+    const QRectF band(block.left() + w(layout.band.left()), block.bottom() - w(layout.band.top()) - w(layout.band.height()),
+                      w(layout.band.width()), w(layout.band.height()));
     p.save();
     p.setClipRect(band, Qt::IntersectClip);
     views::paintDecoration(p, band, views::getDestripDecoration(item.describe));
-    views::drawLine(p, band, item.describe.value_or(QString()), 24, Qt::AlignCenter, spec.bandElide);
+    views::drawLine(p, band, item.describe.value_or(QString()), 24, Qt::AlignCenter, layout.bandElide);
     p.restore();
     const QRectF title((w(cardWidth) - w(254)) / 2, block.bottom() + w(20), w(254), titleH);
     views::drawLine(p, title, item.title.value_or(QString()), 28, Qt::AlignCenter, false);
@@ -111,19 +111,19 @@ void RecommandSmallIconListItem::paintCard(QPainter& p) {
 
 namespace views {
 
-SmallRowBase::SmallRowBase(const RowSpec& spec, QWidget* parent)
-    : QWidget(parent), spec_(spec) {
-    strip_ = new CardStrip(1000, spec.arrowHeight, ArrowRule::Row, this);
+SmallRowBase::SmallRowBase(const RowSpec& layout, QWidget* parent)
+    : QWidget(parent), layout_(layout) {
+    strip_ = new CardStrip(1000, layout.arrowHeight, ArrowRule::Row, this);
     ui::ScrollView* l = strip_->list();
-    l->setShrinkWrap(spec.shrinkWrap);
+    l->setShrinkWrap(layout.shrinkWrap);
     connect(&ui::Screen::notifier(), &ui::ScreenNotifier::windowSizeChanged, this, [this] {
-        list()->setPadding(QMarginsF(w(spec_.padLeft), 0, w(spec_.padRight), 0));
-        list()->setCacheExtent(w(spec_.cacheExtent));
+        list()->setPadding(QMarginsF(w(layout_.padLeft), 0, w(layout_.padRight), 0));
+        list()->setCacheExtent(w(layout_.cacheExtent));
         list()->invalidateExtents();
         relayout();
     });
-    l->setPadding(QMarginsF(w(spec.padLeft), 0, w(spec.padRight), 0));
-    l->setCacheExtent(w(spec.cacheExtent));
+    l->setPadding(QMarginsF(w(layout.padLeft), 0, w(layout.padRight), 0));
+    l->setCacheExtent(w(layout.cacheExtent));
 }
 
 MyFocusNode* SmallRowBase::cardNode(int index) {
@@ -142,23 +142,23 @@ void SmallRowBase::setHeading(bool shown, const QString& text, double underlineW
 }
 
 void SmallRowBase::setCards(int count, std::function<QWidget*(int)> build) {
-    list()->setItemBuilder([this](int, double) { return w(spec_.cardExtent); }, std::move(build));
+    list()->setItemBuilder([this](int, double) { return w(layout_.cardExtent); }, std::move(build));
     list()->setItemCount(count);
 }
 
 double SmallRowBase::headingHeight() const {
     if (!headingShown_) return 0;
-    return (spec_.spacer ? w(10) : 0) + lineHeight(34) + w(10) + w(12) + w(spec_.underlineBottom);
+    return (layout_.spacer ? w(10) : 0) + lineHeight(34) + w(10) + w(12) + w(layout_.underlineBottom);
 }
 
 void SmallRowBase::relayout() {
     const double width = w(1920);
-    double y = w(spec_.topMargin);
+    double y = w(layout_.topMargin);
     const double hh = headingHeight();
     headingRect_ = QRectF(0, y, width - w(100), hh);
     y += hh;
-    strip_->setGeometry(0, int(std::lround(y)), int(std::lround(width)), int(std::lround(w(spec_.areaHeight))));
-    y += w(spec_.areaHeight);
+    strip_->setGeometry(0, int(std::lround(y)), int(std::lround(width)), int(std::lround(w(layout_.areaHeight))));
+    y += w(layout_.areaHeight);
     placeExtra(y);
     y += extraHeight();
     setFixedSize(int(std::lround(width)), int(std::lround(y)));
@@ -170,10 +170,10 @@ void SmallRowBase::paintEvent(QPaintEvent*) {
     QPainter p(this);
     // A column at the right, its parts centred on one another.
     const double textW = QFontMetricsF(uiFont(34)).horizontalAdvance(heading_);
-    const double colW = std::max({textW, w(underline_), spec_.spacer ? w(200) : 0.0});
+    const double colW = std::max({textW, w(underline_), layout_.spacer ? w(200) : 0.0});
     const double right = headingRect_.right();
     const double cx = right - colW / 2;
-    double y = headingRect_.top() + (spec_.spacer ? w(10) : 0);
+    double y = headingRect_.top() + (layout_.spacer ? w(10) : 0);
     const double th = lineHeight(34);
     drawLine(p, QRectF(cx - colW / 2, y, colW, th), heading_, 34, Qt::AlignCenter, false);
     y += th + w(10);

@@ -75,7 +75,7 @@ struct RowSpec {
 class SmallRowBase : public QWidget {
     Q_OBJECT
 public:
-    SmallRowBase(const RowSpec& spec, QWidget* parent);
+    SmallRowBase(const RowSpec& layout, QWidget* parent);
 
     CardStrip* strip() const { return strip_; }
     ui::ScrollView* list() const { return strip_->list(); }
@@ -94,7 +94,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     double headingHeight() const;
 
-    RowSpec spec_;
+    RowSpec layout_;
 
 private:
     CardStrip* strip_;
