@@ -63,6 +63,8 @@ struct PendingReply {
     }
 };
 
+// Always awaited as a named object: GCC 12 destroys a brace-initialised temporary of a co_await
+// expression twice, which here would release the shared reply once too often.
 struct ReplyAwaiter {
     std::shared_ptr<PendingReply> pending;
     bool await_ready() const noexcept { return pending->result.has_value(); }
@@ -92,7 +94,8 @@ MethodChannel::MethodChannel(QString name) : name_(std::move(name)) {}
 QCoro::Task<MethodResult> MethodChannel::invokeMethod(QString method, QVariant arguments) const {
     auto pending = std::make_shared<PendingReply>();
     invokeMethod(method, arguments, [pending](const MethodResult& r) { pending->deliver(r); });
-    co_return co_await ReplyAwaiter{pending};
+    ReplyAwaiter answer{std::move(pending)};
+    co_return co_await answer;
 }
 
 void MethodChannel::invokeMethod(const QString& method, const QVariant& arguments,
@@ -136,7 +139,8 @@ QCoro::Task<MethodResult> simulateIncomingCall(QString channel, QString method,
     auto pending = std::make_shared<PendingReply>();
     simulateIncomingCall(channel, method, arguments,
                          [pending](const MethodResult& r) { pending->deliver(r); });
-    co_return co_await ReplyAwaiter{pending};
+    ReplyAwaiter answer{std::move(pending)};
+    co_return co_await answer;
 }
 
 void simulateIncomingCall(const QString& channel, const QString& method, const QVariant& arguments,

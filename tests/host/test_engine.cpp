@@ -277,6 +277,30 @@ class EngineTest : public QObject {
         channel.setMethodCallHandler({});
         engine::setNativeMethodHandler(nullptr, QStringLiteral("gate"), {});
     }
+
+    // Each awaited answer is shared by the call and its reply; a miscounted share frees it while
+    // the other still holds it: valgrind reports that at once, a plain run as heap corruption now
+    // and then.
+    void manyAwaitedCallsEachGetTheirOwnAnswer() {
+        engine::setNativeMethodHandler(
+            nullptr, QStringLiteral("echo"),
+            [](const MethodCall& call, engine::ReplyCallback reply) { reply(MethodResult::success(call.arguments)); });
+        MethodChannel incoming(QStringLiteral("com.velmor.tv.video/sign"));
+        incoming.setMethodCallHandler([](MethodCall call) -> QCoro::Task<MethodResult> {
+            co_return MethodResult::success(call.arguments);
+        });
+        for (int i = 0; i < 500; ++i) {
+            const QString text = QString::number(i);
+            const MethodResult out =
+                QCoro::waitFor(MethodChannel(QStringLiteral("echo")).invokeMethod(QStringLiteral("say"), text));
+            QCOMPARE(out.value.toString(), text);
+            const MethodResult in =
+                QCoro::waitFor(engine::simulateIncomingCall(incoming.name(), QStringLiteral("getSign"), text));
+            QCOMPARE(in.value.toString(), text);
+        }
+        incoming.setMethodCallHandler({});
+        engine::setNativeMethodHandler(nullptr, QStringLiteral("echo"), {});
+    }
 };
 
 QTEST_MAIN(EngineTest)
