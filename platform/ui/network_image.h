@@ -22,6 +22,9 @@ namespace ui {
 
 class NetworkImage : public QObject {
     Q_OBJECT
+    // By name, for tools that watch a running window from outside (the start-up benchmark).
+    Q_PROPERTY(QString url READ url NOTIFY ready)
+    Q_PROPERTY(bool loaded READ hasImage NOTIFY ready)
 public:
     // How the decoded size follows the requested logical size: by width or by height keeping
     // the aspect ratio, or bounded by both.
