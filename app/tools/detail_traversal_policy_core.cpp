@@ -98,27 +98,9 @@ const Node* pickTarget(Direction direction, const Node& focused,
 }
 
 Outcome _focusAndEnsureVisible(const Node& target, Direction direction) {
-    Outcome out;
-    out.handled = true;
-    out.playSound = true;
-    out.target = target.id;
-    auto ensure = [&](double a, Alignment p) {
-        out.ensureVisible.push_back(
-            {target.id, target.scroll, a, p, kScrollDurationMs, Curve::Ease});
-    };
-    if (isHorizontal(target.axis)) ensure(0.5, Alignment::Explicit);
-    switch (direction) {
-        case Direction::Left:
-            ensure(1.0, Alignment::KeepVisibleAtEnd);
-            break;
-        case Direction::Right:
-            ensure(1.0, Alignment::KeepVisibleAtStart);
-            break;
-        case Direction::Up:
-        case Direction::Down:
-            ensure(0.5, Alignment::Explicit);
-            break;
-    }
+    Outcome out = focusOutcome(target);
+    if (isHorizontal(target.axis)) reveal(out, target, 0.5, Alignment::Explicit);
+    revealForDirection(out, target, direction);
     return out;
 }
 

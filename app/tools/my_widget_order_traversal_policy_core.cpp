@@ -70,14 +70,7 @@ std::vector<const Node*> _sortAndFilterVertically(Direction direction, const QRe
 }
 
 Outcome _focusAndEnsureVisible(const Node& target, Direction direction) {
-    Outcome out;
-    out.handled = true;
-    out.playSound = true;
-    out.target = target.id;
-    auto ensure = [&](double a, Alignment p) {
-        out.ensureVisible.push_back(
-            {target.id, target.scroll, a, p, kScrollDurationMs, Curve::Ease});
-    };
+    Outcome out = focusOutcome(target);
     if (target.hasTag("home-title-button") && direction == Direction::Up) return out;
     if (target.hasTag("scroll-image")) {
         switch (direction) {
@@ -85,7 +78,7 @@ Outcome _focusAndEnsureVisible(const Node& target, Direction direction) {
                 break;
             case Direction::Left:
             case Direction::Right:
-                ensure(kBannerAlignment, Alignment::Explicit);
+                reveal(out, target, kBannerAlignment, Alignment::Explicit);
                 break;
             case Direction::Up:
                 out.scrollToTop = true;
@@ -94,21 +87,10 @@ Outcome _focusAndEnsureVisible(const Node& target, Direction direction) {
         return out;
     }
     if (target.axis == Axis::Left) {
-        ensure(0.5, Alignment::Explicit);
+        reveal(out, target, 0.5, Alignment::Explicit);
         return out;
     }
-    switch (direction) {
-        case Direction::Left:
-            ensure(1.0, Alignment::KeepVisibleAtEnd);
-            break;
-        case Direction::Right:
-            ensure(1.0, Alignment::KeepVisibleAtStart);
-            break;
-        case Direction::Up:
-        case Direction::Down:
-            ensure(0.5, Alignment::Explicit);
-            break;
-    }
+    revealForDirection(out, target, direction);
     return out;
 }
 

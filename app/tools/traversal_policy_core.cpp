@@ -48,6 +48,34 @@ std::vector<const Node*> inTreeOrder(const std::vector<Node>& candidates) {
     return out;
 }
 
+Outcome focusOutcome(const Node& target) {
+    Outcome out;
+    out.handled = true;
+    out.playSound = true;
+    out.target = target.id;
+    return out;
+}
+
+void reveal(Outcome& out, const Node& target, double alignment, Alignment placement) {
+    out.ensureVisible.push_back(
+        {target.id, target.scroll, alignment, placement, kScrollDurationMs, Curve::Ease});
+}
+
+void revealForDirection(Outcome& out, const Node& target, Direction direction) {
+    switch (direction) {
+        case Direction::Left:
+            reveal(out, target, 1.0, Alignment::KeepVisibleAtEnd);
+            break;
+        case Direction::Right:
+            reveal(out, target, 1.0, Alignment::KeepVisibleAtStart);
+            break;
+        case Direction::Up:
+        case Direction::Down:
+            reveal(out, target, 0.5, Alignment::Explicit);
+            break;
+    }
+}
+
 const Node* firstInDirection(const std::vector<const Node*>& ordered, Direction direction) {
     if (ordered.empty()) return nullptr;
     // "Before" under a stable sort whose first element is the answer; a strict comparison keeps

@@ -84,6 +84,14 @@ std::vector<const Node*> inTreeOrder(const std::vector<Node>& candidates);
 // left (right), largest right (left); ties go to the earlier node in tree order.
 const Node* firstInDirection(const std::vector<const Node*>& ordered, Direction direction);
 
+// A move onto target: handled, with the move sound, nothing revealed yet.
+Outcome focusOutcome(const Node& target);
+// Reveals target in its scroll view at alignment, over the policies' scroll time and curve.
+void reveal(Outcome& out, const Node& target, double alignment, Alignment placement);
+// The reveal of a move in direction: along a row the edge the move enters from stays in view,
+// across rows the target is centred.
+void revealForDirection(Outcome& out, const Node& target, Direction direction);
+
 // Large finite numbers make an unbounded band without infinities in the arithmetic.
 inline constexpr double kUnbounded = 1e9;
 
