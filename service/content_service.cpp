@@ -55,10 +55,10 @@ std::string normalizePath(const std::string& path) {
     return startsWith(path, "/app_tv_v1/") ? kApiPrefix + path : path;
 }
 
-void splitHookPath(const std::string& spec, std::string& path, Conditions& when) {
-    const size_t q = spec.find('?');
-    path = normalizePath(spec.substr(0, q));
-    when = q == std::string::npos ? Conditions{} : parseQuery(spec.substr(q + 1));
+void splitHookPath(const std::string& hookPath, std::string& path, Conditions& when) {
+    const size_t q = hookPath.find('?');
+    path = normalizePath(hookPath.substr(0, q));
+    when = q == std::string::npos ? Conditions{} : parseQuery(hookPath.substr(q + 1));
 }
 
 std::optional<int64_t> toInt(const std::string& s) {
