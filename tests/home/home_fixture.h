@@ -25,18 +25,6 @@ namespace home_fixture {
 // Time runs this many times faster: 1 s is 20 ms.
 inline constexpr double kScale = 0.02;
 
-inline void registerProviders() {
-    auto& r = kit::Registry::instance();
-    r.putNew<RecommandProvider>();
-    r.putNew<MusicProvider>();
-    r.putNew<OperaProvider>();
-    r.putNew<MovieProvider>();
-    r.putNew<CartoonProvider>();
-    r.putNew<ProgramProvider>();
-    r.putNew<HomeCacheProvider>();
-    r.putNew<UserProvider>();
-}
-
 // A blank page for the routes the home page opens.
 inline kit::RouteDef blank(const char* name) {
     return kit::RouteDef{QString::fromLatin1(name), [] { return new QWidget; }, {}};

@@ -60,7 +60,7 @@ class HomeControllerTest : public QObject {
     std::shared_ptr<CommonHomeScreenController> c;
 
     std::shared_ptr<CommonHomeScreenController> startController() {
-        home_fixture::registerProviders();
+        CommonHomeScreenController::registerProviders();
         auto controller = kit::put(std::make_shared<CommonHomeScreenController>());
         // The first page is in and its flag is clear.
         [&] { QTRY_VERIFY_WITH_TIMEOUT(controller->status().isSuccess() && !controller->firstLoading(), 5000); }();
@@ -192,7 +192,7 @@ class HomeControllerTest : public QObject {
 
     void aFailedTabListRequestsNoFeed() {
         svc->setDrop("/app_tv_v1/home/Home_cat_type", -1);
-        home_fixture::registerProviders();
+        CommonHomeScreenController::registerProviders();
         c = kit::put(std::make_shared<CommonHomeScreenController>());
         QTRY_VERIFY_WITH_TIMEOUT(!svc->requests("/app_tv_v1/home/Home_cat_type").empty(), 5000);
         QTest::qWait(300);

@@ -7,9 +7,6 @@
 #include "events/event_bus_utils.h"
 #include "events/home_scroll_to_top_event.h"
 #include "screens/tabbars_screen/common_home_screen_controller.h"
-#include "providers/home_cache_provider.h"
-#include "providers/home_section_providers.h"
-#include "providers/recommand_provider.h"
 #include "tools/detail_traversal_policy.h"
 #include "tools/my_widget_order_traversal_policy.h"
 #include "views/my_focus_node.h"
@@ -23,18 +20,6 @@ using fixture::Card;
 using fixture::primaryLabel;
 using fixture::route;
 
-
-// The home controller looks up the providers the home page registers before it.
-inline void registerHomeProviders() {
-    auto& r = kit::Registry::instance();
-    r.putNew<RecommandProvider>();
-    r.putNew<HomeCacheProvider>();
-    r.putNew<OperaProvider>();
-    r.putNew<MovieProvider>();
-    r.putNew<CartoonProvider>();
-    r.putNew<ProgramProvider>();
-    r.putNew<MusicProvider>();
-}
 
 namespace {
 
@@ -155,7 +140,7 @@ class PolicyAdaptersTest : public QObject {
         // Without a home controller the geometric pick stays.
         app.key(Qt::Key_Up);
         QCOMPARE(primaryLabel(), QString("recommend"));
-        registerHomeProviders();
+        CommonHomeScreenController::registerProviders();
         auto home = kit::put(std::make_shared<CommonHomeScreenController>());
         home->currentType.set("tv");
         byLabel(owner, "banner0")->requestFocus();

@@ -9,9 +9,6 @@
 #include "screens/mytest/slide_transition_page.h"
 #include "screens/mytest/test2_page.h"
 #include "screens/tabbars_screen/common_home_screen_controller.h"
-#include "providers/home_cache_provider.h"
-#include "providers/home_section_providers.h"
-#include "providers/recommand_provider.h"
 
 #include "kit/registry.h"
 #include "ui/screen_scale.h"
@@ -26,18 +23,6 @@ using fixture::App;
 using fixture::primaryLabel;
 using fixture::route;
 
-
-// The home controller looks up the providers the home page registers before it.
-inline void registerHomeProviders() {
-    auto& r = kit::Registry::instance();
-    r.putNew<RecommandProvider>();
-    r.putNew<HomeCacheProvider>();
-    r.putNew<OperaProvider>();
-    r.putNew<MovieProvider>();
-    r.putNew<CartoonProvider>();
-    r.putNew<ProgramProvider>();
-    r.putNew<MusicProvider>();
-}
 
 namespace {
 
@@ -144,7 +129,7 @@ class TestPagesTest : public QObject {
     }
 
     void myTestFocusReadsTheCurrentTabWhenThereIsOne() {
-        registerHomeProviders();
+        CommonHomeScreenController::registerProviders();
         auto home = kit::put(std::make_shared<CommonHomeScreenController>());
         App app(testRoutes());
         app.start();

@@ -2,10 +2,6 @@
 
 #include "screens/tabbars_screen/home_rows.h"
 #include "screens/tabbars_screen/home_tab_bar.h"
-#include "providers/home_cache_provider.h"
-#include "providers/home_section_providers.h"
-#include "providers/recommand_provider.h"
-#include "providers/user_provider.h"
 #include "toolbars/home_app_bar.h"
 #include "tools/cache_util.h"
 #include "tools/dialogs/back_toast.h"
@@ -148,18 +144,8 @@ CommonHomeScreen::CommonHomeScreen(QWidget* parent) : QWidget(parent) {
     pal.setColor(QPalette::Window, QColor(0xFF121212));
     setPalette(pal);
 
-    // Registrations of types already registered keep their first instance: a page built again
-    // changes nothing.
-    auto& registry = kit::Registry::instance();
-    registry.putNew<RecommandProvider>();
-    registry.putNew<MusicProvider>();
-    registry.putNew<OperaProvider>();
-    registry.putNew<MovieProvider>();
-    registry.putNew<CartoonProvider>();
-    registry.putNew<ProgramProvider>();
-    registry.putNew<HomeCacheProvider>();
-    registry.putNew<UserProvider>();
-    controller_ = registry.putNew<CommonHomeScreenController>();
+    CommonHomeScreenController::registerProviders();
+    controller_ = kit::Registry::instance().putNew<CommonHomeScreenController>();
 
     progress_ = new home::ProgressRing(this);
 

@@ -8,6 +8,7 @@
 #include "providers/home_section_providers.h"
 #include "providers/player_provider.h"
 #include "providers/recommand_provider.h"
+#include "providers/user_provider.h"
 #include "tools/dialogs/update_dialogs.h"
 #include "tools/global_storage.h"
 #include "tools/history_tool.h"
@@ -110,6 +111,20 @@ bool hasFeed(const QString& type) {
                                       QStringLiteral("movie"),     QStringLiteral("cartoon"),
                                       QStringLiteral("ZongYi"),    QStringLiteral("Mv")};
     return types.contains(type);
+}
+
+void CommonHomeScreenController::registerProviders() {
+    // Registrations of types already registered keep their first instance: a page built again
+    // changes nothing.
+    auto& registry = kit::Registry::instance();
+    registry.putNew<RecommandProvider>();
+    registry.putNew<MusicProvider>();
+    registry.putNew<OperaProvider>();
+    registry.putNew<MovieProvider>();
+    registry.putNew<CartoonProvider>();
+    registry.putNew<ProgramProvider>();
+    registry.putNew<HomeCacheProvider>();
+    registry.putNew<UserProvider>();
 }
 
 HomeTopTitleEntity CommonHomeScreenController::placeholderTopTitle() {

@@ -114,6 +114,10 @@ class CommonHomeScreenController : public kit::Controller, public kit::StateMixi
     // The newest feed request's generation (tests).
     quint64 generation() const { return generation_; }
 
+    // The providers the controller looks up, registered unless they already are; the home page
+    // calls it before it makes the controller.
+    static void registerProviders();
+
     static HomeTopTitleEntity placeholderTopTitle();
     static QMap<QString, bool> initialTabFocused();
 
