@@ -48,3 +48,44 @@ function(velmor_add_test name)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
 endfunction()
+
+# Precompiled headers: Qt, QCoro and nlohmann are parsed once per build instead of once per
+# source. One owner (velmor_pch) compiles cmake/velmor_pch.h; every other C++ target reuses it
+# (velmor_precompile_headers, called once everything is declared), so a new target needs nothing
+# for it; a target sets the property VELMOR_PCH to "none" to go without.
+# GCC takes the header only where the consumer's flags match the owner's and the consumer defines
+# every macro that the owner did: -Winvalid-pch says so, an error where CI=true. So the owner
+# defines only Qt6::Core's macros, which every target has (QT_CORE_LIB, QT_NO_DEBUG), and takes the
+# other libraries' header folders alone: their QT_<MODULE>_LIB macros differ from target to
+# target, and none of these headers looks at them. Qt Test stays out for that reason (qtest.h
+# does look, and Qt Test gives every folder its own QT_TESTCASE_BUILDDIR).
+add_library(velmor_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch_owner.cpp)
+target_link_libraries(velmor_pch PRIVATE Qt6::Core velmor_warnings)
+foreach(_t Qt6::Gui Qt6::Widgets Qt6::Network QCoro6::Core QCoro6::Network nlohmann_json::nlohmann_json)
+  target_include_directories(velmor_pch SYSTEM PRIVATE $<TARGET_PROPERTY:${_t},INTERFACE_INCLUDE_DIRECTORIES>)
+endforeach()
+target_precompile_headers(velmor_pch PRIVATE
+  "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/velmor_pch.h>")
+set_target_properties(velmor_pch PROPERTIES AUTOMOC OFF VELMOR_PCH none)
+
+function(_velmor_collect_targets dir out)
+  get_property(_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(_subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(_sub ${_subdirs})
+    _velmor_collect_targets(${_sub} _more)
+    list(APPEND _targets ${_more})
+  endforeach()
+  set(${out} ${_targets} PARENT_SCOPE)
+endfunction()
+
+function(velmor_precompile_headers)
+  _velmor_collect_targets(${PROJECT_SOURCE_DIR} _targets)
+  foreach(_t ${_targets})
+    get_target_property(_type ${_t} TYPE)
+    get_target_property(_pch ${_t} VELMOR_PCH)
+    if(_type STREQUAL "INTERFACE_LIBRARY" OR _type STREQUAL "UTILITY" OR _pch STREQUAL "none")
+      continue()
+    endif()
+    target_precompile_headers(${_t} REUSE_FROM velmor_pch)
+  endforeach()
+endfunction()
