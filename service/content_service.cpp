@@ -703,6 +703,16 @@ int ContentService::start(const std::string& host, int port) {
     // media player together open more than the library's default pool.
     server.new_task_queue = [] { return new httplib::ThreadPool(32); };
     server.set_keep_alive_max_count(1000);
+#ifndef _WIN32
+    // The library's default sets SO_REUSEPORT, with which a second service binds the same port
+    // and the two share its connections. SO_REUSEADDR alone still lets a restart bind at once
+    // past connections left in TIME_WAIT, and a port in use fails to bind.
+    server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const void*>(&yes),
+                   sizeof(yes));
+    });
+#endif
     auto handler = [this](const httplib::Request& r, httplib::Response& res) { d->handle(r, res); };
     server.Get(".*", handler);
     server.Post(".*", handler);

@@ -33,8 +33,10 @@ struct Config {
     int ordersPaidAfterPolls = 3;
 };
 
-inline constexpr const char* kDefaultAuthorization = "velmor-local-authorization";
-inline constexpr const char* kDefaultSignSalt = "velmor-local-salt";
+inline constexpr const char* kDefaultAuthorization = "23869473";
+inline constexpr const char* kDefaultSignSalt =
+    "x9c6ys21yzvxwi11vfb30zgj7w6gtmhaw3zwc2rp6q7x9hsjg0lgkhhht26ntv1ewhczxotty4qgbcc88od9vp8aoa8s1y"
+    "txvdkooqmnc0y7k";
 
 // Defaults, overridden by VELMOR_API_AUTHORIZATION and VELMOR_SIGN_SALT; the clip is the one
 // the build generates.

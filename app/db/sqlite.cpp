@@ -73,6 +73,18 @@ void Connection::Close::operator()(sqlite3* c) const {
 }
 
 Connection::Connection(const QString& path) {
+    // The watch history is the user's own: the file is made readable by its owner only, before
+    // SQLite opens it (SQLite would make it by the umask). The journal files SQLite makes beside
+    // it take the database file's mode.
+    constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QFile made(path);
+    if (made.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly)) {
+        made.close();
+    } else if (made.exists() && (made.permissions() &
+                                 ~(ownerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser))) {
+        // A file made by an earlier version, by the umask.
+        made.setPermissions(ownerOnly);
+    }
     sqlite3* raw = nullptr;
     const QByteArray file = QFile::encodeName(path);
     const int rc = sqlite3_open_v2(file.constData(), &raw,

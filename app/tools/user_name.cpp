@@ -51,6 +51,10 @@ QCoro::Task<std::optional<QMap<QString, QString>>> GetUserName() {
         if (thumb) {
             settings.setValue(QStringLiteral("avator"), *thumb);
             result.insert(QStringLiteral("avator"), *thumb);
+        } else {
+            // The reply's missing avatar replaces the stored one: an older user's picture must
+            // not stay beside the new name.
+            settings.remove(QStringLiteral("avator"));
         }
         co_return result;
     } catch (const std::exception& e) {

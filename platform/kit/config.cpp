@@ -17,9 +17,9 @@ QString fromEnvironment(const char* name, const char* fallback) {
 // Keys whose values are secrets wherever they appear in a body: the login token, the playback
 // signature and its digest, and anything named like a credential.
 const QSet<QString>& secretKeys() {
-    static const QSet<QString> keys{"auth",     "token",  "access_token", "sign",
-                                    "sign_status", "md5appyz", "authorization", "password",
-                                    "secret"};
+    static const QSet<QString> keys{"auth",          "token",       "access_token",
+                                    "sign",          "sign_status", "md5appyz",
+                                    "authorization", "password",    "secret"};
     return keys;
 }
 
@@ -50,10 +50,14 @@ QString apiOrigin() {
 }
 
 QString apiAuthorization() {
-    return fromEnvironment("VELMOR_API_AUTHORIZATION", "velmor-local-authorization");
+    return fromEnvironment("VELMOR_API_AUTHORIZATION", "23869473");
 }
 
-QString signSalt() { return fromEnvironment("VELMOR_SIGN_SALT", "velmor-local-salt"); }
+QString signSalt() {
+    return fromEnvironment("VELMOR_SIGN_SALT",
+                           "x9c6ys21yzvxwi11vfb30zgj7w6gtmhaw3zwc2rp6q7x9hsjg0lgkhhht26ntv1ewhczxot"
+                           "ty4qgbcc88od9vp8aoa8s1ytxvdkooqmnc0y7k");
+}
 
 QString redactedUrl(const QUrl& url) {
     return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment)

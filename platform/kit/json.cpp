@@ -172,6 +172,96 @@ Checked<bool> boolean(const Json& root, std::string_view path) {
 
 // --- Decoding ---
 
+namespace {
+
+// Builds the value while the parser reads, so that an object of too many keys is refused before
+// the rest of it is read: keys of an ordered object are looked up one by one, which makes each
+// further key dearer than the last. A refusal or a fault leaves a short message that names only
+// a position: the parser's own messages quote the body, which may carry a token.
+struct Builder {
+    explicit Builder(Json& root) : root(root) {}
+
+    Json& root;
+    std::vector<Json*> stack;
+    std::vector<std::size_t> keyCounts;  // per open container; arrays count nothing
+    Json* slot = nullptr;                // where the value after a key goes
+    std::string refusal;
+
+    bool place(Json value) {
+        if (stack.empty()) {
+            root = std::move(value);
+            return true;
+        }
+        Json& top = *stack.back();
+        if (top.is_array()) {
+            top.push_back(std::move(value));
+        } else {
+            *slot = std::move(value);
+        }
+        return true;
+    }
+    Json* placeContainer(Json value) {
+        if (stack.empty()) {
+            root = std::move(value);
+            return &root;
+        }
+        Json& top = *stack.back();
+        if (top.is_array()) {
+            top.push_back(std::move(value));
+            return &top.back();
+        }
+        *slot = std::move(value);
+        return slot;
+    }
+
+    bool null() { return place(Json(nullptr)); }
+    bool boolean(bool v) { return place(Json(v)); }
+    bool number_integer(Json::number_integer_t v) { return place(Json(v)); }
+    bool number_unsigned(Json::number_unsigned_t v) { return place(Json(v)); }
+    bool number_float(Json::number_float_t v, const Json::string_t&) { return place(Json(v)); }
+    bool string(Json::string_t& v) { return place(Json(std::move(v))); }
+    bool binary(Json::binary_t&) {
+        refusal = "not valid JSON";
+        return false;
+    }
+    bool start_object(std::size_t) {
+        stack.push_back(placeContainer(Json::object()));
+        keyCounts.push_back(0);
+        return true;
+    }
+    bool key(Json::string_t& k) {
+        if (++keyCounts.back() > std::size_t(kMaxKeys)) {
+            refusal = "an object of more than " + std::to_string(kMaxKeys) + " keys";
+            return false;
+        }
+        slot = &(*stack.back())[std::move(k)];
+        return true;
+    }
+    bool end_object() {
+        stack.pop_back();
+        keyCounts.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t) {
+        stack.push_back(placeContainer(Json::array()));
+        keyCounts.push_back(0);
+        return true;
+    }
+    bool end_array() {
+        stack.pop_back();
+        keyCounts.pop_back();
+        return true;
+    }
+    bool parse_error(std::size_t position, const std::string&, const Json::exception& e) {
+        // 406 is a number beyond the range of a double (1E400); the rest are syntax faults.
+        refusal = std::string(e.id == 406 ? "number out of range" : "not valid JSON") +
+                  " at byte " + std::to_string(position);
+        return false;
+    }
+};
+
+}  // namespace
+
 Decoded decode(std::string_view bytes) {
     Decoded out;
     if (bytes.find_first_not_of(" \t\r\n") == std::string_view::npos) {
@@ -204,11 +294,18 @@ Decoded decode(std::string_view bytes) {
             --depth;
         }
     }
+    Builder builder(out.value);
+    bool complete = false;
     try {
-        out.value = Json::parse(bytes.begin(), bytes.end());
-    } catch (const Json::parse_error& e) {
-        // Only the position: the parser's own message quotes the body, which may carry a token.
-        out.error = ParseError({}, "not valid JSON at byte " + std::to_string(e.byte));
+        complete = Json::sax_parse(bytes.begin(), bytes.end(), &builder);
+    } catch (const Json::exception&) {
+        // The builder reports every fault itself; kept so that nothing of the parser's own
+        // messages, which quote the body, can escape a caller that trusts decode never to throw.
+        builder.refusal = "not valid JSON";
+    }
+    if (!complete) {
+        out.error = ParseError(
+            {}, builder.refusal.empty() ? std::string("not valid JSON") : builder.refusal);
         out.value = Json();
     }
     return out;

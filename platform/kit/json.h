@@ -115,9 +115,13 @@ Checked<bool> boolean(const Json& root, std::string_view path);
 // Documents nested deeper than this are refused: nothing the service sends comes close, and
 // copying or writing a value recurses once per level.
 inline constexpr int kMaxDepth = 256;
+// Objects of more keys than this are refused too: looking a key up in an ordered object walks
+// its keys, so reading one object costs the square of its size.
+inline constexpr int kMaxKeys = 10000;
 
 // The result of decoding: the value, or the error (the path is empty; the reason says where in
-// the bytes). Never throws.
+// the bytes, and never quotes them). Never throws: a syntax fault, a number beyond the range of
+// a double, nesting past kMaxDepth and an object of more than kMaxKeys keys are all errors.
 struct Decoded {
     Json value;
     std::optional<ParseError> error;

@@ -1,9 +1,9 @@
 #include "kit/time.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroSignal>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QCoro/QCoroSignal>
 #include <map>
 #include <memory>
 
@@ -17,7 +17,10 @@ struct State {
     qint64 logicalBase = 0;  // logical ms at the last scale change
     qint64 realBase = 0;     // real ms at the last scale change
     qint64 virtualNow = 0;   // manual mode
-    QDateTime wallStart = QDateTime::currentDateTime();
+    // The scaled and manual clocks' wall time: wallBase at logical time wallLogical. Real time
+    // reads the system's clock instead, so a suspend or a clock correction shows at once.
+    QDateTime wallBase = QDateTime::currentDateTime();
+    qint64 wallLogical = 0;
     quint64 sequence = 0;
     std::multimap<std::pair<qint64, quint64>, Timer*> queue;  // manual mode
     State() { real.start(); }
@@ -32,6 +35,17 @@ qint64 logicalNow() {
     if (s.manual) return s.virtualNow;
     return s.logicalBase + qint64(double(s.real.elapsed() - s.realBase) / s.scale);
 }
+bool isRealTime() {
+    const State& s = state();
+    return !s.manual && s.scale == 1.0;
+}
+// Called after a change of mode with the wall time read just before it: the clock goes on from
+// there.
+void rebaseWall(const QDateTime& wall) {
+    State& s = state();
+    s.wallBase = wall;
+    s.wallLogical = logicalNow();
+}
 void unqueue(Timer* t) {
     auto& q = state().queue;
     for (auto it = q.begin(); it != q.end(); ++it) {
@@ -44,7 +58,7 @@ void unqueue(Timer* t) {
 }  // namespace
 
 class TimeScheduler {
-public:
+  public:
     static void enqueue(Timer* t) {
         State& s = state();
         t->due_ = s.virtualNow + std::max<qint64>(0, t->interval_);
@@ -57,15 +71,20 @@ public:
 
 void Time::setScale(double scale) {
     State& s = state();
+    const QDateTime wall = now();
     s.logicalBase = logicalNow();
     s.realBase = s.real.elapsed();
     s.scale = scale > 0 ? scale : 1.0;
+    rebaseWall(wall);
 }
-double Time::scale() { return state().scale; }
+double Time::scale() {
+    return state().scale;
+}
 
 void Time::setManual(bool manual) {
     State& s = state();
     if (s.manual == manual) return;
+    const QDateTime wall = now();
     if (manual) {
         s.virtualNow = logicalNow();
     } else {
@@ -73,8 +92,11 @@ void Time::setManual(bool manual) {
         s.realBase = s.real.elapsed();
     }
     s.manual = manual;
+    rebaseWall(wall);
 }
-bool Time::isManual() { return state().manual; }
+bool Time::isManual() {
+    return state().manual;
+}
 
 void Time::advance(qint64 ms) {
     State& s = state();
@@ -93,11 +115,19 @@ void Time::advance(qint64 ms) {
     s.virtualNow = target;
 }
 
-QDateTime Time::now() { return state().wallStart.addMSecs(logicalNow()); }
-qint64 Time::monotonicMs() { return logicalNow(); }
+QDateTime Time::now() {
+    if (isRealTime()) return QDateTime::currentDateTime();
+    const State& s = state();
+    return s.wallBase.addMSecs(logicalNow() - s.wallLogical);
+}
+qint64 Time::monotonicMs() {
+    return logicalNow();
+}
 
 Timer::Timer(QObject* parent) : QObject(parent) {}
-Timer::~Timer() { stop(); }
+Timer::~Timer() {
+    stop();
+}
 
 void Timer::start() {
     stop();

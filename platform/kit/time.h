@@ -18,21 +18,24 @@
 namespace kit {
 
 class Time {
-public:
+  public:
     static void setScale(double scale);
     static double scale();
     static void setManual(bool manual);
     static bool isManual();
-    // Manual mode only: moves the virtual clock by ms, firing every timer that falls due on the way.
+    // Manual mode only: moves the virtual clock by ms, firing every timer that falls due on the
+    // way.
     static void advance(qint64 ms);
 
-    static QDateTime now();       // wall clock
+    // Wall clock: in real time the system's own, so it follows a suspend or a clock correction;
+    // the scaled and manual clocks run on from the wall time at which their mode began.
+    static QDateTime now();
     static qint64 monotonicMs();  // milliseconds since the facility started, time-scaled
 };
 
 class Timer : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit Timer(QObject* parent = nullptr);
     ~Timer() override;
 
@@ -41,21 +44,24 @@ public:
     void setInterval(qint64 ms) { interval_ = ms; }
     qint64 interval() const { return interval_; }
     void start();
-    void start(qint64 ms) { setInterval(ms); start(); }
+    void start(qint64 ms) {
+        setInterval(ms);
+        start();
+    }
     void stop();
     bool isActive() const { return active_; }
 
-signals:
+  signals:
     void timeout();
 
-private:
+  private:
     friend class TimeScheduler;
     void fire();
     qint64 interval_ = 0;
     bool singleShot_ = false;
     bool active_ = false;
-    qint64 due_ = 0;       // manual mode: virtual deadline
-    quint64 sequence_ = 0; // manual mode: ties fire in start order
+    qint64 due_ = 0;        // manual mode: virtual deadline
+    quint64 sequence_ = 0;  // manual mode: ties fire in start order
     QTimer* real_ = nullptr;
 };
 

@@ -3,7 +3,10 @@
 #include "services/paths.h"
 #include "services/secret_box.h"
 
+#include "kit/json.h"
+
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,8 +14,7 @@
 #include <QSaveFile>
 #include <QTextStream>
 
-#include <nlohmann/json.hpp>
-
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -20,7 +22,28 @@ namespace services {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = kit::json::Json;
+
+// QSaveFile writes beside the file under "<name>.XXXXXX" and renames at commit; a save killed
+// before that leaves the temporary behind. One that old is no save in progress.
+constexpr qint64 StaleTemporaryAgeSeconds = 60;
+
+void removeStaleTemporaries(const QString& path) {
+    const QFileInfo info(path);
+    const QString prefix = info.fileName() + QLatin1Char('.');
+    const QDir dir = info.absoluteDir();
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const QFileInfo& entry :
+         dir.entryInfoList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden)) {
+        const QString suffix = entry.fileName().mid(prefix.size());
+        const bool generated = std::all_of(suffix.begin(), suffix.end(), [](QChar c) {
+            return c.isLetterOrNumber() && c.unicode() < 128;
+        });
+        if (!generated || entry.isSymLink()) continue;
+        if (entry.lastModified().secsTo(now) < StaleTemporaryAgeSeconds) continue;
+        QFile::remove(entry.absoluteFilePath());
+    }
+}
 
 const char* const AuthKey = "auth";
 // Binds the sealed token to its place: a sealed value moved under another key does not open.
@@ -83,6 +106,7 @@ void SettingsStore::Impl::load() {
     persistent = true;
     dirty = false;
 
+    removeStaleTemporaries(path);
     QFile file(path);
     if (!file.exists()) return;
     if (!file.open(QIODevice::ReadOnly)) {
@@ -100,8 +124,11 @@ void SettingsStore::Impl::load() {
     }
     file.close();
 
-    Json parsed = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) {
+    // The kit's decoder refuses what would be costly to hold or to write back: nesting deep
+    // enough to overflow the stack when the value is copied or written, and objects of so many
+    // keys that reading them takes seconds. Such a file is damaged like any other.
+    kit::json::Decoded parsed = kit::json::decode(bytes);
+    if (!parsed || !parsed.value.is_object()) {
         const QString bad = path + QStringLiteral(".bad");
         QFile::remove(bad);
         if (!QFile::rename(path, bad)) {
@@ -117,7 +144,7 @@ void SettingsStore::Impl::load() {
                 .arg(path, bad));
         return;
     }
-    data = std::move(parsed);
+    data = std::move(parsed.value);
     unsealAuth();
 }
 

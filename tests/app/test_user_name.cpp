@@ -11,7 +11,7 @@ class UserNameTest : public QObject {
     QTemporaryDir dir;
     fixture::Service svc;
 
-private slots:
+  private slots:
     void initTestCase() {
         svc.start();
         kit::Registry::instance().reset();
@@ -49,6 +49,30 @@ private slots:
         QVERIFY(result->value("avator").startsWith("http"));
         QCOMPARE(fixture::setting("nickName"), result->value("nickName"));
         QCOMPARE(fixture::setting("avator"), result->value("avator"));
+    }
+
+    void replyWithoutATextThumbRemovesTheAvatar_data() {
+        QTest::addColumn<QString>("thumb");
+        QTest::newRow("missing") << QString();
+        QTest::newRow("null") << QString(R"("thumb":null,)");
+        QTest::newRow("a number") << QString(R"("thumb":7,)");
+    }
+    void replyWithoutATextThumbRemovesTheAvatar() {
+        QFETCH(QString, thumb);
+        fixture::setSetting("isLogin", true);
+        fixture::setSetting("nickName", "");
+        fixture::setSetting("avator", "http://x/older.png");
+        svc->setReply("/app_tv_v1/user/info",
+                      QString(R"({"code":1,"msg":"","data":{%1"nickname":"Alim"}})")
+                          .arg(thumb)
+                          .toStdString());
+        const auto result = fixture::run(GetUserName());
+        svc->clearOverrides();
+        QVERIFY(result);
+        QCOMPARE(result->value("nickName"), QString("Alim"));
+        QVERIFY(!result->contains("avator"));
+        QVERIFY(!fixture::setting("avator"));
+        QCOMPARE(fixture::setting("nickName"), QString("Alim"));
     }
 
     void serviceRefusalWritesNothing() {

@@ -8,8 +8,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <unistd.h>
-
 namespace {
 
 void writeFile(const QString& path, qint64 size) {
@@ -138,13 +136,13 @@ class CacheUtilTest : public QObject {
     }
 
     void failureStopsAtTheEntry() {
-        if (::geteuid() == 0) QSKIP("root may delete anywhere");
-        writeFile(cache_ + "/locked/file", 10);
-        QFile::setPermissions(cache_ + "/locked", QFile::ReadOwner | QFile::ExeOwner);
+        // A folder whose entries nobody can remove, root included: the kernel's own list of
+        // this process's open files. The clear reports the first refusal instead of going on.
+        const QString proc = QStringLiteral("/proc/self/fdinfo");
+        if (!QFileInfo(proc).isDir()) QSKIP("no /proc here");
+        CacheUtil::setFolderForTesting(proc);
         QVERIFY_THROWS_EXCEPTION(CacheUtil::Failure, test_support::await(CacheUtil::clear()));
-        QFile::setPermissions(cache_ + "/locked",
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QVERIFY(QFile::exists(cache_ + "/locked/file"));
+        QVERIFY(QFile::exists(proc + "/0"));
     }
 };
 

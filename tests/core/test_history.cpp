@@ -4,6 +4,7 @@
 #include "tools/history_tool.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -84,6 +85,24 @@ class HistoryTest : public QObject {
                     "\"title\" TEXT, \"description\" TEXT, \"vid\" INTEGER, \"type\" INTEGER, "
                     "\"thumb\" TEXT, "
                     "\"last_index\" INTEGER, \"duration\" INTEGER, \"created_at\" INTEGER)"));
+    }
+
+    void fileIsTheOwnersOnly() {
+        // Made by the first statement, and a file an earlier version made by the umask.
+        const auto ownerRw = QFile::ReadOwner | QFile::WriteOwner;
+        auto modeOf = [](const QString& path) {
+            return QFileInfo(path).permissions() &
+                   ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+        };
+        QVERIFY(all().empty());
+        QCOMPARE(modeOf(path_), ownerRw);
+
+        const QString loose = dir_->filePath("loose.sqlite");
+        rawExec(loose, "PRAGMA user_version = 1; CREATE TABLE \"videos\" (\"id\" INTEGER);");
+        QFile::setPermissions(loose, ownerRw | QFile::ReadGroup | QFile::ReadOther);
+        auto db = std::make_shared<AppDb>(loose);
+        QCOMPARE(db->storedSchemaVersion(), 1);
+        QCOMPARE(modeOf(loose), ownerRw);
     }
 
     void firstOpeningInsertsOneRow() {

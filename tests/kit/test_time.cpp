@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include <cstdlib>
+
 // Coroutine lambdas must not capture: the closure dies before the coroutine resumes.
 static QCoro::Task<> waitThenMark(qint64 ms, bool* flag) {
     co_await kit::delay(ms);
@@ -11,7 +13,7 @@ static QCoro::Task<> waitThenMark(qint64 ms, bool* flag) {
 
 class TimeTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void cleanup() { kit::Time::setManual(false); }
 
     void manualTimersFireInDeadlineOrder() {
@@ -51,6 +53,29 @@ private slots:
         QVERIFY(!resumed);
         kit::Time::advance(1);
         QVERIFY(resumed);
+    }
+
+    void realTimeWallClockIsTheSystems() {
+        // An hour of manual time must not stay on the clock once real time is back: the
+        // signature's `time` and the top bar's clock read the system's.
+        kit::Time::setManual(true);
+        const QDateTime start = kit::Time::now();
+        kit::Time::advance(3600 * 1000);
+        QCOMPARE(start.msecsTo(kit::Time::now()), qint64(3600 * 1000));
+        kit::Time::setManual(false);
+        QVERIFY(std::abs(QDateTime::currentDateTime().secsTo(kit::Time::now())) < 60);
+
+        kit::Time::setScale(0.5);
+        kit::Time::setScale(1.0);
+        QVERIFY(std::abs(QDateTime::currentDateTime().secsTo(kit::Time::now())) < 60);
+    }
+
+    void manualClockStartsFromTheSystemsWallTime() {
+        kit::Time::setManual(true);
+        const QDateTime start = kit::Time::now();
+        QVERIFY(std::abs(QDateTime::currentDateTime().secsTo(start)) < 60);
+        kit::Time::advance(250);
+        QCOMPARE(start.msecsTo(kit::Time::now()), qint64(250));
     }
 
     void scaledClockRunsFaster() {

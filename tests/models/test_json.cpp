@@ -8,6 +8,16 @@ Q_DECLARE_METATYPE(kit::json::Kind)
 Q_DECLARE_METATYPE(kit::json::State)
 
 namespace {
+// {"k0":0,"k1":1,...} with `count` keys.
+QByteArray objectOfKeys(int count) {
+    QByteArray out = "{";
+    for (int i = 0; i < count; ++i) {
+        if (i) out += ',';
+        out += "\"k" + QByteArray::number(i) + "\":" + QByteArray::number(i);
+    }
+    return out + "}";
+}
+
 struct Item {
     std::optional<qint64> vid;
     static Item fromJson(const Json& json) {
@@ -122,6 +132,14 @@ class TestJson : public QObject {
                                   << false;
         QTest::newRow("brackets inside texts do not count")
             << "[\"" + QByteArray(kMaxDepth * 2, '[') + "\\\"\"]" << true;
+        QTest::newRow("number beyond double") << QByteArray(R"({"code":1,"n":1E400})") << false;
+        QTest::newRow("negative number beyond double") << QByteArray("[-1e400]") << false;
+        QTest::newRow("keys at the limit") << objectOfKeys(kMaxKeys) << true;
+        QTest::newRow("too many keys") << objectOfKeys(kMaxKeys + 1) << false;
+        QTest::newRow("too many keys deep inside")
+            << "{\"data\":[" + objectOfKeys(kMaxKeys + 1) + "]}" << false;
+        QTest::newRow("many keys spread over objects")
+            << "[" + objectOfKeys(kMaxKeys) + "," + objectOfKeys(kMaxKeys) + "]" << true;
     }
     void decoding() {
         QFETCH(QByteArray, bytes);
@@ -131,11 +149,38 @@ class TestJson : public QObject {
         if (!ok) QVERIFY(!d.error->reason().empty());
     }
 
+    void decodeErrorQuotesNoBody_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("syntax") << QByteArray(R"({"data":{"auth":"secret-token" oops}})")
+                                << "not valid JSON at byte";
+        QTest::newRow("number overflow") << QByteArray(R"({"url":"?auth=secret-token","n":1E400})")
+                                         << "number out of range at byte";
+        QTest::newRow("too many keys") << QByteArray(R"({"data":{"auth":"secret-token"},"x":)") +
+                                              objectOfKeys(kMaxKeys + 1) + "}"
+                                       << "more than";
+    }
     void decodeErrorQuotesNoBody() {
         // A broken login reply must not put its token into a log line.
-        const Decoded d = decode(QByteArray(R"({"data":{"auth":"secret-token" oops}})"));
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        const Decoded d = decode(bytes);
         QVERIFY(!d);
-        QVERIFY(!QString::fromStdString(d.error->what()).contains("secret"));
+        const QString what = QString::fromStdString(d.error->what());
+        QVERIFY2(what.contains(reason), qPrintable(what));
+        QVERIFY(!what.contains("secret"));
+        QVERIFY(d.value.is_null());
+    }
+
+    void manyKeysAreRefusedWhileReading() {
+        // Refused while reading: the keys past the limit are never looked up.
+        QByteArray huge = objectOfKeys(200000);
+        const Decoded d = decode(huge);
+        QVERIFY(!d);
+        const Decoded fine = decode(objectOfKeys(kMaxKeys));
+        QVERIFY(fine);
+        QCOMPARE(fine.value.size(), size_t(kMaxKeys));
+        QCOMPARE(*integer(fine.value, "k9999"), qint64(9999));
     }
 
     void errorPathNamesTheNestedPlace_data() {

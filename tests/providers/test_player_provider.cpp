@@ -10,6 +10,7 @@
 #include "tools/dialogs/error_dialog.h"
 
 #include <QLabel>
+#include <QRegularExpression>
 
 using fixture::run;
 using fixture::setting;
@@ -36,7 +37,7 @@ class PlayerProviderTest : public QObject {
         return kit::Registry::instance().putNew<PlayerProvider>();
     }
 
-private slots:
+  private slots:
     void initTestCase() {
         service.start();
         host.resize(1280, 720);
@@ -58,9 +59,40 @@ private slots:
         kit::Time::setManual(false);
     }
 
+    void builtInDefaultsHaveTheServicesForm() {
+        // The placeholders stand for real values of a fixed form: 8 digits, and a salt of 109
+        // lower-case letters and digits; client and local service hold the same, and the
+        // environment still overrides both.
+        const QByteArray authEnv = qgetenv("VELMOR_API_AUTHORIZATION");
+        const QByteArray saltEnv = qgetenv("VELMOR_SIGN_SALT");
+        qunsetenv("VELMOR_API_AUTHORIZATION");
+        qunsetenv("VELMOR_SIGN_SALT");
+        const QString auth = kit::config::apiAuthorization();
+        const QString salt = kit::config::signSalt();
+        QVERIFY2(QRegularExpression("^[0-9]{8}$").match(auth).hasMatch(), qPrintable(auth));
+        QVERIFY2(QRegularExpression("^[a-z0-9]{109}$").match(salt).hasMatch(), qPrintable(salt));
+        QCOMPARE(auth, QString(service::kDefaultAuthorization));
+        QCOMPARE(salt, QString(service::kDefaultSignSalt));
+        QCOMPARE(QString::fromStdString(service::defaultConfig().signSalt), salt);
+        qputenv("VELMOR_API_AUTHORIZATION", "12345678");
+        qputenv("VELMOR_SIGN_SALT", "othersalt");
+        QCOMPARE(kit::config::apiAuthorization(), QString("12345678"));
+        QCOMPARE(kit::config::signSalt(), QString("othersalt"));
+        QCOMPARE(service::defaultConfig().signSalt, std::string("othersalt"));
+        auto restore = [](const char* name, const QByteArray& value) {
+            if (value.isNull()) {
+                qunsetenv(name);
+            } else {
+                qputenv(name, value);
+            }
+        };
+        restore("VELMOR_API_AUTHORIZATION", authEnv);
+        restore("VELMOR_SIGN_SALT", saltEnv);
+    }
+
     void digestCoversSaltAndValuesInOrder() {
-        const QString input = PlayerProvider::digestInput("salt", "10.0.0.1", "1700000000", "8.0",
-                                                          "1.0.2");
+        const QString input =
+            PlayerProvider::digestInput("salt", "10.0.0.1", "1700000000", "8.0", "1.0.2");
         QCOMPARE(input, QString("salt10.0.0.117000000008.01.0.2"));
         QVERIFY(input.endsWith("8.01.0.2"));
         QCOMPARE(PlayerProvider::generate_MD5("abc"), QString("900150983cd24fb0d6963f7d28e17f72"));
@@ -71,8 +103,8 @@ private slots:
         QCOMPARE(PlayerProvider::formatStoredTime(t), QString("2024-05-06 07:08:09.045"));
         QCOMPARE(PlayerProvider::parseStoredTime("2024-05-06 07:08:09.045"), t);
         QCOMPARE(PlayerProvider::parseStoredTime("2024-05-06 07:08:09.045123"), t);
-        for (const char* bad : {"", "yesterday", "2024-05-06T07:08:09.045", "2024-13-06 07:08:09.045",
-                                "2024-05-06 07:08:09"})
+        for (const char* bad : {"", "yesterday", "2024-05-06T07:08:09.045",
+                                "2024-13-06 07:08:09.045", "2024-05-06 07:08:09"})
             QVERIFY2(!PlayerProvider::parseStoredTime(bad).isValid(), bad);
     }
 
@@ -126,7 +158,7 @@ private slots:
         QCOMPARE(signed_.size(), size_t(1));
         const auto& r = signed_[0];
         QCOMPARE(r.queryKeys(), (std::vector<std::string>{"appversion", "systemversion", "time",
-                                                           "uid_ip", "md5appyz", "lang"}));
+                                                          "uid_ip", "md5appyz", "lang"}));
         QCOMPARE(fixture::q(*r.queryValue("appversion")), services::app_info::version());
         QCOMPARE(*r.queryValue("systemversion"), std::string("8.0"));
         QCOMPARE(*r.queryValue("uid_ip"), std::string("127.0.0.1"));
@@ -138,7 +170,8 @@ private slots:
 
         QCOMPARE(sign, fixture::q(service->issueSign(time.toStdString())));
         QCOMPARE(setting("sign"), std::optional<QString>(sign));
-        const QDateTime written = PlayerProvider::parseStoredTime(setting("sign_writed_time").value_or(""));
+        const QDateTime written =
+            PlayerProvider::parseStoredTime(setting("sign_writed_time").value_or(""));
         QVERIFY(written.isValid());
         QVERIFY(qAbs(written.msecsTo(kit::Time::now())) < 1000);
         QVERIFY(p->refreshTimer() && p->refreshTimer()->isActive());
@@ -183,8 +216,8 @@ private slots:
         QCOMPARE(setting("sign"), std::optional<QString>("abc"));
         QVERIFY(!setting("sign_writed_time"));
         QVERIFY(!p->refreshTimer());
-        QCOMPARE(topNotice(), QString(" مۇلازىمىتىردىن قايتقان key دا خاتالىق بار  ") +
-                                  fixture::q(body));
+        QCOMPARE(topNotice(),
+                 QString(" مۇلازىمىتىردىن قايتقان key دا خاتالىق بار  ") + fixture::q(body));
         // Never reused: the next call asks again.
         run(p->getVideoSign(false));
         QCOMPARE(service->requests(kSignPath).size(), size_t(2));
@@ -219,9 +252,9 @@ private slots:
         if (drop) {
             QVERIFY2(shown.startsWith("GET /api.php/app_tv_v1/video/player_sign_status: "),
                      qPrintable(shown));
-            QVERIFY(shown.endsWith("\"md5appyz\":\"" +
-                                   fixture::q(*service->requests(kSignPath)[0].queryValue("md5appyz")) +
-                                   "\"}"));
+            QVERIFY(shown.endsWith(
+                "\"md5appyz\":\"" +
+                fixture::q(*service->requests(kSignPath)[0].queryValue("md5appyz")) + "\"}"));
             QVERIFY(shown.contains("{\"appversion\":\""));
         } else {
             QCOMPARE(shown, fixture::q(body));

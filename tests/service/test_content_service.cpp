@@ -416,6 +416,20 @@ class TestContentService : public QObject {
         QCOMPARE(svc->requests("/app_tv_v1/TvVip/add").size(), 1u);
     }
 
+    void portInUseIsRefused() {
+        // A second service on a port that one already serves must fail to bind, not share it.
+        ContentService second;
+        QCOMPARE(second.start("127.0.0.1", svc->port()), -1);
+        auto res = http->Get("/media/clip.mp4", {{"Range", "bytes=0-9"}});
+        QVERIFY(res);
+        QCOMPARE(res->status, 206);
+        // Once the first is gone, the port is free again at once.
+        const int port = svc->port();
+        http.reset();
+        svc->stop();
+        QCOMPARE(second.start("127.0.0.1", port), port);
+    }
+
     void stopEndsADelayedRequest() {
         svc->setDelay("/app_tv_v1/home/star_list", 60000);
         std::thread client([this] { http->Get((kApi + "/home/star_list").c_str(), auth()); });

@@ -2,6 +2,7 @@
 #include "services/settings_store.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,8 +13,6 @@
 #include <QTimer>
 
 #include <nlohmann/json.hpp>
-
-#include <unistd.h>
 
 using services::SettingsStore;
 using Json = nlohmann::ordered_json;
@@ -227,6 +226,17 @@ class SettingsStoreTest : public QObject {
         QTest::newRow("a text") << QByteArray("\"ug\"");
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("invalid UTF-8") << QByteArray("{\"lang\": \"\xff\"}");
+        // Held, copied or written back, these would take the program down at every start.
+        const int deep = 100000;
+        QTest::newRow("nested 100,000 levels") << QByteArray("{\"lang\":\"zh\",\"x\":") +
+                                                      QByteArray("[").repeated(deep) +
+                                                      QByteArray("]").repeated(deep) + "}";
+        QTest::newRow("deep value as the last key")
+            << "{\"lang\":\"zh\",\"x\":" + QByteArray("{\"a\":").repeated(deep) + "1" +
+                   QByteArray("}").repeated(deep) + "}";
+        QByteArray manyKeys = "{\"lang\":\"zh\"";
+        for (int i = 0; i < 10000; ++i) manyKeys += ",\"k" + QByteArray::number(i) + "\":1";
+        QTest::newRow("10,001 keys") << manyKeys + "}";
     }
     void damagedFileIsSetAside() {
         QFETCH(QByteArray, content);
@@ -258,17 +268,45 @@ class SettingsStoreTest : public QObject {
         QVERIFY(!QFile::exists(file_ + ".bad"));
     }
 
-    void unreadablePermissionsKeepTheFileUntouched() {
-        if (::geteuid() == 0) QSKIP("root reads every file");
+    void unreadableFileIsNeverSavedOver() {
+        // The name leads to a file that opens but whose first byte cannot be read, not even by
+        // root: the start of this process's own memory.
         QDir().mkpath(QFileInfo(file_).absolutePath());
-        writeAll(file_, R"({"lang": "zh"})");
-        QFile::setPermissions(file_, {});
+        QVERIFY(QFile::link("/proc/self/mem", file_));
         reopen();
         QVERIFY(!store().isPersistent());
         store().setValue("lang", "ug");
         store().flush();
-        QFile::setPermissions(file_, OwnerRw);
-        QVERIFY(fileJson(file_)["lang"] == "zh");
+        QCOMPARE(QFileInfo(file_).symLinkTarget(), QString("/proc/self/mem"));
+        QVERIFY(!QFile::exists(file_ + ".bad"));
+    }
+
+    void staleSaveTemporariesAreRemovedAtLoad() {
+        const QString dir = QFileInfo(file_).absolutePath();
+        QDir().mkpath(dir);
+        writeAll(file_, R"({"lang": "zh"})");
+        const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+        auto make = [&](const QString& name, bool stale) {
+            const QString path = dir + "/" + name;
+            writeAll(path, "{");
+            if (stale) {
+                QFile f(path);
+                QVERIFY(f.open(QIODevice::ReadWrite));
+                QVERIFY(f.setFileTime(old, QFileDevice::FileModificationTime));
+            }
+        };
+        make("velmor_settings.json.a1B2c3", true);
+        make("velmor_settings.json.Zz9Yy8", false);  // a save that may still be running
+        make("velmor_settings.json.bad", true);
+        make("velmor_settings.json.backup1", true);
+        make("other.json.a1B2c3", true);
+        reopen();
+        QCOMPARE(store().text("lang"), QString("zh"));
+        QStringList left = QDir(dir).entryList(QDir::Files);
+        left.sort();
+        QCOMPARE(left, (QStringList{"other.json.a1B2c3", "velmor_settings.json",
+                                    "velmor_settings.json.Zz9Yy8", "velmor_settings.json.backup1",
+                                    "velmor_settings.json.bad"}));
     }
 
     void existingLooseFileModeIsTightened() {
