@@ -106,7 +106,10 @@ UpdateDialogBase::UpdateDialogBase(AppUpdateEntity data, int entryIndex, QWidget
         rebuild();
     });
     updateButton_->setFocusNode(update);
-    applyState();
+    // The window's size is the scale: the box, its texts and the buttons follow it.
+    connect(&ui::Screen::notifier(), &ui::ScreenNotifier::windowSizeChanged, this,
+            [this] { buildDialog(); });
+    buildDialog();
 }
 
 UpdateDialogBase::~UpdateDialogBase() = default;
@@ -155,16 +158,13 @@ void UpdateDialogBase::setProgress(double progress) {
 void UpdateDialogBase::rebuild() {
     QPointer<UpdateDialogBase> self = this;
     kit::FrameScheduler::instance().scheduleRebuild(this, [self] {
-        if (self) self->applyState();
+        if (self) self->buildDialog();
     });
 }
 
-void UpdateDialogBase::applyState() {
-    // While downloading the progress area replaces the buttons; hidden buttons leave the focus
-    // tree, and their nodes come back with them.
-    if (laterButton_) laterButton_->setVisible(!downloading_);
-    updateButton_->setVisible(!downloading_);
-    layoutButtons();
+void UpdateDialogBase::buildDialog() {
+    // The progress area is painted (buildSlider); the buttons are views of their own.
+    buildButtons();
     update();
 }
 
@@ -179,10 +179,14 @@ QStringList UpdateDialogBase::releaseLines() const {
 
 void UpdateDialogBase::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    layoutButtons();
+    buildButtons();
 }
 
-void UpdateDialogBase::layoutButtons() {
+void UpdateDialogBase::buildButtons() {
+    // While downloading the progress area replaces the buttons; hidden buttons leave the focus
+    // tree, and their nodes come back with them.
+    if (laterButton_) laterButton_->setVisible(!downloading_);
+    updateButton_->setVisible(!downloading_);
     // The row, 20 above the box's bottom, spreads its buttons with equal space around them.
     const QRectF b = box();
     QList<QWidget*> buttons;
@@ -225,27 +229,29 @@ void UpdateDialogBase::paintEvent(QPaintEvent*) {
     releaseBlock.paint(painter, at(20, 340 + 20), kReleaseInk);
 
     // 6. While downloading: the progress area in place of the buttons.
-    if (downloading_) {
-        const double bottom = kBoxHeight - 20;
-        const QRectF bar(at(40, bottom - 30 - 30), QSizeF(ui::w(kBoxWidth - 80), ui::w(30)));
-        const TextBlock::Style labelStyle = [] {
-            TextBlock::Style s;
-            s.font = button_look::uiFont(37);
-            s.alignment = Qt::AlignHCenter;
-            return s;
-        }();
-        const TextBlock label(kit::tr("قاچىلىنىۋاتىدۇ"), labelStyle, b.width());
-        label.paint(painter, QPointF(b.left(), bar.top() - ui::w(20) - label.height()), kGrey);
-        QPainterPath track;
-        track.addRoundedRect(bar, bar.height() / 2, bar.height() / 2);
-        painter.fillPath(track, kTrack);
-        const double filled = qBound(0.0, progress_, 1.0);
-        if (filled > 0) {
-            painter.save();
-            painter.setClipPath(track);
-            painter.fillRect(QRectF(bar.topLeft(), QSizeF(bar.width() * filled, bar.height())),
-                             kBar);
-            painter.restore();
-        }
+    if (downloading_) buildSlider(painter, b);
+}
+
+void UpdateDialogBase::buildSlider(QPainter& painter, const QRectF& b) const {
+    auto at = [&b](double x, double y) { return b.topLeft() + QPointF(ui::w(x), ui::w(y)); };
+    const double bottom = kBoxHeight - 20;
+    const QRectF bar(at(40, bottom - 30 - 30), QSizeF(ui::w(kBoxWidth - 80), ui::w(30)));
+    const TextBlock::Style labelStyle = [] {
+        TextBlock::Style s;
+        s.font = button_look::uiFont(37);
+        s.alignment = Qt::AlignHCenter;
+        return s;
+    }();
+    const TextBlock label(kit::tr("قاچىلىنىۋاتىدۇ"), labelStyle, b.width());
+    label.paint(painter, QPointF(b.left(), bar.top() - ui::w(20) - label.height()), kGrey);
+    QPainterPath track;
+    track.addRoundedRect(bar, bar.height() / 2, bar.height() / 2);
+    painter.fillPath(track, kTrack);
+    const double filled = qBound(0.0, progress_, 1.0);
+    if (filled > 0) {
+        painter.save();
+        painter.setClipPath(track);
+        painter.fillRect(QRectF(bar.topLeft(), QSizeF(bar.width() * filled, bar.height())), kBar);
+        painter.restore();
     }
 }

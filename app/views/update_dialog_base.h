@@ -17,6 +17,8 @@
 #include <QImage>
 #include <QWidget>
 
+class QPainter;
+
 class UpdateDialogBase : public QWidget {
     Q_OBJECT
   public:
@@ -65,8 +67,12 @@ class UpdateDialogBase : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
-    void applyState();
-    void layoutButtons();
+    // The layout: while downloading the progress area stands in place of the button row.
+    void buildDialog();
+    // The row of "later" (when the entry allows it) and "update", 20 above the box's bottom.
+    void buildButtons();
+    // The progress area: its label and the bar filled to the progress.
+    void buildSlider(QPainter& painter, const QRectF& box) const;
 
     AppUpdateEntity data_;
     int entryIndex_;

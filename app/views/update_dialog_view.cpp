@@ -52,11 +52,10 @@ QCoro::Task<engine::MethodResult> UpdateDialogView::handleCall(QPointer<UpdateDi
         co_return engine::MethodResult::success(QString());
     }
     if (call.method == QLatin1String("showError")) {
-        if (dialog) {
-            ShowErrorDialog(kit::tr("خاتالىق كۆرۈلدى") + QStringLiteral("  ") +
-                            call.arguments.toString());
-            dialog->setDownloading(false);
-        }
+        // The notice shows also once the dialog has closed: the handler outlives it.
+        ShowErrorDialog(kit::tr("خاتالىق كۆرۈلدى") + QStringLiteral("  ") +
+                        call.arguments.toString());
+        if (dialog) dialog->setDownloading(false);
         co_return engine::MethodResult::success(QString());
     }
     printLine(QStringLiteral("Unknowm method ") + call.method);

@@ -4,8 +4,8 @@
 // address}); the native side reports "updateProgress" (a decimal fraction as text) and
 // "showError" (a message). It takes the focus for "update" after its first frame.
 //
-// Its channel handler stays installed after the dialog closes; reports that arrive then change
-// nothing. The desktop build has no native side on this channel, so nothing ever reports there.
+// Its channel handler stays installed after the dialog closes; progress that arrives then changes
+// nothing, an error still shows the error notice. The desktop build has no native side on this channel, so nothing ever reports there.
 
 #include "views/update_dialog_base.h"
 

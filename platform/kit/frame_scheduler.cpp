@@ -24,10 +24,12 @@ void FrameScheduler::setRoot(QWidget* root) {
 }
 
 void FrameScheduler::renderFirstFrame() {
+    // A stand-in queued before there was a root does not count: the first frame is a render.
     if (firstFrame_ || firstFramePending_) return;
     firstFramePending_ = true;
     QTimer::singleShot(0, this, [this] {
         firstFramePending_ = false;
+        if (firstFrame_) return;
         flushRebuilds();
         if (root_) {
             root_->ensurePolished();
@@ -46,12 +48,13 @@ void FrameScheduler::addPostFrameCallback(std::function<void()> fn, QObject* con
 
 void FrameScheduler::requestFrame() {
     if (!firstFrame_) {
-        // Without a root nothing will render a first frame: the next turn stands for it.
-        if (!root_ && !firstFramePending_) {
-            firstFramePending_ = true;
+        // Without a root nothing will render a first frame: the next turn stands for it. A root
+        // set before then takes its place, and its render is the first frame.
+        if (!root_ && !firstFramePending_ && !standInPending_) {
+            standInPending_ = true;
             QTimer::singleShot(0, this, [this] {
-                firstFramePending_ = false;
-                if (!firstFrame_) onFrame();
+                standInPending_ = false;
+                if (!firstFrame_ && !root_) onFrame();
             });
         }
         return;

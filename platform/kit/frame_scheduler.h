@@ -3,8 +3,9 @@
 //
 // The first frame is the offscreen render of the root on the first event-loop turn after the
 // application starts running (the window may still be hidden). Later frames are the window's own
-// paints; asking for an after-frame callback schedules one. Where there is no visible root (tests
-// of controllers without a window) the next event-loop turn stands for the frame.
+// paints; asking for an after-frame callback schedules one. Where there is no root (tests of
+// controllers without a window) the next event-loop turn stands for the first frame; a root set
+// before that turn replaces it, so the first frame is always a render of the root.
 
 #include <QHash>
 #include <QObject>
@@ -60,7 +61,8 @@ private:
     QPointer<QWidget> root_;
     QPointer<QWidget> window_;
     bool firstFrame_ = false;
-    bool firstFramePending_ = false;
+    bool firstFramePending_ = false;  // the first render is queued
+    bool standInPending_ = false;     // a turn that stands for the first frame (no root) is queued
     bool frameRequested_ = false;
     std::vector<Callback> callbacks_;
     QHash<QObject*, std::function<void()>> rebuilds_;

@@ -2,11 +2,18 @@
 
 #include "kit/frame_scheduler.h"
 
+#include <QLoggingCategory>
+
 #include <cxxabi.h>
 #include <cstdlib>
 #include <vector>
 
 namespace kit {
+
+namespace {
+// The developer log of registrations: which object took a (type, tag) and in what order.
+Q_LOGGING_CATEGORY(lcRegistry, "velmor.kit.registry", QtWarningMsg)
+}  // namespace
 
 Registry& Registry::instance() {
     // Never destroyed: objects it holds own timers and widgets whose teardown at process exit
@@ -43,6 +50,8 @@ std::shared_ptr<void> Registry::putEntry(const Key& k, Entry e, bool lookupNow) 
         close(old);
     }
     e.owner = owner_;
+    qCDebug(lcRegistry).noquote() << QStringLiteral("registered ") + e.typeName +
+                                         (k.tag.isEmpty() ? QString() : QStringLiteral(" tag ") + k.tag);
     entries_.emplace(k, std::move(e));
     if (!lookupNow) return nullptr;
     initialise(k);

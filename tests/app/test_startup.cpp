@@ -14,8 +14,22 @@
 #include "services/settings_store.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+// The registrations the registry reports to its developer log, in the order it made them.
+QStringList* registrations = nullptr;
+
+void recordRegistration(QtMsgType, const QMessageLogContext& context, const QString& message) {
+    const QLatin1String prefix("registered ");
+    if (registrations && qstrcmp(context.category, "velmor.kit.registry") == 0 &&
+        message.startsWith(prefix)) {
+        registrations->append(message.mid(prefix.size()));
+    }
+}
+}  // namespace
 
 class StartupTest : public QObject {
     Q_OBJECT
@@ -34,8 +48,20 @@ class StartupTest : public QObject {
     }
 
 private slots:
+    // The seven long-lived objects, in their fixed order, before anything a page registers.
     void registersTheLongLivedObjects() {
+        QStringList order;
+        registrations = &order;
+        QLoggingCategory::setFilterRules(QStringLiteral("velmor.kit.registry.debug=true"));
+        const QtMessageHandler previous = qInstallMessageHandler(recordRegistration);
         start({});
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+        registrations = nullptr;
+        QCOMPARE(order.mid(0, 7),
+                 (QStringList{"MyNavigatorObserver", "AppDb", "CurrentPlayerController",
+                              "PlayerProvider", "GlobalStorage", "AllCategoryProvider",
+                              "AllCategoryScreenController"}));
         QVERIFY(kit::isRegistered<MyNavigatorObserver>());
         QCOMPARE(kit::find<MyNavigatorObserver>().get(), navicateObserver().get());
         QVERIFY(kit::isRegistered<AppDb>());

@@ -6,6 +6,9 @@
 #include "tools/dialogs/dialogs.h"
 #include "tools/dialogs/sheet_button.h"
 #include "views/login_button.h"
+#include "views/number_keyboard_dialog.h"
+#include "views/raised_button_look.h"
+#include "views/update_dialog_base.h"
 
 #include "engine/method_channel.h"
 
@@ -132,14 +135,89 @@ class DialogsTest : public QObject {
         QCOMPARE(DialogApp::top() == dialog, !closes);
     }
 
-    // The caller closes the waiting notice with one back; a tap may have closed it before.
-    void waitingNoticeClosedEarly() {
+    // An open dialog follows the window's size: its widths scale by the window's width, and what
+    // stands in the middle stays there.
+    void dialogsFollowTheWindowSize_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<double>("designWidth");  // of the item checked
+        QTest::addColumn<int>("unscaledWidth");   // padding that does not scale
+        QTest::newRow("error notice") << 0 << 800.0 << 2 * AlertPanel::kContentPadding;
+        QTest::newRow("number keyboard's middle key") << 1 << 160.0 << 0;
+        QTest::newRow("language chooser's button") << 2 << 1000.0 << 0;
+        QTest::newRow("description sheet's button") << 3 << 1600.0 << 0;
+        QTest::newRow("update dialog's button") << 4 << 300.0 << 0;
+        QTest::newRow("login prompt's login button") << 5 << 280.0
+                                                     << 2 * button_look::kHorizontalPadding;
+    }
+    void dialogsFollowTheWindowSize() {
+        QFETCH(int, kind);
+        QFETCH(double, designWidth);
+        QFETCH(int, unscaledWidth);
+        kit::Rx<QString> value(QStringLiteral("hint"));
+        switch (kind) {
+            case 0: ShowErrorDialog(QStringLiteral("bad")); break;
+            case 1: ShowNumberKeyboard(QStringLiteral("phone"), QStringLiteral("hint"), value); break;
+            case 2: ShowLangDialog(); break;
+            case 3: ShowMovieDetailDescriptionDialog("t", "c", "s"); break;
+            case 4: showUpdateDialogWindows(updateReply("0")); break;
+            case 5: ShowLoginDialog([] {}); break;
+        }
+        DialogApp::settle();
+        QWidget* content = DialogApp::top()->content();
+        auto item = [&]() -> QWidget* {
+            switch (kind) {
+                case 1: return static_cast<NumberKeyboardPanel*>(content)->pad()->keyView("5");
+                case 2: return static_cast<LangSheet*>(content)->uyghurButton();
+                case 3: return static_cast<DescriptionSheet*>(content)->backButton();
+                case 4: return static_cast<UpdateDialogBase*>(content)->updateButton();
+                case 5: return static_cast<LoginPromptSheet*>(content)->loginButton();
+                default: return content;
+            }
+        };
+        for (const QSize size : {QSize(1920, 1080), QSize(1600, 900), QSize(1280, 720)}) {
+            app->root->resize(size);
+            DialogApp::settle();
+            const double scale = size.width() / 1920.0;
+            QWidget* w = item();
+            const QRect r(w->mapTo(app->root.get(), QPoint()), w->size());
+            const QString where = QStringLiteral("%1 at %2 x %3")
+                                      .arg(QDebug::toString(r))
+                                      .arg(size.width())
+                                      .arg(size.height());
+            QVERIFY2(qAbs(r.width() - (designWidth * scale + unscaledWidth)) <= 1.5,
+                     qPrintable(where));
+            // The login button stands at the panel's right end, 40 inside it; the rest in the
+            // middle.
+            const double centre = kind == 5 ? size.width() / 2.0 + (400 - 40) * scale - r.width() / 2.0
+                                            : size.width() / 2.0;
+            QVERIFY2(qAbs((r.left() + r.width() / 2.0) - centre) <= 1.5, qPrintable(where));
+        }
+    }
+
+    // The caller closes its own waiting notice: under a notice opened later, or after a tap
+    // closed it first, nothing else goes.
+    void waitingNoticeClosedByItsCaller_data() {
+        QTest::addColumn<int>("before");  // 0 nothing, 1 a tap closes it, 2 a notice above it
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("still open") << 0 << QStringList{"/", "/collect"};
+        QTest::newRow("closed by a tap") << 1 << QStringList{"/", "/collect"};
+        QTest::newRow("under an error notice")
+            << 2 << QStringList{"/", "/collect", "dialog:ShowErrorDialog"};
+    }
+    void waitingNoticeClosedByItsCaller() {
+        QFETCH(int, before);
+        QFETCH(QStringList, after);
         DialogApp::navigator().push(QStringLiteral("/collect"));
-        ShowWaitingDialog();
-        app->click(QPoint(5, 5));
-        QCOMPARE(DialogApp::names(), (QStringList{"/", "/collect"}));
-        DialogApp::navigator().back();  // the caller's work ends
-        QCOMPARE(DialogApp::names(), QStringList{"/"});
+        const QPointer<kit::Route> notice = ShowWaitingDialog();
+        QCOMPARE(DialogApp::top(), notice.data());
+        if (before == 1) app->click(QPoint(5, 5));
+        if (before == 2) ShowErrorDialog(QStringLiteral("bad"));
+        DialogApp::settle();
+        CloseWaitingDialog(notice);  // the caller's work ends
+        DialogApp::settle();
+        QCOMPARE(DialogApp::names(), after);
+        CloseWaitingDialog(notice);  // a second close finds nothing to do
+        QCOMPARE(DialogApp::names(), after);
     }
 
     void loginCancel_data() {

@@ -245,12 +245,16 @@ class UpdateDialogTest : public QObject {
         QCOMPARE(notice->text(), kit::tr("خاتالىق كۆرۈلدى") + QStringLiteral("  disk full"));
         QVERIFY(!dialog->downloading());
 
-        // After the dialog has gone, reports change nothing and are still answered.
+        // After the dialog has gone, progress changes nothing; an error still shows its notice.
         DialogApp::navigator().clearAndPush(QStringLiteral("/"));
         DialogApp::settle();
         QVERIFY(call(QStringLiteral("updateProgress"), QStringLiteral("0.7")).isSuccess());
-        QVERIFY(call(QStringLiteral("showError"), QStringLiteral("late")).isSuccess());
         QCOMPARE(DialogApp::depth(), 1);
+        QVERIFY(call(QStringLiteral("showError"), QStringLiteral("late")).isSuccess());
+        QCOMPARE(DialogApp::depth(), 2);
+        notice = dynamic_cast<ErrorNoticeView*>(DialogApp::top()->content());
+        QVERIFY(notice);
+        QCOMPARE(notice->text(), kit::tr("خاتالىق كۆرۈلدى") + QStringLiteral("  late"));
         engine::setNativeMethodHandler(nullptr, channel, {});
     }
 };

@@ -55,6 +55,8 @@ class HostWindowTest : public QObject {
         host.start(HostProcess::hostPath(), {}, {}, elsewhere.path());
         const unsigned long w = waitForWindow(host);
         QVERIFY(w);
+        // The server may map the window before the host's line about it reaches our pipe.
+        QTRY_VERIFY_WITH_TIMEOUT(host.indexOf(QStringLiteral("window shown")) >= 0, 20000);
 
         const int held = host.indexOf(QStringLiteral("show held until the application allows it"));
         const int ready = host.indexOf(QStringLiteral("first frame rendered: showing the window"));
@@ -69,12 +71,15 @@ class HostWindowTest : public QObject {
         QCOMPARE(g.topLeft(),
                  area.topLeft() + QPoint((area.width() - 1280) / 2, (area.height() - 720) / 2));
 
-        QTest::qWait(300);  // let the first window paint reach the server
-        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        // "Velmor" in gold, 30 px from the left edge, inside the title bar, once the window's
+        // first paint has reached the server.
+        QImage shot;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+             goldPixels(shot, QRect(g.x() + 30, g.y(), 90, 32)) > 30),
+            20000);
         shot.save(QDir(QCoreApplication::applicationDirPath())
                       .filePath(QStringLiteral("host_window.png")));
-        // "Velmor" in gold, 30 px from the left edge, inside the title bar.
-        QVERIFY(goldPixels(shot, QRect(g.x() + 30, g.y(), 90, 32)) > 30);
         QCOMPARE(goldPixels(shot, QRect(g.x(), g.y(), 28, 32)), 0);
         // Nowhere else in the strip (the page below has gold focus looks of its own).
         QCOMPARE(goldPixels(shot, QRect(g.x() + 200, g.y(), 800, 20)), 0);

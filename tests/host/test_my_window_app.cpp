@@ -18,6 +18,16 @@
 #include <QTextLayout>
 #include <memory>
 
+// Counts the paints a widget receives (an offscreen render paints it too).
+class PaintCounter : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 class MyWindowAppTest : public QObject {
     Q_OBJECT
     std::unique_ptr<MyWindowApp> app;
@@ -126,16 +136,27 @@ class MyWindowAppTest : public QObject {
         QCOMPARE(QApplication::focusWidget(), app.get());
     }
 
-    // After the first frame, and not before: visible, then the title, neither awaited.
+    // After the first frame, and not before: visible, then the title, neither awaited. The first
+    // frame is a real render of the root, also when start-up's controllers asked for an
+    // after-frame callback before the root existed.
     void windowReadyStepAfterTheFirstFrame() {
+        PaintCounter paints;
+        app->installEventFilter(&paints);
         QStringList calls;
+        int paintsAtShow = -1;
         engine::setNativeMethodHandler(
             nullptr, QStringLiteral("velmor/window_title"),
             [&](const engine::MethodCall& call, engine::ReplyCallback reply) {
+                if (call.method == QLatin1String("setVisibility")) paintsAtShow = paints.count;
                 calls << call.method + u'=' + call.arguments.toString();
                 reply(engine::MethodResult::success());
             });
         kit::FrameScheduler& frames = kit::FrameScheduler::instance();
+        bool earlyCallbackRan = false;
+        frames.addPostFrameCallback([&] {
+            earlyCallbackRan = true;
+            QVERIFY(paints.count >= 1);
+        });
         frames.setRoot(app.get());
         window_frame::doWhenWindowReady(&windowReadyStep);
         frames.renderFirstFrame();
@@ -143,6 +164,9 @@ class MyWindowAppTest : public QObject {
         QTRY_COMPARE(calls, (QStringList{QStringLiteral("setVisibility=true"),
                                          QStringLiteral("setTitle=Velmor")}));
         QVERIFY(frames.firstFrameRendered());
+        QVERIFY(earlyCallbackRan);
+        QVERIFY(paintsAtShow >= 1);
+        app->removeEventFilter(&paints);
         frames.setRoot(nullptr);
         engine::setNativeMethodHandler(nullptr, QStringLiteral("velmor/window_title"), {});
     }

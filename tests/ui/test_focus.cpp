@@ -254,6 +254,48 @@ private slots:
         QCOMPARE(primaryLabel(), QString("b"));
     }
 
+    // A gain that only gives the focus back as the route above closes says so; a request in the
+    // same event makes it a gain like any other.
+    void focusGivenBackIsARestore_data() {
+        QTest::addColumn<QString>("requestAfterClose");
+        QTest::addColumn<QStringList>("gains");  // node:restored
+        QTest::newRow("nothing requested") << QString() << QStringList{"a:1"};
+        QTest::newRow("another node requested") << QString("b") << QStringList{"b:0"};
+        QTest::newRow("the same node requested") << QString("a") << QStringList{"a:0"};
+    }
+    void focusGivenBackIsARestore() {
+        QFETCH(QString, requestAfterClose);
+        QFETCH(QStringList, gains);
+        Nodes nodes;
+        App app({route("/", [&] { return new RowPage(nodes, {"a", "b"}); })});
+        app.start();
+        QStringList seen;
+        for (const QString& n : QStringList{"a", "b"}) {
+            connect(nodes[n], &FocusNode::focusChanged, this, [&seen, n](bool f, bool restored) {
+                if (f) seen << n + u':' + QString::number(restored);
+            });
+        }
+        nodes["a"]->requestFocus();
+        App::settle();
+        QCOMPARE(seen, QStringList{"a:0"});
+
+        app.nav->showDialog(new RowPage(nodes, {"d"}));
+        nodes["d"]->requestFocus();
+        App::settle();
+        seen.clear();
+        app.nav->back();
+        if (!requestAfterClose.isEmpty()) nodes[requestAfterClose]->requestFocus();
+        App::settle();
+        QCOMPARE(seen, gains);
+
+        // Moves after the restore are requests again.
+        seen.clear();
+        app.key(Qt::Key_Right);
+        app.key(Qt::Key_Left);
+        App::settle();
+        QCOMPARE(seen, (QStringList{"b:0", "a:0"}).mid(requestAfterClose == "b" ? 1 : 0));
+    }
+
     void notificationsAfterTheEventBeforeTheNextKey() {
         Nodes nodes;
         App app({route("/", [&] { return new RowPage(nodes, {"a", "b", "c"}); })});

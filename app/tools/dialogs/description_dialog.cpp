@@ -36,6 +36,11 @@ DescriptionSheet::DescriptionSheet(QString title, QString content, QString subti
     // "قايتىش" has no entry in the tables: it reads the same in both languages.
     back_ = new SheetButton(
         kit::tr("قايتىش"), true, [] { kit::Navigator::instance().back(); }, this);
+    // The sheet fills the window before the scale follows the window's new size.
+    connect(&ui::Screen::notifier(), &ui::ScreenNotifier::windowSizeChanged, this, [this] {
+        layoutButton();
+        update();
+    });
 }
 
 QRectF DescriptionSheet::panel() const {
@@ -66,6 +71,10 @@ DescriptionSheet::Layout DescriptionSheet::layout() const {
 
 void DescriptionSheet::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    layoutButton();
+}
+
+void DescriptionSheet::layoutButton() {
     const QRectF p = panel();
     back_->setGeometry(ui::edgeRect(p.left(), layout().buttonTop, p.width(), back_->slotHeight()));
 }

@@ -32,6 +32,7 @@ class DescriptionSheet : public QWidget {
         double titleTop, subtitleTop, contentTop, contentHeight, buttonTop;
     };
     Layout layout() const;
+    void layoutButton();
 
     QString title_;
     QString content_;

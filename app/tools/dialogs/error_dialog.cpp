@@ -37,6 +37,14 @@ ErrorNoticeView::ErrorNoticeView(QString text, QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TranslucentBackground);
     resize(sizeHint());
+    // Its sizes scale with the window: it takes its new size and stays centred over the page.
+    connect(&ui::Screen::notifier(), &ui::ScreenNotifier::windowSizeChanged, this, [this] {
+        resize(sizeHint());
+        if (QWidget* host = parentWidget()) {
+            move((host->width() - width()) / 2, (host->height() - height()) / 2);
+        }
+        update();
+    });
 }
 
 QFont ErrorNoticeView::textFont() {

@@ -36,6 +36,11 @@ LangSheet::LangSheet(QWidget* parent) : QWidget(parent) {
         kUyghur, true, [] { choose(QStringLiteral("ug")); }, this);
     chinese_ = new SheetButton(
         kChinese, false, [] { choose(QStringLiteral("zh")); }, this);
+    // The sheet fills the window before the scale follows the window's new size.
+    connect(&ui::Screen::notifier(), &ui::ScreenNotifier::windowSizeChanged, this, [this] {
+        layoutButtons();
+        update();
+    });
 }
 
 void LangSheet::choose(const QString& language) {

@@ -54,6 +54,11 @@ LoginPromptSheet::LoginPromptSheet(std::function<void()> onLogin, std::function<
         this);
     login_ = new LoginButton(
         kit::tr("كىرىش"), true, [this] { runLoginFlow(onLogin_, onNoLogin_); }, this);
+    // The sheet fills the window before the scale follows the window's new size.
+    connect(&ui::Screen::notifier(), &ui::ScreenNotifier::windowSizeChanged, this, [this] {
+        layoutButtons();
+        update();
+    });
 }
 
 QRectF LoginPromptSheet::panel() const {

@@ -73,6 +73,11 @@ void WaitingNoticeView::paintContent(QPainter& painter, const QRectF& box) {
     block.paint(painter, QPointF(box.left(), box.top() + side + ui::w(80)), Qt::white);
 }
 
-void ShowWaitingDialog() {
-    AlertPanel::show(new WaitingNoticeView, QStringLiteral("ShowWaitingDialog"));
+QPointer<kit::Route> ShowWaitingDialog() {
+    return AlertPanel::show(new WaitingNoticeView, QStringLiteral("ShowWaitingDialog"));
+}
+
+void CloseWaitingDialog(const QPointer<kit::Route>& notice) {
+    // A route that left the stack is gone by now, or no longer on it: removing it does nothing.
+    if (notice) kit::Navigator::instance().removeRoute(notice);
 }

@@ -304,9 +304,9 @@ bool FocusManager::isCovered(const FocusNode* node) const {
     return false;
 }
 
-void FocusManager::restore(FocusScopeNode* scope) { setPrimary(deepestFocused(scope)); }
+void FocusManager::restore(FocusScopeNode* scope) { setPrimary(deepestFocused(scope), true); }
 
-void FocusManager::setPrimary(FocusNode* node) {
+void FocusManager::setPrimary(FocusNode* node, bool restoring) {
     if (!node) return;
     std::vector<FocusNode*> before;
     for (const auto& n : path_) {
@@ -325,17 +325,27 @@ void FocusManager::setPrimary(FocusNode* node) {
     auto contains = [](const std::vector<FocusNode*>& v, FocusNode* n) {
         return std::find(v.begin(), v.end(), n) != v.end();
     };
+    if (!restoring) {
+        // A request through a node that a restore gave the focus back to, before listeners
+        // heard of it, makes that gain a requested one too.
+        for (FocusNode* n : after) {
+            if (n->restoredGain_) n->requestedGain_ = true;
+        }
+    }
     for (FocusNode* n : before) {
         if (!contains(after, n)) queueNotification(n);
     }
     for (FocusNode* n : after) {
-        if (!contains(before, n)) queueNotification(n);
+        if (!contains(before, n)) queueNotification(n, restoring);
     }
     scheduleFlush();
 }
 
-void FocusManager::queueNotification(FocusNode* node) {
-    if (!node || node->notifyQueued_) return;
+void FocusManager::queueNotification(FocusNode* node, bool restoring) {
+    if (!node) return;
+    // A node that loses the focus is queued here as well: only the gains count for the flag.
+    if (node->hasFocus()) (restoring ? node->restoredGain_ : node->requestedGain_) = true;
+    if (node->notifyQueued_) return;
     node->notifyQueued_ = true;
     pending_.emplace_back(node);
 }
@@ -366,10 +376,12 @@ void FocusManager::flushNotifications() {
         for (const QPointer<FocusNode>& p : batch) {
             if (!p) continue;
             p->notifyQueued_ = false;
+            const bool restored = p->restoredGain_ && !p->requestedGain_;
+            p->restoredGain_ = p->requestedGain_ = false;
             const bool now = p->hasFocus();
             if (now == p->reportedFocus_) continue;
             p->reportedFocus_ = now;
-            emit p->focusChanged(now);
+            emit p->focusChanged(now, now && restored);
         }
         if (reportedPrimary_ != primary_) {
             reportedPrimary_ = primary_;

@@ -106,11 +106,12 @@ private:
     // Inside a route that another route of its stack covers.
     bool isCovered(const FocusNode* node) const;
 
-    void setPrimary(FocusNode* node);
+    // restoring: the focus is given back as the route above closes (see focusChanged).
+    void setPrimary(FocusNode* node, bool restoring = false);
     // A scope's restore: its focused child (through nested scopes), or the scope itself.
     void restore(FocusScopeNode* scope);
     std::vector<FocusNode*> focusPath(FocusNode* node) const;
-    void queueNotification(FocusNode* node);
+    void queueNotification(FocusNode* node, bool restoring = false);
     void scheduleFlush();
     void scheduleValidation();
     // Detached nodes leave the histories; a detached primary hands the focus to its scope.

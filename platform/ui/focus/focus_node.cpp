@@ -111,10 +111,16 @@ FocusScopeNode::FocusScopeNode(const QString& debugLabel, QObject* parent) : Foc
     FocusManager::instance().scopes_.push_back(this);
 }
 FocusScopeNode::~FocusScopeNode() {
-    auto& scopes = FocusManager::instance().scopes_;
-    scopes.erase(std::remove_if(scopes.begin(), scopes.end(),
-                                [this](const QPointer<FocusScopeNode>& s) { return !s || s == this; }),
-                 scopes.end());
+    // The manager's lists of scopes let this one go while it is still a scope: once ~FocusNode
+    // runs, reading a QPointer<FocusScopeNode> to it would cast to a type it no longer has.
+    FocusManager& manager = FocusManager::instance();
+    auto drop = [this](std::vector<QPointer<FocusScopeNode>>& v) {
+        v.erase(std::remove_if(v.begin(), v.end(),
+                               [this](const QPointer<FocusScopeNode>& s) { return !s || s == this; }),
+                v.end());
+    };
+    drop(manager.scopes_);
+    drop(manager.primaryScopes_);
 }
 
 FocusNode* FocusScopeNode::focusedChild() const {

@@ -8,7 +8,8 @@
 // nothing. One node can move between views; the newest visible carrier is its host.
 //
 // Focus state changes at once (the next key starts from the new focus); focusChanged is delivered
-// after the current event, coalesced to the net change of each node.
+// after the current event, coalesced to the net change of each node, and says whether a gain
+// only gave the focus back as a route above closed.
 
 #include "ui/focus/focus_types.h"
 
@@ -69,7 +70,10 @@ public:
     std::function<void()> onActivate;
 
 signals:
-    void focusChanged(bool hasFocus);
+    // restored: a gain that only gives the focus back as the route above closes (no new request
+    // in the same delivery); listeners that load on a gain ignore it. Connections that take
+    // hasFocus alone keep working.
+    void focusChanged(bool hasFocus, bool restored = false);
 
 private:
     friend class FocusManager;
@@ -79,6 +83,9 @@ private:
     bool skipTraversal_ = false;
     bool reportedFocus_ = false;  // the state listeners last heard of
     bool notifyQueued_ = false;
+    // The gains queued since the last delivery: by a restore, by anything else.
+    bool restoredGain_ = false;
+    bool requestedGain_ = false;
     std::vector<QPointer<QWidget>> hosts_;  // attachments, oldest first
 };
 

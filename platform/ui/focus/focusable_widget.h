@@ -28,8 +28,8 @@ public:
     double focusPaintScale() const override { return paintScale_; }
 
 signals:
-    // The node's notification, after the event that moved the focus.
-    void focusChanged(bool focused);
+    // The node's notification, after the event that moved the focus (see FocusNode).
+    void focusChanged(bool focused, bool restored = false);
 
 protected:
     // Called with the node's notification; the default repaints.
