@@ -5,7 +5,8 @@
 // "showError" (a message). It takes the focus for "update" after its first frame.
 //
 // Its channel handler stays installed after the dialog closes; progress that arrives then changes
-// nothing, an error still shows the error notice. The desktop build has no native side on this channel, so nothing ever reports there.
+// nothing, an error still shows the error notice. The desktop build has no native side on this
+// channel, so nothing ever reports there.
 
 #include "views/update_dialog_base.h"
 

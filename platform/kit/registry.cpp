@@ -51,7 +51,8 @@ std::shared_ptr<void> Registry::putEntry(const Key& k, Entry e, bool lookupNow) 
     }
     e.owner = owner_;
     qCDebug(lcRegistry).noquote() << QStringLiteral("registered ") + e.typeName +
-                                         (k.tag.isEmpty() ? QString() : QStringLiteral(" tag ") + k.tag);
+                                         (k.tag.isEmpty() ? QString()
+                                                          : QStringLiteral(" tag ") + k.tag);
     entries_.emplace(k, std::move(e));
     if (!lookupNow) return nullptr;
     initialise(k);

@@ -146,8 +146,8 @@ class DialogsTest : public QObject {
         QTest::newRow("language chooser's button") << 2 << 1000.0 << 0;
         QTest::newRow("description sheet's button") << 3 << 1600.0 << 0;
         QTest::newRow("update dialog's button") << 4 << 300.0 << 0;
-        QTest::newRow("login prompt's login button") << 5 << 280.0
-                                                     << 2 * button_look::kHorizontalPadding;
+        QTest::newRow("login prompt's login button")
+            << 5 << 280.0 << 2 * button_look::kHorizontalPadding;
     }
     void dialogsFollowTheWindowSize() {
         QFETCH(int, kind);
@@ -155,23 +155,41 @@ class DialogsTest : public QObject {
         QFETCH(int, unscaledWidth);
         kit::Rx<QString> value(QStringLiteral("hint"));
         switch (kind) {
-            case 0: ShowErrorDialog(QStringLiteral("bad")); break;
-            case 1: ShowNumberKeyboard(QStringLiteral("phone"), QStringLiteral("hint"), value); break;
-            case 2: ShowLangDialog(); break;
-            case 3: ShowMovieDetailDescriptionDialog("t", "c", "s"); break;
-            case 4: showUpdateDialogWindows(updateReply("0")); break;
-            case 5: ShowLoginDialog([] {}); break;
+            case 0:
+                ShowErrorDialog(QStringLiteral("bad"));
+                break;
+            case 1:
+                ShowNumberKeyboard(QStringLiteral("phone"), QStringLiteral("hint"), value);
+                break;
+            case 2:
+                ShowLangDialog();
+                break;
+            case 3:
+                ShowMovieDetailDescriptionDialog("t", "c", "s");
+                break;
+            case 4:
+                showUpdateDialogWindows(updateReply("0"));
+                break;
+            case 5:
+                ShowLoginDialog([] {});
+                break;
         }
         DialogApp::settle();
         QWidget* content = DialogApp::top()->content();
         auto item = [&]() -> QWidget* {
             switch (kind) {
-                case 1: return static_cast<NumberKeyboardPanel*>(content)->pad()->keyView("5");
-                case 2: return static_cast<LangSheet*>(content)->uyghurButton();
-                case 3: return static_cast<DescriptionSheet*>(content)->backButton();
-                case 4: return static_cast<UpdateDialogBase*>(content)->updateButton();
-                case 5: return static_cast<LoginPromptSheet*>(content)->loginButton();
-                default: return content;
+                case 1:
+                    return static_cast<NumberKeyboardPanel*>(content)->pad()->keyView("5");
+                case 2:
+                    return static_cast<LangSheet*>(content)->uyghurButton();
+                case 3:
+                    return static_cast<DescriptionSheet*>(content)->backButton();
+                case 4:
+                    return static_cast<UpdateDialogBase*>(content)->updateButton();
+                case 5:
+                    return static_cast<LoginPromptSheet*>(content)->loginButton();
+                default:
+                    return content;
             }
         };
         for (const QSize size : {QSize(1920, 1080), QSize(1600, 900), QSize(1280, 720)}) {
@@ -188,8 +206,9 @@ class DialogsTest : public QObject {
                      qPrintable(where));
             // The login button stands at the panel's right end, 40 inside it; the rest in the
             // middle.
-            const double centre = kind == 5 ? size.width() / 2.0 + (400 - 40) * scale - r.width() / 2.0
-                                            : size.width() / 2.0;
+            const double centre = kind == 5
+                                      ? size.width() / 2.0 + (400 - 40) * scale - r.width() / 2.0
+                                      : size.width() / 2.0;
             QVERIFY2(qAbs((r.left() + r.width() / 2.0) - centre) <= 1.5, qPrintable(where));
         }
     }

@@ -74,10 +74,9 @@ class HostWindowTest : public QObject {
         // "Velmor" in gold, 30 px from the left edge, inside the title bar, once the window's
         // first paint has reached the server.
         QImage shot;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
-             goldPixels(shot, QRect(g.x() + 30, g.y(), 90, 32)) > 30),
-            20000);
+        QTRY_VERIFY_WITH_TIMEOUT((shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+                                  goldPixels(shot, QRect(g.x() + 30, g.y(), 90, 32)) > 30),
+                                 20000);
         shot.save(QDir(QCoreApplication::applicationDirPath())
                       .filePath(QStringLiteral("host_window.png")));
         QCOMPARE(goldPixels(shot, QRect(g.x(), g.y(), 28, 32)), 0);

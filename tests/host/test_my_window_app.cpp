@@ -20,7 +20,7 @@
 
 // Counts the paints a widget receives (an offscreen render paints it too).
 class PaintCounter : public QObject {
-public:
+  public:
     int count = 0;
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint) ++count;

@@ -373,11 +373,10 @@ MyFocusNode* CommonHomeScreenController::getTopButtonFocus(const QString& type, 
     auto* node = new MyFocusNode(QStringLiteral("home-title-button"), type, this);
     node->setDebugLabel(type);
     // One listener per node: the inline and the floating bar hand the node back and forth.
-    connect(node, &ui::FocusNode::focusChanged, this,
-            [this, type](bool hasFocus, bool restored) {
-                // Focus given back as a route above closes is no new choice of the tab.
-                restored ? setTabFocused(type, true) : onTabFocusChanged(type, hasFocus);
-            });
+    connect(node, &ui::FocusNode::focusChanged, this, [this, type](bool hasFocus, bool restored) {
+        // Focus given back as a route above closes is no new choice of the tab.
+        restored ? setTabFocused(type, true) : onTabFocusChanged(type, hasFocus);
+    });
     tabFocusNodes.insert(type, node);
     return node;
 }

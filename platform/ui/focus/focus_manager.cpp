@@ -304,7 +304,9 @@ bool FocusManager::isCovered(const FocusNode* node) const {
     return false;
 }
 
-void FocusManager::restore(FocusScopeNode* scope) { setPrimary(deepestFocused(scope), true); }
+void FocusManager::restore(FocusScopeNode* scope) {
+    setPrimary(deepestFocused(scope), true);
+}
 
 void FocusManager::setPrimary(FocusNode* node, bool restoring) {
     if (!node) return;

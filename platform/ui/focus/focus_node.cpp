@@ -115,9 +115,10 @@ FocusScopeNode::~FocusScopeNode() {
     // runs, reading a QPointer<FocusScopeNode> to it would cast to a type it no longer has.
     FocusManager& manager = FocusManager::instance();
     auto drop = [this](std::vector<QPointer<FocusScopeNode>>& v) {
-        v.erase(std::remove_if(v.begin(), v.end(),
-                               [this](const QPointer<FocusScopeNode>& s) { return !s || s == this; }),
-                v.end());
+        v.erase(
+            std::remove_if(v.begin(), v.end(),
+                           [this](const QPointer<FocusScopeNode>& s) { return !s || s == this; }),
+            v.end());
     };
     drop(manager.scopes_);
     drop(manager.primaryScopes_);

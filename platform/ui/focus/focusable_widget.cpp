@@ -20,10 +20,11 @@ void FocusableWidget::setFocusNode(FocusNode* node) {
     node_ = node;
     attachment_.reset(this, node);
     if (node) {
-        connection_ = connect(node, &FocusNode::focusChanged, this, [this](bool focused, bool restored) {
-            onFocusChanged(focused);
-            emit focusChanged(focused, restored);
-        });
+        connection_ =
+            connect(node, &FocusNode::focusChanged, this, [this](bool focused, bool restored) {
+                onFocusChanged(focused);
+                emit focusChanged(focused, restored);
+            });
     }
     update();
 }
