@@ -417,7 +417,16 @@ class HomePageTest : public QObject {
         QVERIFY(openHome());
         for (const char* type : {"recommend", "tv", "movie", "cartoon", "ZongYi", "Mv"}) {
             if (QString(type) != "recommend") QVERIFY(selectTab(type));
-            QTest::qWait(1500);  // posters
+            // The posters of the built rows are in.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                [&] {
+                    for (CardBase* card : page()->findChildren<CardBase*>()) {
+                        if (!card->picture().url().isEmpty() && !card->picture().hasImage())
+                            return false;
+                    }
+                    return true;
+                }(),
+                10000);
             QVERIFY(window.root->grab().save(QDir(folder).filePath(QString("home-%1.png").arg(type))));
         }
     }
