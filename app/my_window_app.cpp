@@ -1,6 +1,7 @@
 #include "my_window_app.h"
 
 #include "plugins/app_side/window_frame.h"
+#include "ui/screen_scale.h"
 
 #include <QBoxLayout>
 #include <QKeyEvent>
@@ -35,6 +36,9 @@ class FrameLayout : public QLayout {
     QSize minimumSize() const override { return QSize(0, 0); }
 
     void setGeometry(const QRect& rect) override {
+        // The frame's size is the window's, and every scaled length of the pages follows it:
+        // the scale changes before the pages take the new size, so they keep what they show.
+        ui::Screen::setWindowSize(rect.size());
         QLayout::setGeometry(rect);
         if (items_.size() < 2) return;
         items_[0]->setGeometry(rect);

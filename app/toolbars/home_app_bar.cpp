@@ -57,7 +57,7 @@ const ButtonSpec& specOf(const QString& key) {
 // The face of one button: its icon (or the avatar) and its label, in the bar's colours.
 class ButtonFace : public QWidget {
   public:
-    ButtonFace(HomeAppBar* bar, QString key, ui::NetworkImage* avatar)
+    ButtonFace(HomeAppBarState* bar, QString key, ui::NetworkImage* avatar)
         : bar_(bar), key_(std::move(key)), avatar_(avatar) {
         setFocusPolicy(Qt::NoFocus);
     }
@@ -92,7 +92,8 @@ class ButtonFace : public QWidget {
         } else if (user && bar_->userAvatar) {
             // An avatar that did not load leaves its circle empty.
         } else {
-            const QColor colour = focused ? QColor(Qt::black) : (vip ? QColor(kOrange) : QColor(Qt::white));
+            const QColor colour =
+                focused ? QColor(Qt::black) : (vip ? QColor(kOrange) : QColor(Qt::white));
             IconFont::paint(p, iconBox, IconFont::text(layout.icon), colour, icon);
         }
         x += icon + gap;
@@ -105,22 +106,56 @@ class ButtonFace : public QWidget {
     }
 
   private:
-    QPointer<HomeAppBar> bar_;
+    QPointer<HomeAppBarState> bar_;
     QString key_;
     ui::NetworkImage* avatar_;
 };
 
 }  // namespace
 
-const QStringList& HomeAppBar::buttonKeys() {
-    static const QStringList keys = {QStringLiteral("lishi"), QStringLiteral("search"), QStringLiteral("vip"),
-                                     QStringLiteral("wode")};
+const QStringList& HomeAppBarState::buttonKeys() {
+    static const QStringList keys = {QStringLiteral("lishi"), QStringLiteral("search"),
+                                     QStringLiteral("vip"), QStringLiteral("wode")};
     return keys;
 }
 
-HomeAppBar::HomeAppBar(QWidget* parent) : QWidget(parent) {
-    setFocusPolicy(Qt::NoFocus);
+HomeAppBarState::HomeAppBarState(QObject* parent) : QObject(parent) {
     for (const QString& key : buttonKeys()) buttonFocused.insert(key, false);
+}
+
+HomeAppBarState::~HomeAppBarState() {
+    dispose();
+}
+
+void HomeAppBarState::initState() {
+    loginSubscription = EventBusUtils::_getInstance().bus.on<LoginEvent>(
+        this, [this](const LoginEvent&) { updateUserName(); });
+    updateUserName();
+    clockTimer = new kit::Timer(this);
+    clockTimer->setInterval(kClockMs);
+    connect(clockTimer, &kit::Timer::timeout, this, [this] { updateTime(); });
+    clockTimer->start();
+    updateTime();
+}
+
+void HomeAppBarState::dispose() {
+    loginSubscription.cancel();
+    if (clockTimer) clockTimer->stop();
+}
+
+ui::FocusNode* HomeAppBarState::getFocusNode(const QString& key) {
+    if (ui::FocusNode* node = buttonFocusNodes.value(key)) return node;
+    auto* node = new ui::FocusNode(QStringLiteral("appbar-") + key, this);
+    connect(node, &ui::FocusNode::focusChanged, this, [this, key, node](bool) {
+        buttonFocused.insert(key, node->hasFocus());
+        emit buttonFocusChanged(key);
+    });
+    buttonFocusNodes.insert(key, node);
+    return node;
+}
+
+HomeAppBar::HomeAppBar(QWidget* parent) : QWidget(parent), state_(new HomeAppBarState(this)) {
+    setFocusPolicy(Qt::NoFocus);
     logo_ = QPixmap(assets::assetFile(QStringLiteral("assets/images/logo.png")));
     connect(&avatar_, &ui::NetworkImage::ready, this, [this] {
         if (MyMaterialButton* b = buttons_.value(QStringLiteral("wode"))) {
@@ -128,77 +163,68 @@ HomeAppBar::HomeAppBar(QWidget* parent) : QWidget(parent) {
         }
     });
     // Every button has its tracked node from the first build on.
-    for (const QString& key : buttonKeys()) makeButton(key);
-    connect(&ui::Screen::notifier(), &ui::ScreenNotifier::windowSizeChanged, this, [this] { relayout(); });
-    relayout();
-
-    loginSubscription_ = EventBusUtils::_getInstance().bus.on<LoginEvent>(
-        this, [this](const LoginEvent&) { updateUserName(); });
-    updateUserName();
-    clockTimer_ = new kit::Timer(this);
-    clockTimer_->setInterval(kClockMs);
-    connect(clockTimer_, &kit::Timer::timeout, this, [this] { updateTime(); });
-    clockTimer_->start();
-    updateTime();
-}
-
-HomeAppBar::~HomeAppBar() {
-    loginSubscription_.cancel();
-    if (clockTimer_) clockTimer_->stop();
-}
-
-ui::FocusNode* HomeAppBar::getFocusNode(const QString& key) {
-    if (ui::FocusNode* node = buttonFocusNodes.value(key)) return node;
-    auto* node = new ui::FocusNode(QStringLiteral("appbar-") + key, this);
-    connect(node, &ui::FocusNode::focusChanged, this, [this, key, node](bool) {
-        buttonFocused.insert(key, node->hasFocus());
+    for (const QString& key : HomeAppBarState::buttonKeys()) _buildContainer(key);
+    connect(state_, &HomeAppBarState::buttonFocusChanged, this, [this](const QString& key) {
         if (MyMaterialButton* b = buttons_.value(key)) {
             if (b->content()) b->content()->update();
         }
         update();
     });
-    buttonFocusNodes.insert(key, node);
-    return node;
+    connect(state_, &HomeAppBarState::userChanged, this, [this] { showUser(); });
+    connect(state_, &HomeAppBarState::timeChanged, this,
+            [this] { update(statusRect().toAlignedRect()); });
+    connect(&ui::Screen::notifier(), &ui::ScreenNotifier::windowSizeChanged, this,
+            [this] { relayout(); });
+    relayout();
+    state_->initState();
 }
 
-void HomeAppBar::makeButton(const QString& key) {
+void HomeAppBar::_buildContainer(const QString& key) {
     const ButtonSpec& layout = specOf(key);
     const QString route = QString::fromLatin1(layout.route);
-    auto* face = new ButtonFace(this, key, &avatar_);
+    auto* face = new ButtonFace(state_, key, &avatar_);
     auto* button = new MyMaterialButton(
-        face, getFocusNode(key), [](bool) {}, [route] { kit::Navigator::instance().push(route); },
-        ButtonShape::stadium(), this);
+        face, state_->getFocusNode(key), [](bool) {},
+        [route] { kit::Navigator::instance().push(route); }, ButtonShape::stadium(), this);
     buttons_.insert(key, button);
 }
 
-QString HomeAppBar::getUserName() const {
+void HomeAppBar::showUser() {
+    if (state_->userAvatar != shownAvatar_) {
+        shownAvatar_ = state_->userAvatar;
+        if (shownAvatar_)
+            avatar_.load(*shownAvatar_, ui::w(kIconSize), ui::NetworkImage::Fit::Bound, false);
+        else
+            avatar_.clear();
+    }
+    relayout();
+    update();
+}
+
+QString HomeAppBarState::getUserName() const {
     if (!userNickName.isEmpty()) return userNickName + QLatin1Char(' ');
     return kit::tr("مىنىڭ");
 }
 
-double HomeAppBar::getWidth(const QString& label) {
-    if (label.isEmpty()) return 80;
-    QFont font(QStringLiteral("VelMorUgFont"));
-    font.setPixelSize(int(kLabelSize));
-    const QRectF box = QFontMetricsF(font).boundingRect(QRectF(0, 0, 1500, 1000), Qt::TextSingleLine, label);
-    return 80 + std::min(1500.0, box.width());
+double HomeAppBarState::getWidth(const QString& label) {
+    return 80 + views::boundingTextSize(label, kLabelSize, 1500).width();
 }
 
-char32_t HomeAppBar::getNetIcon(const QString& state) {
+char32_t HomeAppBarState::getNetIcon(const QString& state) {
     if (state == QLatin1String("4G")) return IconFont::Glyph::Net4G;
     if (state == QLatin1String("ethernet")) return IconFont::Glyph::NetEthernet;
     if (state == QLatin1String("none")) return IconFont::Glyph::NetNone;
     return IconFont::Glyph::NetWifi;
 }
 
-void HomeAppBar::updateTime() {
+void HomeAppBarState::updateTime() {
     clockText = kit::Time::now().toString(QStringLiteral("HH:mm"));
     // The desktop has no native side to ask for the connection kind: netState stays "wifi".
-    update(statusRect().toAlignedRect());
+    emit timeChanged();
 }
 
-QCoro::Task<> HomeAppBar::updateUserName() {
-    QPointer<HomeAppBar> self(this);
+QCoro::Task<> HomeAppBarState::updateUserName() {
+    QPointer<HomeAppBarState> self(this);
     const std::optional<QMap<QString, QString>> result = co_await GetUserName();
     if (!self) co_return;
     if (!result) {
@@ -210,10 +236,7 @@ QCoro::Task<> HomeAppBar::updateUserName() {
                          ? std::optional<QString>(result->value(QStringLiteral("avator")))
                          : std::nullopt;
     }
-    if (userAvatar) avatar_.load(*userAvatar, ui::w(kIconSize), ui::NetworkImage::Fit::Bound, false);
-    else avatar_.clear();
-    relayout();
-    update();
+    emit userChanged();
 }
 
 QRectF HomeAppBar::logoRect() const {
@@ -222,7 +245,8 @@ QRectF HomeAppBar::logoRect() const {
 }
 
 QRectF HomeAppBar::statusRect() const {
-    return QRectF(width() - ui::w(kPadding) - ui::w(kStatusWidth), 0, ui::w(kStatusWidth), height());
+    return QRectF(width() - ui::w(kPadding) - ui::w(kStatusWidth), 0, ui::w(kStatusWidth),
+                  height());
 }
 
 void HomeAppBar::relayout() {
@@ -244,7 +268,7 @@ void HomeAppBar::relayout() {
         left += width;
     }
     double right = statusRect().left();
-    const double userWidth = ui::w(getWidth(getUserName()) + 30);
+    const double userWidth = ui::w(HomeAppBarState::getWidth(state_->getUserName()) + 30);
     right -= userWidth;
     place(QStringLiteral("wode"), right, userWidth);
     const double vipWidth = ui::w(specOf(QStringLiteral("vip")).width);
@@ -265,11 +289,12 @@ void HomeAppBar::paintEvent(QPaintEvent*) {
     const QRectF status = statusRect();
     const double icon = ui::w(kIconSize);
     const QRectF iconBox(status.left(), (height() - icon) / 2, icon, icon);
-    IconFont::paint(p, iconBox, IconFont::text(getNetIcon(netState)),
-                    netState == QLatin1String("none") ? QColor(Qt::red) : QColor(Qt::white), icon);
+    const QString& net = state_->netState;
+    IconFont::paint(p, iconBox, IconFont::text(HomeAppBarState::getNetIcon(net)),
+                    net == QLatin1String("none") ? QColor(Qt::red) : QColor(Qt::white), icon);
     QFont clockFont = font();
     clockFont.setPixelSize(ui::fontPixelSize(28));
     p.setFont(clockFont);
     p.setPen(Qt::white);
-    p.drawText(status, Qt::AlignVCenter | Qt::AlignRight | Qt::AlignAbsolute, clockText);
+    p.drawText(status, Qt::AlignVCenter | Qt::AlignRight | Qt::AlignAbsolute, state_->clockText);
 }

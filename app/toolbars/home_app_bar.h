@@ -22,14 +22,16 @@ class Timer;
 }
 class MyMaterialButton;
 
-class HomeAppBar : public QWidget {
+// The bar's state: the user's name and avatar, which button has the focus, the network kind and
+// the clock, with the subscription and the timer that keep them current. The bar makes it with
+// itself and rebuilds from it; disposing of it ends the subscription and the timer.
+class HomeAppBarState : public QObject {
     Q_OBJECT
   public:
-    static constexpr double kHeight = 110;
     static constexpr int kClockMs = 10'000;
 
-    explicit HomeAppBar(QWidget* parent = nullptr);
-    ~HomeAppBar() override;
+    explicit HomeAppBarState(QObject* parent = nullptr);
+    ~HomeAppBarState() override;
 
     // The button keys: "lishi" history, "search", "vip", "wode" the user.
     static const QStringList& buttonKeys();
@@ -40,7 +42,12 @@ class HomeAppBar : public QWidget {
     QMap<QString, ui::FocusNode*> buttonFocusNodes;
     QString netState = QStringLiteral("wifi");
     QString clockText;
+    kit::Timer* clockTimer = nullptr;
+    EventSubscription loginSubscription;
 
+    // Subscribes to the login events, fetches the user name, starts the clock and reads it.
+    void initState();
+    void dispose();
     QCoro::Task<> updateUserName();
     void updateTime();
     // The user button's label: the nickname and a space, or the translation of "mine".
@@ -50,8 +57,22 @@ class HomeAppBar : public QWidget {
     static double getWidth(const QString& label);
     static char32_t getNetIcon(const QString& state);
 
+  signals:
+    // The name or the avatar changed: the bar lays itself out again.
+    void userChanged();
+    void buttonFocusChanged(const QString& key);
+    void timeChanged();
+};
+
+class HomeAppBar : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr double kHeight = 110;
+
+    explicit HomeAppBar(QWidget* parent = nullptr);
+
+    HomeAppBarState* state() const { return state_; }
     MyMaterialButton* button(const QString& key) const { return buttons_.value(key); }
-    const kit::Timer* clockTimer() const { return clockTimer_; }
     // Lays the row out again (the user label's width follows the name).
     void relayout();
 
@@ -59,13 +80,16 @@ class HomeAppBar : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    void makeButton(const QString& key);
+    // One button: a box of the given width centring a material button on the key's node, with
+    // the key's icon (or the avatar) and label; pressing it opens the button's route.
+    void _buildContainer(const QString& key);
+    void showUser();
     QRectF logoRect() const;
     QRectF statusRect() const;
 
-    EventSubscription loginSubscription_;
-    kit::Timer* clockTimer_ = nullptr;
+    HomeAppBarState* state_;
     QMap<QString, MyMaterialButton*> buttons_;
     QPixmap logo_;
     ui::NetworkImage avatar_;
+    std::optional<QString> shownAvatar_;
 };

@@ -7,8 +7,8 @@
 #include <QVariantAnimation>
 
 CardBase::CardBase(ui::FocusNode* node, QWidget* parent) : MyInkWell(node, parent), picture_(this) {
-    animation_ = new QVariantAnimation(this);
-    connect(animation_, &QVariantAnimation::valueChanged, this,
+    _scaleAnimationController = new QVariantAnimation(this);
+    connect(_scaleAnimationController, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& v) { setValue(v.toDouble()); });
     connect(&picture_, &ui::NetworkImage::ready, this, qOverload<>(&QWidget::update));
     setPaintScale(scale());
@@ -29,13 +29,13 @@ void CardBase::setValue(double value) {
 }
 
 void CardBase::runController(double target) {
-    animation_->stop();
+    _scaleAnimationController->stop();
     const double distance = std::abs(target - value_);
     if (distance <= 0) return;
-    animation_->setStartValue(value_);
-    animation_->setEndValue(target);
-    animation_->setDuration(std::max(1, int(kScaleMs * distance)));
-    animation_->start();
+    _scaleAnimationController->setStartValue(value_);
+    _scaleAnimationController->setEndValue(target);
+    _scaleAnimationController->setDuration(std::max(1, int(kScaleMs * distance)));
+    _scaleAnimationController->start();
 }
 
 void CardBase::onFocusChanged(bool focused) {

@@ -40,6 +40,7 @@ private:
 
     bool focused_ = false;
     double value_ = kRestScale;  // made with the value 0.97, then run back to 0
-    QVariantAnimation* animation_ = nullptr;
+    // Over 0 … 1 in 100 ms; scale() maps its value through ease-in-out onto 0.97 … 1.0.
+    QVariantAnimation* _scaleAnimationController = nullptr;
     ui::NetworkImage picture_;
 };

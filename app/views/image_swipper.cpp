@@ -7,6 +7,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 using ui::w;
 
@@ -21,7 +22,8 @@ BigSwiperItem::BigSwiperItem(MySliderDate item, MyFocusNode* node, QWidget* pare
 }
 
 void BigSwiperItem::paintCard(QPainter& p) {
-    const QRectF frame(w(8), 0, w(871), w(400));
+    // The card's box is the strip's height: the 400 of the frame.
+    const QRectF frame(w(8), 0, w(871), height());
     QPainterPath clip;
     clip.addRoundedRect(frame, w(20), w(20));
     p.setClipPath(clip);
@@ -34,7 +36,7 @@ void BigSwiperItem::paintCard(QPainter& p) {
 ImageSwipper::ImageSwipper(std::vector<MySliderDate> data, QWidget* parent)
     : QWidget(parent), data_(std::move(data)) {
     controller_ = new ui::ScrollController(this);
-    strip_ = new views::CardStrip(kStep, 400, views::ArrowRule::Banner, this);
+    strip_ = new views::CardStrip(kStep, kBannerHeight, views::ArrowRule::Banner, this);
     ui::ScrollView* l = strip_->list();
     l->setShrinkWrap(true);
     l->setController(controller_);
@@ -60,12 +62,19 @@ QWidget* ImageSwipper::getBuildItem(const MySliderDate& item, int index) {
     return new BigSwiperItem(item, getFocusNode(index));
 }
 
+void ImageSwipper::setBox(double designHeight) {
+    box_ = designHeight;
+    relayout();
+}
+
 void ImageSwipper::relayout() {
     ui::ScrollView* l = list();
     l->setPadding(QMarginsF(w(72), 0, w(72), 0));
     l->setCacheExtent(w(2300));
     l->invalidateExtents();
-    const QSize box(int(std::lround(w(1920))), int(std::lround(w(440))));
-    setFixedSize(box);
-    strip_->setGeometry(QRect(QPoint(0, 0), box));
+    const int width = int(std::lround(w(1920)));
+    setFixedSize(width, int(std::lround(w(box_))));
+    // The strip is as high as its banners and arrows, so each banner's box is its card and the
+    // card scales about its own centre.
+    strip_->setGeometry(0, 0, width, int(std::lround(w(std::min(box_, kBannerHeight)))));
 }

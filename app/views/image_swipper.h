@@ -30,8 +30,13 @@ class ImageSwipper : public QWidget {
 public:
     static constexpr double kStep = 885;       // design units per arrow press
     static constexpr double kBannerExtent = 887;
+    static constexpr double kBannerHeight = 400;
+    static constexpr double kBoxHeight = 440;  // unless the row that holds it gives a smaller box
 
     explicit ImageSwipper(std::vector<MySliderDate> data, QWidget* parent = nullptr);
+
+    // The box the holding row gives the carousel (design units, 1920 wide).
+    void setBox(double designHeight);
 
     MyFocusNode* getFocusNode(int index);
     QWidget* getBuildItem(const MySliderDate& item, int index);
@@ -44,6 +49,7 @@ public:
 
 private:
     void relayout();
+    double box_ = kBoxHeight;
     std::vector<MySliderDate> data_;
     QHash<int, MyFocusNode*> nodes_;
     ui::ScrollController* controller_;

@@ -118,6 +118,8 @@ using views::ImageFit;
 Recommand4GridItem::Recommand4GridItem(CommonItemVideo item, QWidget* parent)
     : GridCard(std::move(item), GridCardSpec{QSizeF(0, 255), ImageFit::Fill, QPointF(7, 7), false, {}, 15, 34, true},
                parent) {
+    // The wide cards keep their press highlight; the poster cards draw none.
+    setOverlays({false, true, true});
     picture().load(this->item().thumb.value_or(QString()), w(410), ui::NetworkImage::Fit::Width);
 }
 

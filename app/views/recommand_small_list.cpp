@@ -114,13 +114,15 @@ namespace views {
 SmallRowBase::SmallRowBase(const RowSpec& layout, QWidget* parent)
     : QWidget(parent), layout_(layout) {
     strip_ = new CardStrip(1000, layout.arrowHeight, ArrowRule::Row, this);
+    scrollController_ = new ui::ScrollController(this);
     ui::ScrollView* l = strip_->list();
     l->setShrinkWrap(layout.shrinkWrap);
+    l->setController(scrollController_);
     connect(&ui::Screen::notifier(), &ui::ScreenNotifier::windowSizeChanged, this, [this] {
         list()->setPadding(QMarginsF(w(layout_.padLeft), 0, w(layout_.padRight), 0));
         list()->setCacheExtent(w(layout_.cacheExtent));
         list()->invalidateExtents();
-        relayout();
+        getChildern();
     });
     l->setPadding(QMarginsF(w(layout.padLeft), 0, w(layout.padRight), 0));
     l->setCacheExtent(w(layout.cacheExtent));
@@ -151,7 +153,7 @@ double SmallRowBase::headingHeight() const {
     return (layout_.spacer ? w(10) : 0) + lineHeight(34) + w(10) + w(12) + w(layout_.underlineBottom);
 }
 
-void SmallRowBase::relayout() {
+void SmallRowBase::getChildern() {
     const double width = w(1920);
     double y = w(layout_.topMargin);
     const double hh = headingHeight();
@@ -205,7 +207,7 @@ RecommandSmallList::RecommandSmallList(std::optional<QString> title, std::vector
     }
     data_ = std::move(data);
     showData();
-    relayout();
+    getChildern();
 }
 
 void RecommandSmallList::setData(std::vector<CommonItemVideo> data) {
@@ -236,7 +238,7 @@ RecommandSmallMvList::RecommandSmallMvList(std::optional<QString> title, std::ve
     setCards(int(data_.size()), [this](int i) -> QWidget* {
         return new RecommandSmallMvItem(data_[size_t(i)], cardNode(i));
     });
-    relayout();
+    getChildern();
 }
 
 RecommandSmallIconList::RecommandSmallIconList(std::optional<QString> /*title*/,
@@ -246,5 +248,5 @@ RecommandSmallIconList::RecommandSmallIconList(std::optional<QString> /*title*/,
     setCards(int(data_.size()), [this](int i) -> QWidget* {
         return new RecommandSmallIconListItem(data_[size_t(i)], cardNode(i));
     });
-    relayout();
+    getChildern();
 }

@@ -79,6 +79,11 @@ public:
 
     CardStrip* strip() const { return strip_; }
     ui::ScrollView* list() const { return strip_->list(); }
+    // The row's own scroll position, made with the row and owned by it.
+    ui::ScrollController* scrollController() const { return scrollController_; }
+    // The arrow flags, as the listener on scrollController last set them.
+    bool showLeftArrow() const { return strip_->flags().left; }
+    bool showRightArrow() const { return strip_->flags().right; }
     // The row's node for card index (made on first use, kept for the row's life).
     MyFocusNode* cardNode(int index);
     QString headingText() const { return heading_; }
@@ -90,7 +95,9 @@ protected:
     void setCards(int count, std::function<QWidget*(int)> build);
     virtual double extraHeight() const { return 0; }  // below the strip
     virtual void placeExtra(double /*top*/) {}
-    void relayout();
+    // Lays the row's parts out in order: the heading block (when shown), the list area, and
+    // what a row adds below it (the poster row's show-more card).
+    void getChildern();
     void paintEvent(QPaintEvent* event) override;
     double headingHeight() const;
 
@@ -98,6 +105,7 @@ protected:
 
 private:
     CardStrip* strip_;
+    ui::ScrollController* scrollController_;
     QHash<int, MyFocusNode*> nodes_;
     QString heading_;
     bool headingShown_ = false;

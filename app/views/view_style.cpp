@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QPainterPath>
 #include <QTextOption>
+#include <algorithm>
 
 namespace views {
 
@@ -93,6 +94,15 @@ void drawBar(QPainter& p, const QRectF& rect, double radius) {
     p.setBrush(QColor::fromRgba(kGold));
     p.drawRoundedRect(rect, radius, radius);
     p.restore();
+}
+
+QSizeF boundingTextSize(const QString& text, double fontSize, double maxWidth) {
+    if (text.isEmpty()) return QSizeF(0, 0);
+    QFont font(QStringLiteral("VelMorUgFont"));
+    font.setPixelSize(int(fontSize));
+    const QRectF box =
+        QFontMetricsF(font).boundingRect(QRectF(0, 0, maxWidth, 1e6), Qt::TextSingleLine, text);
+    return QSizeF(std::min(maxWidth, box.width()), box.height());
 }
 
 }  // namespace views

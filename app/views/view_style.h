@@ -36,4 +36,8 @@ void drawVipBadge(QPainter& p, QPointF topLeft);
 // The section heading bar: gold, the given size and radius.
 void drawBar(QPainter& p, const QRectF& rect, double radius);
 
+// The size of text laid out on one line, right to left, in the interface face at fontSize, at
+// most maxWidth wide; an empty text measures 0. Design units in, design units out.
+QSizeF boundingTextSize(const QString& text, double fontSize, double maxWidth);
+
 }  // namespace views

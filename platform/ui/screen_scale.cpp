@@ -31,6 +31,7 @@ ScreenNotifier& Screen::notifier() {
 
 void Screen::setWindowSize(QSize logicalSize) {
     if (logicalSize == size_ || logicalSize.isEmpty()) return;
+    emit notifier().windowSizeAboutToChange(size_, logicalSize);
     size_ = logicalSize;
     emit notifier().windowSizeChanged(size_);
 }

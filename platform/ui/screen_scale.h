@@ -20,6 +20,9 @@ namespace ui {
 class ScreenNotifier : public QObject {
     Q_OBJECT
 signals:
+    // Before any scaled length changes: views note what they show (a scroll position, the
+    // focused item) to restore it under the new scale.
+    void windowSizeAboutToChange(QSize oldSize, QSize newSize);
     void windowSizeChanged(QSize logicalSize);
 };
 

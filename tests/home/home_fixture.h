@@ -12,6 +12,8 @@
 #include "screens/tabbars_screen/common_home_screen_controller.h"
 #include "tools/global_storage.h"
 
+#include "my_window_app.h"
+
 #include "kit/navigator.h"
 #include "kit/time.h"
 #include "ui/focus/focus_manager.h"
@@ -30,19 +32,32 @@ inline kit::RouteDef blank(const char* name) {
     return kit::RouteDef{QString::fromLatin1(name), [] { return new QWidget; }, {}};
 }
 
-// The application's navigator in a shown window, bound to the focus manager.
+// The application's navigator in a shown window framed as the program frames it (the frame's
+// size is the one the pages scale to), bound to the focus manager.
 struct Window {
-    std::unique_ptr<QWidget> root;
+    std::unique_ptr<MyWindowApp> root;
     kit::Navigator& nav = kit::Navigator::instance();
 
     void open(std::vector<kit::RouteDef> routes, QSize size = QSize(1280, 720)) {
-        ui::Screen::setWindowSize(size);
-        root = std::make_unique<QWidget>();
+        auto* host = new QWidget;
+        host->setFocusPolicy(Qt::NoFocus);
+        root = std::make_unique<MyWindowApp>(host);
         root->resize(size);
-        nav.setHost(root.get());
+        nav.setHost(host);
         nav.setRoutes(std::move(routes));
         ui::FocusManager::instance().bind(root.get(), &nav);
         root->show();
+        QCoreApplication::processEvents();
+    }
+    // A test that let the program go closed the window: open it again.
+    void reopen() {
+        root->show();
+        QCoreApplication::processEvents();
+    }
+    // As the window manager resizes the window (maximised, restored, dragged).
+    void resize(QSize size) {
+        root->resize(size);
+        QCoreApplication::processEvents();
     }
     void close() {
         // Leaves one blank route, so nothing of the tests' pages stays on the stack.

@@ -9,9 +9,12 @@
 #include "tools/history_tool.h"
 
 #include "engine/method_channel.h"
+#include "kit/http_client.h"
 #include "kit/translations.h"
 #include "ui/scroll/scroll_view.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTest>
 
 using home_fixture::blank;
@@ -25,6 +28,32 @@ int pageRequests(fixture::Service& svc, const char* path, int page) {
     for (const auto& r : svc->requests(path))
         if (r.queryValue("page") == std::to_string(page)) ++n;
     return n;
+}
+
+// The replies the client has received, by path: a test waits for a reply it cannot see in the
+// controller's state (a dropped one, a failure) instead of for a guess of how long it takes.
+class Replies {
+  public:
+    Replies() {
+        connection_ =
+            QObject::connect(&kit::networkManager(), &QNetworkAccessManager::finished,
+                             [this](QNetworkReply* reply) { paths_ << reply->url().path(); });
+    }
+    ~Replies() { QObject::disconnect(connection_); }
+    int count(const QString& path) const {
+        int n = 0;
+        for (const QString& p : paths_) n += p.endsWith(path);
+        return n;
+    }
+
+  private:
+    QStringList paths_;
+    QMetaObject::Connection connection_;
+};
+
+// Lets the work queued behind a reply run (its coroutine's later steps, posted events).
+void drain() {
+    for (int i = 0; i < 5; ++i) home_fixture::settle();
 }
 
 // A list the controller's scroll position attaches to: 40 rows of 100 px in a 1280 x 720 box.
@@ -84,6 +113,7 @@ class HomeControllerTest : public QObject {
         home_fixture::settle();
     }
     void cleanup() {
+        kit::Time::setManual(false);
         kit::Time::setScale(home_fixture::kScale);
         c.reset();
         kit::Registry::instance().reset();
@@ -132,6 +162,17 @@ class HomeControllerTest : public QObject {
         QCOMPARE(feed.data.loadMoreRecommandItems[20].size(), size_t(6));
     }
 
+    void theTabBarFloatsPastAWidthScaled120() {
+        c = startController();
+        AttachedList list(*c);
+        // 120 design units are 80 px in a 1280 px window.
+        QCOMPARE(ui::Screen::windowSize().width(), 1280);
+        list.view->jumpTo(81);
+        QVERIFY(c->floatingTitle());
+        list.view->jumpTo(80);
+        QVERIFY(!c->floatingTitle());
+    }
+
     void failedFurtherPageIsAskedForAgain() {
         c = startController();
         AttachedList list(*c);
@@ -149,6 +190,7 @@ class HomeControllerTest : public QObject {
 
     void crossingTabRepliesKeepTheNewestTab() {
         c = startController();
+        Replies replies;
         svc->setDelay("/app_tv_v1/home/Tv_home", 400);
         c->bigTitleSelected("tv");
         QVERIFY(c->firstLoading());
@@ -156,8 +198,8 @@ class HomeControllerTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(c->feed && std::holds_alternative<MovieHomeEntity>(*c->feed), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!c->firstLoading(), 5000);
         // The series reply arrives late and is dropped.
-        QTRY_COMPARE_WITH_TIMEOUT(int(svc->requests("/app_tv_v1/home/Tv_home").size()), 1, 5000);
-        QTest::qWait(600);
+        QTRY_COMPARE_WITH_TIMEOUT(replies.count("/Tv_home"), 1, 10000);
+        drain();
         QVERIFY(std::holds_alternative<MovieHomeEntity>(*c->feed));
         QCOMPARE(c->currentType(), QString("movie"));
         QCOMPARE(c->rowCount(), int(loadMoreRowsOf(*c->feed).size()));
@@ -166,16 +208,22 @@ class HomeControllerTest : public QObject {
 
     void aLateReplyCannotClearTheNewTabsFlag() {
         c = startController();
-        svc->setDelay("/app_tv_v1/home/Movie_home", 300);
+        // The kit's clock stands still but for advance(): the replies come when they come, the
+        // flag clears fall due when the test says.
+        kit::Time::setManual(true);
         c->bigTitleSelected("tv");
         // The series page arrives; its flag clear is due a second later.
         QTRY_VERIFY_WITH_TIMEOUT(c->feed && std::holds_alternative<OperaHomeEntity>(*c->feed), 5000);
+        kit::Time::advance(500);
         c->bigTitleSelected("movie");
         QVERIFY(c->firstLoading());
-        QTest::qWait(100);  // past the series page's clear (20 ms), before the films' reply
+        QTRY_VERIFY_WITH_TIMEOUT(c->feed && std::holds_alternative<MovieHomeEntity>(*c->feed),
+                                 5000);
+        // Past the series page's clear, before the films' own.
+        kit::Time::advance(600);
         QVERIFY(c->firstLoading());
-        QTRY_VERIFY_WITH_TIMEOUT(!c->firstLoading(), 5000);
-        QVERIFY(std::holds_alternative<MovieHomeEntity>(*c->feed));
+        kit::Time::advance(500);
+        QVERIFY(!c->firstLoading());
     }
 
     void currentTabAndTheAllTab() {
@@ -183,19 +231,26 @@ class HomeControllerTest : public QObject {
         svc->clearRequests();
         c->bigTitleSelected("recommend");
         QVERIFY(!c->firstLoading());
+        kit::Time::setManual(true);
         c->bigTitleSelected("all");
         QCOMPARE(c->currentType(), QString("all"));
         QVERIFY(c->floatingTitle());
-        QTest::qWait(100);
+        // Every delayed step of a selection falls due within the second.
+        kit::Time::advance(1000);
+        drain();
+        QVERIFY(!c->firstLoading() && !c->loadingMore());
+        QVERIFY(c->floatingTitle());
         QVERIFY(svc->requests().empty());
     }
 
     void aFailedTabListRequestsNoFeed() {
+        Replies replies;
         svc->setDrop("/app_tv_v1/home/Home_cat_type", -1);
         CommonHomeScreenController::registerProviders();
         c = kit::put(std::make_shared<CommonHomeScreenController>());
-        QTRY_VERIFY_WITH_TIMEOUT(!svc->requests("/app_tv_v1/home/Home_cat_type").empty(), 5000);
-        QTest::qWait(300);
+        // The client gives up on the dropped connection.
+        QTRY_VERIFY_WITH_TIMEOUT(replies.count("/Home_cat_type") > 0, 10000);
+        drain();
         QVERIFY(c->status().isLoading());
         QVERIFY(!c->feed);
         QCOMPARE(int(svc->requests(kHomePath).size()), 0);
@@ -225,9 +280,10 @@ class HomeControllerTest : public QObject {
         QFETCH(QString, remote);
         QFETCH(bool, due);
         svc->setUpdateVersions(remote.toStdString(), "1.0.0");
+        Replies replies;
         c = startController();
-        QTRY_VERIFY_WITH_TIMEOUT(!svc->requests("/app_tv_v1/home/App_winmac_update").empty(), 5000);
-        QTest::qWait(200);
+        QTRY_VERIFY_WITH_TIMEOUT(replies.count("/App_winmac_update") > 0, 10000);
+        drain();
         QCOMPARE(c->updateDialogShown, due);
         QCOMPARE(window.nav.current()->isDialog(), due);
     }
@@ -241,7 +297,9 @@ class HomeControllerTest : public QObject {
         c->onClose();
         list.view->jumpTo(1500);
         EventBusUtils::_getInstance().bus.fire(HomeScrollToTopEvent{});
-        QTest::qWait(400);
+        // The event is delivered on the next turns; nobody listens, so nothing starts.
+        drain();
+        QVERIFY(!list.view->isAnimating());
         QCOMPARE(list.view->offset(), 1500.0);
     }
 
@@ -272,11 +330,13 @@ class HomeControllerTest : public QObject {
         storage.setLang("zh");
         kit::Translations::instance().setLocale("zh", "CN");
         window.nav.push("/history");
+        kit::Time::setManual(true);
         // An argument equal to the stored language changes nothing.
         auto same = fixture::run(c->_platformCallHandler({"playerGuideActivityFinished", "zh"}));
         QVERIFY(same.isSuccess());
         QCOMPARE(same.value.toString(), QString());
-        QTest::qWait(100);
+        kit::Time::advance(1000);
+        drain();
         QCOMPARE(window.nav.stack().size(), qsizetype(2));
 
         auto bad = fixture::run(c->_platformCallHandler({"playerGuideActivityFinished", 1}));
@@ -284,8 +344,12 @@ class HomeControllerTest : public QObject {
 
         auto one = fixture::run(c->_platformCallHandler({"playerGuideActivityFinished", "1"}));
         QVERIFY(one.isSuccess());
+        // The language step runs 300 ms after the reply.
+        kit::Time::advance(299);
         QCOMPARE(window.nav.stack().size(), qsizetype(2));
-        QTRY_COMPARE_WITH_TIMEOUT(window.nav.stack().size(), qsizetype(1), 3000);
+        kit::Time::advance(1);
+        drain();
+        QCOMPARE(window.nav.stack().size(), qsizetype(1));
         QCOMPARE(window.nav.current()->name(), QString("/"));
         QCOMPARE(kit::Translations::instance().locale(), QString("ug_CN"));
         // The stored value is the language code the next start reads.
@@ -302,24 +366,18 @@ class HomeControllerTest : public QObject {
         auto call = [&](QVariantMap args) {
             return fixture::run(c->_platformCallHandler({"onUpdateVideoPlayerProgress", args}));
         };
-        // The writes are not awaited by their callers: each read waits until they are done.
-        QTest::qWait(300);
+        // The writes are not awaited by their callers: the reads wait for the row to show them.
+        auto recorded = [](std::optional<int64_t> index, std::optional<int64_t> duration) {
+            auto row = fixture::run(getVideoInfo(12));
+            return row && row->lastIndex == index && row->duration == duration;
+        };
         QVERIFY(call({{"vid", 12}, {"index", 3}, {"duration", 840}}).isSuccess());
-        QTest::qWait(300);
-        auto row = fixture::run(getVideoInfo(12));
-        QVERIFY(row);
-        QCOMPARE(row->lastIndex, std::optional<int64_t>(3));
-        QCOMPARE(row->duration, std::optional<int64_t>(840));
+        QTRY_VERIFY_WITH_TIMEOUT(recorded(3, 840), 10000);
         QVERIFY(call({{"vid", 12}, {"index", 4}, {"duration", 0}}).isSuccess());
-        QTest::qWait(300);
-        row = fixture::run(getVideoInfo(12));
-        QVERIFY(row);
-        QCOMPARE(row->lastIndex, std::optional<int64_t>(4));
-        QCOMPARE(row->duration, std::optional<int64_t>(840));
+        QTRY_VERIFY_WITH_TIMEOUT(recorded(4, 840), 10000);
         // A missing or non-integer entry fails the call.
         QVERIFY(call({{"vid", 12}, {"index", 3}}).isError());
         QVERIFY(call({{"vid", "12"}, {"index", 3}, {"duration", 1}}).isError());
-        QTest::qWait(200);
     }
 
     void playCountAndSignature() {

@@ -10,6 +10,7 @@
 #include "screens/tabbars_screen/home_tab_bar.h"
 #include "toolbars/home_app_bar.h"
 #include "tools/cache_util.h"
+#include "views/card_base.h"
 #include "views/image_swipper.h"
 #include "views/my_focus_node.h"
 #include "views/recommand_grids.h"
@@ -65,6 +66,18 @@ class HomePageTest : public QObject {
     void key(Qt::Key k) {
         QTest::keyClick(window.root->windowHandle(), k);
         home_fixture::settle();
+    }
+    // A key, then the scrolls it started run to their end: the next key starts from where the
+    // page came to rest, however slowly the machine runs the animation.
+    void keyAndRest(Qt::Key k) {
+        key(k);
+        QTRY_VERIFY_WITH_TIMEOUT(!scrolling(), 10000);
+    }
+    bool scrolling() const {
+        for (auto* view : page()->findChildren<ui::ScrollView*>()) {
+            if (view->isAnimating()) return true;
+        }
+        return false;
     }
 
     // A fresh home page with its first feed shown; the initial tab focus is held back, so the
@@ -189,7 +202,7 @@ class HomePageTest : public QObject {
         // The top bar stands highest: the first key lands on one of its buttons.
         QVERIFY(inside(primary()->host(), page()->appBar()));
         // From the user button, the nearest to the tabs, down into the tab bar.
-        page()->appBar()->getFocusNode("wode")->requestFocus();
+        page()->appBar()->state()->getFocusNode("wode")->requestFocus();
         home_fixture::settle();
         key(Qt::Key_Down);
         // Into the tab bar: the current tab, whichever is nearest.
@@ -230,8 +243,8 @@ class HomePageTest : public QObject {
         home_fixture::settle();
         grid->cards().first()->focusNode()->requestFocus();
         home_fixture::settle();
-        key(Qt::Key_Up);  // the entry buttons
-        key(Qt::Key_Up);  // a banner
+        keyAndRest(Qt::Key_Up);  // the entry buttons, centred
+        keyAndRest(Qt::Key_Up);  // a banner
         QCOMPARE(primaryTag(), std::optional<QString>("scroll-image"));
         QTRY_COMPARE(list->offset(), 0.0);
     }
@@ -261,7 +274,8 @@ class HomePageTest : public QObject {
         QCOMPARE(list->offset(), offset);  // a move up into the tab bar scrolls nothing
         key(Qt::Key_Left);
         QCOMPARE(static_cast<MyFocusNode*>(primary())->index, QString("tv"));
-        QTest::qWait(100);
+        // The focus listeners have run: a tab of the floating bar is not selected by the focus.
+        home_fixture::settle();
         QCOMPARE(controller()->currentType(), QString("recommend"));
         // Enter selects the focused tab of the floating bar.
         key(Qt::Key_Return);
@@ -336,6 +350,65 @@ class HomePageTest : public QObject {
         QCOMPARE(closing.count(), 1);
     }
 
+    // Maximising and resizing the window scale the whole page with it: widths by the window's
+    // width, the list's built range by its height; the focused card keeps the focus and stays
+    // in view.
+    void thePageFollowsTheWindowSize() {
+        window.reopen();
+        QVERIFY(openHome());
+        auto* list = page()->list();
+        // A card of the films' poster grid (row 9), far down the list.
+        list->jumpTo(list->itemStart(9) - ui::h(200));
+        home_fixture::settle();
+        auto* grid = findIn<Recommand6Grid>(page()->rowContent(9));
+        QVERIFY(grid);
+        CardBase* card = grid->cards()[1];
+        ui::FocusNode* node = card->focusNode();
+        node->requestFocus();
+        home_fixture::settle();
+        ui::ensureVisible(node, 0.5, ui::AlignmentPolicy::Explicit, 0);
+        home_fixture::settle();
+        const auto place = [&] {
+            return (node->rect().center().y() - list->mapTo(window.root.get(), QPoint()).y()) /
+                   list->height();
+        };
+        const double before = place();
+        QVERIFY2(before > 0.3 && before < 0.7, qPrintable(QString::number(before)));
+
+        for (const QSize size : {QSize(1920, 1080), QSize(1600, 900), QSize(1280, 720)}) {
+            window.resize(size);
+            home_fixture::settle();
+            const double s = size.width() / 1920.0;
+            QCOMPARE(page()->size(), size);
+            // Card 1 of the six-column grid: its cell is 269.17 wide and 470.27 high and ends
+            // 294.17 left of the first one, which ends 90 from the right edge (design units).
+            QVERIFY(grid == findIn<Recommand6Grid>(page()->rowContent(9)));
+            const QRect r(card->mapTo(window.root.get(), QPoint(0, 0)), card->size());
+            QVERIFY2(
+                std::abs(r.left() - 1266.67 * s) <= 1 && std::abs(r.width() - 269.17 * s) <= 1,
+                qPrintable(
+                    QString("card %1 at %2 x %3").arg(r.left()).arg(r.width()).arg(size.width())));
+            QVERIFY(std::abs(r.height() - 470.27 * s) <= 1);
+            // The tab bar spans the window; the floating one 30 px higher.
+            QCOMPARE(page()->floatingBar()->size(),
+                     QSize(int(std::lround(1920 * s)), int(std::lround(105 * s)) + 30));
+            QCOMPARE(list->cacheExtent(), 600.0 * size.height() / 1080);
+            QCOMPARE(ui::Screen::windowSize(), size);
+            // The same card has the focus, and stands where it stood in the list's view.
+            QCOMPARE(primary(), node);
+            QVERIFY2(
+                std::abs(place() - before) < 0.03,
+                qPrintable(QString("card at %1 of the view, was %2").arg(place()).arg(before)));
+        }
+        // The main feed's banner takes its row's box: 410 high with 18 below.
+        list->jumpTo(0);
+        home_fixture::settle();
+        auto* banner = findIn<ImageSwipper>(page()->rowContent(3));
+        QVERIFY(banner);
+        QCOMPARE(banner->height(), int(std::lround(ui::w(410))));
+        QCOMPARE(page()->rowContent(3)->height(), int(std::lround(ui::w(410 + 18))));
+    }
+
     // Screenshots of every tab, for a look under a real X server:
     // VELMOR_HOME_SHOTS=<folder> scripts/with-display xvfb build-home/tests/test_home_page screenshots
     void screenshots() {
@@ -344,7 +417,16 @@ class HomePageTest : public QObject {
         QVERIFY(openHome());
         for (const char* type : {"recommend", "tv", "movie", "cartoon", "ZongYi", "Mv"}) {
             if (QString(type) != "recommend") QVERIFY(selectTab(type));
-            QTest::qWait(1500);  // posters
+            // The posters of the built rows are in.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                [&] {
+                    for (CardBase* card : page()->findChildren<CardBase*>()) {
+                        if (!card->picture().url().isEmpty() && !card->picture().hasImage())
+                            return false;
+                    }
+                    return true;
+                }(),
+                10000);
             QVERIFY(window.root->grab().save(QDir(folder).filePath(QString("home-%1.png").arg(type))));
         }
     }

@@ -365,6 +365,31 @@ private slots:
         ui::Screen::track(nullptr);
         ui::Screen::setWindowSize(QSize(1280, 720));
     }
+
+    // A new scale keeps what a list showed: the item at its leading edge, at the same fraction
+    // of that item, however much longer every item grows.
+    void aNewScaleKeepsTheLeadingItem() {
+        ui::Screen::setWindowSize(QSize(1280, 720));
+        QWidget box;
+        box.resize(400, 300);
+        auto* view = new ScrollView(AxisDirection::Down, &box);
+        view->setGeometry(0, 0, 400, 300);
+        view->setItemBuilder([](int, double) { return ui::w(150); },
+                             [](int) { return new QWidget; });
+        view->setItemCount(40);
+        box.show();
+        view->jumpTo(ui::w(150) * 10.5);  // halfway into item 10
+        ui::Screen::setWindowSize(QSize(1920, 1080));
+        view->invalidateExtents();
+        QCOMPARE(view->offset(), 150 * 10.5);
+        ui::Screen::setWindowSize(QSize(1280, 720));
+        view->invalidateExtents();
+        QCOMPARE(view->offset(), 100 * 10.5);
+        // The next scroll is the viewer's again.
+        view->jumpTo(30);
+        view->invalidateExtents();
+        QCOMPARE(view->offset(), 30.0);
+    }
 };
 
 QTEST_MAIN(ScrollTest)

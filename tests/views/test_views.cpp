@@ -13,6 +13,7 @@
 #include "views/opera3_grid_more.h"
 #include "views/opera6_button.h"
 #include "views/recommand4_button.h"
+#include "views/recommand_grids.h"
 #include "views/recommand_small_list.h"
 
 #include "animation_driver.h"
@@ -306,6 +307,42 @@ private slots:
         QWidget* banner = swiper->list()->itemWidget(0);
         QCOMPARE(leftIn(banner, swiper.get()), 72);
         QCOMPARE(leftIn(banner, swiper.get()) + banner->width(), 959);
+    }
+
+    void bannerTakesItsRowsBoxAndScalesAboutItsCard() {
+        auto& driver = support::animationDriver();
+        auto swiper = make<ImageSwipper>(std::vector<MySliderDate>(3));
+        QCOMPARE(swiper->height(), 440);
+        swiper->setBox(410);  // the main feed's row
+        QCOMPARE(swiper->size(), QSize(1920, 410));
+        driver.finish();
+        QWidget* banner = swiper->list()->itemWidget(0);
+        // The card is the 887 x 400 of its margin and frame: its rectangle at rest is that box
+        // shrunk to 0.97 about the box's own centre.
+        QCOMPARE(banner->size(), QSize(887, 400));
+        const QRectF box(QPointF(banner->mapTo(root.get(), QPoint(0, 0))), QSizeF(887, 400));
+        const QRectF rest = swiper->getFocusNode(0)->rect();
+        QCOMPARE(rest.center(), box.center());
+        QCOMPARE(rest.height(), 400 * CardBase::kRestScale);
+        QVERIFY(swiper->strip()->leftArrow()->height() == 400);
+    }
+
+    void onlyTheWideCardsShowThePressHighlight() {
+        std::vector<CommonItemVideo> items = titles(1);
+        auto wide = make<Recommand4Grid>(items, QStringLiteral("t"));
+        auto poster = make<Recommand6Grid>(QStringLiteral("t"), items);
+        auto row = make<Recommand6GridLoadMore>(QStringLiteral("t"), items, true, false);
+        auto pressChanges = [](QWidget* card) {
+            const QImage before = card->grab().toImage();
+            QTest::mousePress(card, Qt::LeftButton, {}, card->rect().center());
+            const QImage pressed = card->grab().toImage();
+            QTest::mouseRelease(card, Qt::LeftButton, {}, card->rect().center());
+            return before != pressed;
+        };
+        QVERIFY(pressChanges(wide->cards()[0]));
+        QVERIFY(!pressChanges(poster->cards()[0]));
+        QVERIFY(!pressChanges(row->cards()[0]));
+        kit::Navigator::instance().clearAndPush("/");
     }
 
     void gridsRunRightToLeft() {

@@ -22,6 +22,7 @@
 #include "animation_driver.h"
 #include "kit/navigator.h"
 #include "kit/registry.h"
+#include "kit/time.h"
 #include "ui/focus/focus_manager.h"
 #include "ui/image_cache.h"
 #include "ui/screen_scale.h"
@@ -74,9 +75,15 @@ class ViewsWindowTest : public QObject {
             }
         }
         if (focus) {
+            // The 50 ms delay on the kit's clock, then the 100 ms growth to its end.
+            kit::Time::setManual(true);
             focus->requestFocus();
-            QTest::qWait(200);  // the 50 ms delay and the 100 ms growth, in real time
+            QCoreApplication::processEvents();
+            kit::Time::advance(CardBase::kFocusDelayMs);
+            kit::Time::setManual(false);
         }
+        // New cards settle at 0.97, the focused one grows to 1.0.
+        support::animationDriver().finish();
         shot = root->grab().toImage();
         const QString file = QDir(QCoreApplication::applicationDirPath()).filePath("views_" + name + ".png");
         QVERIFY(shot.save(file));
@@ -98,6 +105,7 @@ class ViewsWindowTest : public QObject {
 
 private slots:
     void initTestCase() {
+        support::animationDriver();
         QFont::insertSubstitutions(QStringLiteral("VelMorUgFont"),
                                    {QStringLiteral("UKIJ Tuz"), QStringLiteral("WenQuanYi Micro Hei")});
         fixture::freshSettings(dir);

@@ -132,6 +132,12 @@ MyTestFocus::MyTestFocus(QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(list_);
     ui::setTraversalGroup(this, std::make_shared<MyWidgetOrderTraversalPolicy>());
+    // The items' fonts are fixed when they are built: a new scale builds them again (their
+    // nodes are the controller's, so the focus stays where it was).
+    connect(&ui::Screen::notifier(), &ui::ScreenNotifier::windowSizeChanged, this, [this] {
+        list_->setCacheExtent(ui::w(kCacheExtent));
+        list_->rebuildItems();
+    });
 }
 
 MyTestFocus::~MyTestFocus() {

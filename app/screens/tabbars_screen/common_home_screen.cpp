@@ -59,7 +59,8 @@ class HomeRow : public QWidget {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == content_ && event->type() == QEvent::Resize) emit heightChanged(index_, contentHeight());
+        if (watched == content_ && event->type() == QEvent::Resize)
+            emit heightChanged(index_, contentHeight());
         return QWidget::eventFilter(watched, event);
     }
 
@@ -122,15 +123,15 @@ class Backdrop : public QWidget {
     std::shared_ptr<CommonHomeScreenController> controller_;
 };
 
-QCoro::Task<bool> allowLeaving() { co_return true; }
+QCoro::Task<bool> allowLeaving() {
+    co_return true;
+}
 
 void print(const QString& line) {
     std::fputs(line.toUtf8().constData(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }
-
-int px(double designUnits) { return int(std::lround(ui::w(designUnits))); }
 
 }  // namespace
 }  // namespace home
@@ -156,18 +157,19 @@ CommonHomeScreen::CommonHomeScreen(QWidget* parent) : QWidget(parent) {
     c->firstLoading.listen(this, schedule);
     c->rowCount.listen(this, schedule);
     c->floatingTitle.listen(this, schedule);
-    connect(&ui::Screen::notifier(), &ui::ScreenNotifier::windowSizeChanged, this, [this] {
-        layoutChildren();
-        if (list_) list_->invalidateExtents();
-    });
+    measuredWidth_ = ui::Screen::windowSize().width();
+    connect(&ui::Screen::notifier(), &ui::ScreenNotifier::windowSizeChanged, this,
+            [this] { followWindowSize(); });
 
-    sync();
+    _buildMixState();
     kit::singleShot(0, this, [this] { attachBackGuard(); });
 }
 
 CommonHomeScreen::~CommonHomeScreen() = default;
 
-HomeAppBar* CommonHomeScreen::appBar() const { return qobject_cast<HomeAppBar*>(rowContent(1)); }
+HomeAppBar* CommonHomeScreen::appBar() const {
+    return qobject_cast<HomeAppBar*>(rowContent(1));
+}
 
 QBrush CommonHomeScreen::getDecoration(const QString& type, double width) {
     auto gradient = [width](std::initializer_list<std::pair<double, QRgb>> stops) {
@@ -181,7 +183,8 @@ QBrush CommonHomeScreen::getDecoration(const QString& type, double width) {
     if (type == QLatin1String("cartoon"))
         return gradient({{0.1, 0xFF011319}, {0.5, 0xFF023C51}, {0.9, 0xFF085402}});
     if (type == QLatin1String("ZongYi"))
-        return gradient({{0.1, 0xFF31001D}, {0.3, 0xFF530031}, {0.5, 0xFF95004F}, {0.8, 0xFFBE1509}});
+        return gradient(
+            {{0.1, 0xFF31001D}, {0.3, 0xFF530031}, {0.5, 0xFF95004F}, {0.8, 0xFFBE1509}});
     if (type == QLatin1String("Mv"))
         return gradient({{0.1, 0xFF020D31}, {0.5, 0xFF042286}, {0.9, 0xFF5503A4}});
     // "tv" and any other type.
@@ -189,10 +192,10 @@ QBrush CommonHomeScreen::getDecoration(const QString& type, double width) {
 }
 
 void CommonHomeScreen::scheduleSync() {
-    kit::FrameScheduler::instance().scheduleRebuild(this, [this] { sync(); });
+    kit::FrameScheduler::instance().scheduleRebuild(this, [this] { _buildMixState(); });
 }
 
-void CommonHomeScreen::sync() {
+void CommonHomeScreen::_buildMixState() {
     if (inSync_) return;
     inSync_ = true;
     const kit::Status& status = controller_->status();
@@ -212,15 +215,18 @@ void CommonHomeScreen::sync() {
     } else {
         progress_->hide();
         if (errorText_) errorText_->hide();
-        if (!main_) buildMainView();
-        syncRows();
-        syncBars();
+        getScreenMainView();
     }
     layoutChildren();
     inSync_ = false;
 }
 
-void CommonHomeScreen::buildMainView() {
+void CommonHomeScreen::getScreenMainView() {
+    if (main_) {
+        syncRows();
+        syncBars();
+        return;
+    }
     main_ = new QWidget(this);
     main_->setFocusPolicy(Qt::NoFocus);
     // The home policy governs the list and the floating bar alike; a new one for each build.
@@ -234,9 +240,20 @@ void CommonHomeScreen::buildMainView() {
     list_->setItemBuilder([this](int index, double) { return extentOf(index); },
                           [this](int index) { return buildRow(index); });
     // Over the list, after it: last in tree order, as it is drawn last.
-    floatingBar_ = new home::HomeTabBar(controller_, false, main_);
+    floatingBar_ = buildBigTitle(false, main_);
     floatingBar_->hide();
     main_->show();
+    syncRows();
+    syncBars();
+}
+
+home::HomeTabBar* CommonHomeScreen::buildBigTitle(bool isListItem, QWidget* parent) {
+    auto* bar = new home::HomeTabBar(controller_, isListItem, parent);
+    if (isListItem) {
+        bar->setButtonsShown(!controller_->floatingTitle());
+        inlineBar_ = bar;
+    }
+    return bar;
 }
 
 int CommonHomeScreen::rowCountShown() const {
@@ -259,10 +276,14 @@ double CommonHomeScreen::extentOf(int index) const {
         return heights_[size_t(index)];
     // Until a row is built its height is a guess; the built row corrects it.
     switch (index) {
-    case 0: return ui::w(2);
-    case 1: return ui::w(HomeAppBar::kHeight);
-    case 2: return ui::w(home::HomeTabBar::kBarHeight + home::HomeTabBar::kBottomMargin);
-    case 3: return controller_->firstLoading() ? ui::h(800) : ui::w(428);
+        case 0:
+            return ui::w(2);
+        case 1:
+            return ui::w(HomeAppBar::kHeight);
+        case 2:
+            return ui::w(home::HomeTabBar::kBarHeight + home::HomeTabBar::kBottomMargin);
+        case 3:
+            return controller_->firstLoading() ? ui::h(800) : ui::w(428);
     }
     return ui::w(450);
 }
@@ -270,27 +291,17 @@ double CommonHomeScreen::extentOf(int index) const {
 QWidget* CommonHomeScreen::buildBigListItem(int index) {
     CommonHomeScreenController& c = *controller_;
     switch (index) {
-    case 0: {
-        auto* strip = new QWidget;
-        strip->setFixedSize(home::px(1920), std::max(1, home::px(2)));
-        return strip;
+        case 0:
+            return home::emptyRow(2);
+        case 1:
+            return new HomeAppBar;
+        case 2:
+            return buildBigTitle();
+        case 3:
+            if (c.firstLoading() || !c.feed) return new HomeLoading;
+            return home::buildBanner(*c.feed);
     }
-    case 1: return new HomeAppBar;
-    case 2: {
-        auto* bar = new home::HomeTabBar(controller_, true);
-        bar->setButtonsShown(!c.floatingTitle());
-        inlineBar_ = bar;
-        return bar;
-    }
-    case 3:
-        if (c.firstLoading() || !c.feed) return new HomeLoading;
-        return home::buildBanner(*c.feed);
-    }
-    if (c.firstLoading() || !c.feed) {
-        auto* none = new QWidget;
-        none->setFixedSize(home::px(1920), 0);
-        return none;
-    }
+    if (c.firstLoading() || !c.feed) return home::emptyRow(0);
     return home::buildFeedRow(index, *c.feed);
 }
 
@@ -305,7 +316,11 @@ QWidget* CommonHomeScreen::buildRow(int index) {
         QPointer<ui::ScrollView> view = list_;
         // The guess was wrong: lay the rows out again with the measured height.
         QMetaObject::invokeMethod(
-            this, [view] { if (view) view->invalidateExtents(); }, Qt::QueuedConnection);
+            this,
+            [view] {
+                if (view) view->invalidateExtents();
+            },
+            Qt::QueuedConnection);
     }
     return row;
 }
@@ -321,7 +336,8 @@ void CommonHomeScreen::syncRows() {
     const CommonHomeScreenController& c = *controller_;
     const int n = rowCountShown();
     const bool loading = c.firstLoading() || !c.feed;
-    const bool contentChanged = loading != shownLoading_ || (!loading && c.feedSerial != shownSerial_);
+    const bool contentChanged =
+        loading != shownLoading_ || (!loading && c.feedSerial != shownSerial_);
     list_->setItemCount(n);
     heights_.resize(size_t(n), -1);
     if (contentChanged) {
@@ -351,6 +367,21 @@ void CommonHomeScreen::syncBars() {
         floatingBar_->hide();
         if (inlineBar_) inlineBar_->setButtonsShown(true);
     }
+}
+
+void CommonHomeScreen::followWindowSize() {
+    // Rows not built now keep a height measured under the old scale: their lengths scale with
+    // the width, so that is the better guess until they are built again.
+    const int width = ui::Screen::windowSize().width();
+    const double ratio = measuredWidth_ > 0 ? double(width) / measuredWidth_ : 1.0;
+    measuredWidth_ = width;
+    for (double& height : heights_) {
+        if (height >= 0) height *= ratio;
+    }
+    layoutChildren();
+    if (!list_) return;
+    list_->setCacheExtent(ui::h(kCacheExtent));
+    list_->invalidateExtents();
 }
 
 void CommonHomeScreen::layoutChildren() {
@@ -401,11 +432,13 @@ QCoro::Task<bool> CommonHomeScreen::onBack() {
         scroll->animateTo(0, kBackScrollMs, ui::easingCurve(ui::ScrollCurve::Ease));
         co_await kit::delay(kBackScrollMs);
         // The animation runs on the animation clock: let it come to its end.
-        for (int i = 0; i < 50 && self && list_ && list_->isAnimating(); ++i) co_await kit::delay(20);
+        for (int i = 0; i < 50 && self && list_ && list_->isAnimating(); ++i)
+            co_await kit::delay(20);
         if (!self) co_return false;
         std::weak_ptr<CommonHomeScreenController> weak = controller;
         kit::singleShot(kBackFocusMs, controller.get(), [weak] {
-            if (auto c = weak.lock()) c->getTopButtonFocus(QStringLiteral("recommend"), 0)->requestFocus();
+            if (auto c = weak.lock())
+                c->getTopButtonFocus(QStringLiteral("recommend"), 0)->requestFocus();
         });
         co_return false;
     }

@@ -69,10 +69,18 @@ class CommonHomeScreen : public QWidget {
 
   private:
     void scheduleSync();
-    void sync();
-    void buildMainView();
+    // The controller's state view: the progress indicator while it loads, the error text, or
+    // the main view with the current feed.
+    void _buildMixState();
+    // The back-action scope and home policy over the list and the floating bar; brought up to
+    // date with the observables it reads.
+    void getScreenMainView();
     void syncRows();
+    // The tab bar: the inline one (row 2) or the floating one over the list. Only one of them
+    // carries the buttons at a time.
+    home::HomeTabBar* buildBigTitle(bool isListItem = true, QWidget* parent = nullptr);
     void syncBars();
+    void followWindowSize();
     void layoutChildren();
     void attachBackGuard();
     double extentOf(int index) const;
@@ -90,6 +98,7 @@ class CommonHomeScreen : public QWidget {
     home::HomeTabBar* floatingBar_ = nullptr;
     QPointer<home::HomeTabBar> inlineBar_;
     std::vector<double> heights_;  // measured row heights; negative while not known
+    int measuredWidth_ = 0;        // the window width the heights were measured at
     bool shownLoading_ = true;
     int shownSerial_ = -1;
     bool inSync_ = false;

@@ -335,7 +335,7 @@ void CommonHomeScreenController::clearFlagLater(quint64 generation) {
 
 void CommonHomeScreenController::onScroll() {
     const double offset = scrollController->offset();
-    floatingTitle.set(offset > kFloatOffset);
+    floatingTitle.set(offset > ui::w(kFloatOffset));
     if (offset > scrollController->maxScrollExtent() - ui::h(kPagingDistance) && hasMore &&
         !loadingMore() && !firstLoading()) {
         page += 1;
@@ -348,7 +348,7 @@ void CommonHomeScreenController::bigTitleSelected(const QString& type) {
     if (type != QLatin1String("all")) {
         kit::singleShot(kFloatCheckMs, this, [this] {
             if (scrollController->positionCount() == 1)
-                floatingTitle.set(scrollController->offset() > kFloatOffset);
+                floatingTitle.set(scrollController->offset() > ui::w(kFloatOffset));
         });
     }
     kit::singleShot(kTabFocusMs, this, [this, type] {

@@ -52,7 +52,7 @@ class CommonHomeScreenController : public kit::Controller, public kit::StateMixi
     Q_OBJECT
   public:
     static constexpr qint64 kPageSize = 60;
-    static constexpr double kFloatOffset = 120;
+    static constexpr double kFloatOffset = 120;     // width-scaled
     static constexpr double kPagingDistance = 500;  // height-scaled
     static constexpr int kFlagClearMs = 1000;
     static constexpr int kFloatCheckMs = 300;

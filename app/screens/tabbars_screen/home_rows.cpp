@@ -19,12 +19,19 @@ namespace {
 
 int px(double designUnits) { return int(std::lround(ui::w(designUnits))); }
 
-// A row without content (an index the feed has no row for).
-QWidget* emptyRow() {
-    auto* w = new QWidget;
-    w->setFixedSize(px(1920), 0);
-    return w;
-}
+class EmptyRow : public QWidget {
+  public:
+    explicit EmptyRow(double designHeight) : height_(designHeight) {
+        setFocusPolicy(Qt::NoFocus);
+        connect(&ui::Screen::notifier(), &ui::ScreenNotifier::windowSizeChanged, this,
+                [this] { relayout(); });
+        relayout();
+    }
+
+  private:
+    void relayout() { setFixedSize(px(1920), height_ > 0 ? std::max(1, px(height_)) : 0); }
+    double height_;
+};
 
 QWidget* list(const std::optional<QString>& title, const std::vector<CommonItemVideo>& items) {
     return new RecommandSmallList(title, items);
@@ -40,11 +47,11 @@ std::function<void()> toAll(int type, qint64 id) {
 }
 
 QWidget* groupedRow(const RecommandRows& rows, int k, const std::optional<QString>& title, bool music) {
-    if (k < 0 || k >= int(rows.size())) return emptyRow();
+    if (k < 0 || k >= int(rows.size())) return emptyRow(0);
     return new Recommand6GridLoadMore(title, rows[size_t(k)], k == 0, music);
 }
 
-QWidget* mainRow(int index, const HomeRecommandData& d) {
+QWidget* buildRecommandItem(int index, const HomeRecommandData& d) {
     switch (index) {
     case 4: return new Recommand4Button;
     case 5: return new Recommand4Grid(d.recommend, d.recommendCatTitle);
@@ -60,7 +67,7 @@ QWidget* mainRow(int index, const HomeRecommandData& d) {
     return groupedRow(d.loadMoreRecommandItems, index - 14, d.recommendForyouCatTitle, false);
 }
 
-QWidget* operaRow(int index, const OperaHomeData& d) {
+QWidget* buildOperaItem(int index, const OperaHomeData& d) {
     switch (index) {
     case 4: return new Opera6Button(d.cattur, 0xCC2163E9, 2);
     case 5: return list(d.recommendCatTitle, d.recommend);
@@ -73,7 +80,7 @@ QWidget* operaRow(int index, const OperaHomeData& d) {
     return groupedRow(d.loadMoreRecommandItems, index - 11, d.recommendForyouTitle, false);
 }
 
-QWidget* movieRow(int index, const MovieHomeData& d) {
+QWidget* buildMovie(int index, const MovieHomeData& d) {
     switch (index) {
     case 4: return new Opera6Button(d.cattur, 0xFFDF281F, 1);
     case 5: return list(d.recommendCatTitle, d.recommend);
@@ -90,7 +97,7 @@ QWidget* movieRow(int index, const MovieHomeData& d) {
     return groupedRow(d.loadMoreRecommandItems, index - 14, d.recommendForyouTitle, false);
 }
 
-QWidget* cartoonRow(int index, const CartoonHomeData& d) {
+QWidget* buildCartoonItem(int index, const CartoonHomeData& d) {
     switch (index) {
     case 4: return list(QString(), d.recommend);
     case 5: return list(d.hotKartonCatTitle, d.hotKarton);
@@ -99,12 +106,12 @@ QWidget* cartoonRow(int index, const CartoonHomeData& d) {
     return groupedRow(d.loadMoreRecommandItems, index - 7, d.recommendForyouTitle, false);
 }
 
-QWidget* programmaRow(int index, const ProgramHomeData& d) {
+QWidget* buildProgrammaItem(int index, const ProgramHomeData& d) {
     if (index == 4) return list(d.hotProgrammaCatTitle, d.hotProgramma);
     return groupedRow(d.loadMoreRecommandItems, index - 5, d.recommendForyouTitle, false);
 }
 
-QWidget* musicRow(int index, const MusicHomeData& d) {
+QWidget* buildMusicItem(int index, const MusicHomeData& d) {
     switch (index) {
     case 4: return new RecommandSmallMvList(QString(), d.recommend);
     case 5: return new RecommandSmallMvList(d.hotMvCatTitle, d.hotMv);
@@ -112,7 +119,8 @@ QWidget* musicRow(int index, const MusicHomeData& d) {
     return groupedRow(d.loadMoreRecommandItems, index - 6, d.recommendForyouTitle, true);
 }
 
-// The banner in its box: the main feed's is 410 high with 18 below, the others' 420.
+// The banner in its box, which the carousel takes for its own: the main feed's is 410 high
+// with 18 below, the others' 420.
 class BannerRow : public QWidget {
   public:
     BannerRow(std::vector<MySliderDate> slider, bool main, int key) : main_(main), key_(key) {
@@ -124,8 +132,10 @@ class BannerRow : public QWidget {
 
   private:
     void relayout() {
-        setFixedSize(px(1920), main_ ? px(410 + 18) : px(420));
+        const double box = main_ ? 410 : 420;
+        swipper_->setBox(box);
         swipper_->move(0, 0);
+        setFixedSize(px(1920), px(box + (main_ ? 18 : 0)));
     }
     ImageSwipper* swipper_;
     bool main_;
@@ -133,6 +143,10 @@ class BannerRow : public QWidget {
 };
 
 }  // namespace
+
+QWidget* emptyRow(double designHeight) {
+    return new EmptyRow(designHeight);
+}
 
 const QMap<QString, int>& baseRowCounts() {
     static const QMap<QString, int> counts = {
@@ -154,12 +168,18 @@ QWidget* buildFeedRow(int index, const HomeFeed& feed) {
     return std::visit(
         [index](const auto& e) -> QWidget* {
             using E = std::decay_t<decltype(e)>;
-            if constexpr (std::is_same_v<E, HomeRecommandEntity>) return mainRow(index, e.data);
-            else if constexpr (std::is_same_v<E, OperaHomeEntity>) return operaRow(index, e.data);
-            else if constexpr (std::is_same_v<E, MovieHomeEntity>) return movieRow(index, e.data);
-            else if constexpr (std::is_same_v<E, CartoonHomeEntity>) return cartoonRow(index, e.data);
-            else if constexpr (std::is_same_v<E, ProgramHomeEntity>) return programmaRow(index, e.data);
-            else return musicRow(index, e.data);
+            if constexpr (std::is_same_v<E, HomeRecommandEntity>)
+                return buildRecommandItem(index, e.data);
+            else if constexpr (std::is_same_v<E, OperaHomeEntity>)
+                return buildOperaItem(index, e.data);
+            else if constexpr (std::is_same_v<E, MovieHomeEntity>)
+                return buildMovie(index, e.data);
+            else if constexpr (std::is_same_v<E, CartoonHomeEntity>)
+                return buildCartoonItem(index, e.data);
+            else if constexpr (std::is_same_v<E, ProgramHomeEntity>)
+                return buildProgrammaItem(index, e.data);
+            else
+                return buildMusicItem(index, e.data);
         },
         feed);
 }

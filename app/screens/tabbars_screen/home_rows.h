@@ -20,6 +20,10 @@ QWidget* buildBanner(const HomeFeed& feed);
 // Rows 4 and on, by the feed's kind. An index the feed has no row for gives an empty row.
 QWidget* buildFeedRow(int index, const HomeFeed& feed);
 
+// A row 1920 wide and designHeight (width-scaled) high with nothing in it; it follows the
+// window's scale.
+QWidget* emptyRow(double designHeight);
+
 // The banner's key per feed kind (100001 main feed ... 100006 music videos).
 int bannerKey(const HomeFeed& feed);
 

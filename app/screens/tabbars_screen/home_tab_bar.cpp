@@ -6,7 +6,6 @@
 #include "kit/frame_scheduler.h"
 #include "ui/screen_scale.h"
 
-#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -27,12 +26,6 @@ constexpr double kPadding = 20;
 constexpr double kEndGap = 90;
 constexpr QRgb kDark = 0xFF121212;
 
-QFont designFont(double size) {
-    QFont font(QStringLiteral("VelMorUgFont"));
-    font.setPixelSize(int(size));
-    return font;
-}
-
 bool focusedOf(const CommonHomeScreenController& c, const QString& type, bool* known = nullptr) {
     const auto& map = c.tabFocused.value();
     const auto it = map.find(type);
@@ -42,14 +35,13 @@ bool focusedOf(const CommonHomeScreenController& c, const QString& type, bool* k
 
 }  // namespace
 
-double tabTitleWidth(const QString& title) {
-    if (title.isEmpty()) return 40;
-    const QFontMetricsF metrics(designFont(kTitleSize));
-    const QRectF box = metrics.boundingRect(QRectF(0, 0, 1500, 1000), Qt::TextSingleLine, title);
-    return 40 + std::min(1500.0, box.width());
+double getWidth(const QString& title) {
+    return 40 + views::boundingTextSize(title, kTitleSize, 1500).width();
 }
 
-double tabSlotWidth(const QString& title) { return std::max(tabTitleWidth(title), 180.0); }
+double tabSlotWidth(const QString& title) {
+    return std::max(getWidth(title), 180.0);
+}
 
 // --- button ---
 
@@ -61,13 +53,6 @@ HomeTabButton::HomeTabButton(std::shared_ptr<CommonHomeScreenController> control
       title_(std::move(title)),
       animation_(new QVariantAnimation(this)) {
     setFocusPolicy(Qt::NoFocus);
-    MyFocusNode* node = controller_->getTopButtonFocus(type_, 0);
-    std::weak_ptr<CommonHomeScreenController> weak = controller_;
-    const QString t = type_;
-    node->onActivate = [weak, t] {
-        if (auto c = weak.lock()) c->bigTitleSelected(t);
-    };
-    setFocusNode(node);
     animation_->setDuration(200);
     connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         fill_ = v.toDouble();
@@ -121,7 +106,7 @@ HomeTabBar::HomeTabBar(std::shared_ptr<CommonHomeScreenController> controller, b
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TranslucentBackground);
     auto rebuild = [this] {
-        kit::FrameScheduler::instance().scheduleRebuild(this, [this] { rebuildButtons(); });
+        kit::FrameScheduler::instance().scheduleRebuild(this, [this] { buildChildTitleItem(); });
     };
     controller_->topTitle.listen(this, rebuild);
     controller_->currentType.listen(this, [this] { repaintButtons(); });
@@ -133,10 +118,21 @@ HomeTabBar::HomeTabBar(std::shared_ptr<CommonHomeScreenController> controller, b
 void HomeTabBar::setButtonsShown(bool shown) {
     if (shown_ == shown) return;
     shown_ = shown;
-    rebuildButtons();
+    buildChildTitleItem();
 }
 
-void HomeTabBar::rebuildButtons() {
+HomeTabButton* HomeTabBar::getSmallChild(const QString& type, const QString& title) {
+    auto* button = new HomeTabButton(controller_, type, title, this);
+    MyFocusNode* node = controller_->getTopButtonFocus(type, 0);
+    std::weak_ptr<CommonHomeScreenController> weak = controller_;
+    node->onActivate = [weak, type] {
+        if (auto c = weak.lock()) c->bigTitleSelected(type);
+    };
+    button->setFocusNode(node);
+    return button;
+}
+
+void HomeTabBar::buildChildTitleItem() {
     // Removed in the same event as the other bar builds its buttons: the focused tab's node is
     // attached again at once and keeps the focus.
     for (HomeTabButton* b : buttons_) {
@@ -148,7 +144,7 @@ void HomeTabBar::rebuildButtons() {
         for (const Navbar& entry : controller_->topTitle->data.navbar) {
             const QString type = entry.type.value_or(QString());
             if (type == QLatin1String("all")) continue;
-            auto* button = new HomeTabButton(controller_, type, entry.title.value_or(QString()), this);
+            HomeTabButton* button = getSmallChild(type, entry.title.value_or(QString()));
             buttons_.append(button);
             button->show();
         }
@@ -168,18 +164,22 @@ void HomeTabBar::relayout() {
     const int height = int(std::lround(ui::w(kBarHeight + kBottomMargin) + extra));
     setFixedSize(width, height);
     // The slots stand in one row from the right edge: the first tab rightmost, after the gap.
+    double right = ui::w(1920 - kPadding - kEndGap);
+    for (HomeTabButton* b : buttons_) right = buildBigTitleItem(b, right);
+}
+
+double HomeTabBar::buildBigTitleItem(HomeTabButton* button, double right) {
+    const double extra = isListItem_ ? 0 : kFloatingExtra;
     const double innerTop = extra;
     const double innerBottom = ui::w(kBarHeight - kBottomMargin) + extra;
     const double centre = (innerTop + innerBottom) / 2;
-    double right = ui::w(1920 - kPadding - kEndGap);
-    for (HomeTabButton* b : buttons_) {
-        const double slot = ui::w(tabSlotWidth(b->title()));
-        const double left = right - slot;
-        const double column = ui::w(kPillHeight + kUnderlineHeight);
-        const double top = centre - column / 2;
-        b->setGeometry(ui::edgeRect(left, top, slot, ui::w(kPillHeight)));
-        right = left - ui::w(kSlotMargin);
-    }
+    const double slot = ui::w(tabSlotWidth(button->title()));
+    const double left = right - slot;
+    // The pill and its underline are one column centred in the slot.
+    const double column = ui::w(kPillHeight + kUnderlineHeight);
+    const double top = centre - column / 2;
+    button->setGeometry(ui::edgeRect(left, top, slot, ui::w(kPillHeight)));
+    return left - ui::w(kSlotMargin);
 }
 
 void HomeTabBar::paintEvent(QPaintEvent*) {

@@ -17,11 +17,12 @@ namespace home {
 
 // 40 + the title's width on one line, right to left, at size 34 in the interface face, at most
 // 1500 wide; an empty title measures 0. Design units.
-double tabTitleWidth(const QString& title);
-// The slot of a tab: max(tabTitleWidth, 180).
+double getWidth(const QString& title);
+// The slot of a tab: max(getWidth, 180).
 double tabSlotWidth(const QString& title);
 
-// The pill of one tab: the focusable part, drawn from the controller's state.
+// The pill of one tab: the focusable part, drawn from the controller's state. The bar gives it
+// the tab's node.
 class HomeTabButton : public ui::FocusableWidget {
     Q_OBJECT
   public:
@@ -65,7 +66,14 @@ class HomeTabBar : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    void rebuildButtons();
+    // The bar's content: one slot per tab but "all", the first tab rightmost; none while the
+    // other bar carries the buttons.
+    void buildChildTitleItem();
+    // One tab's button, carrying the controller's node of its type; activation selects the tab.
+    HomeTabButton* getSmallChild(const QString& type, const QString& title);
+    // Places button's slot (left margin 5, max(getWidth, 180) wide) with its right edge at
+    // right; returns the next slot's right edge.
+    double buildBigTitleItem(HomeTabButton* button, double right);
     void repaintButtons();
 
     std::shared_ptr<CommonHomeScreenController> controller_;

@@ -1,6 +1,8 @@
 #include "ui/scroll/scroll_view.h"
 
+#include "ui/focus/focus_manager.h"
 #include "ui/focus/focus_node.h"
+#include "ui/screen_scale.h"
 #include "ui/scroll/scroll_controller.h"
 
 #include <QChildEvent>
@@ -22,6 +24,8 @@ ScrollView::ScrollView(AxisDirection axis, QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
     content_->setFocusPolicy(Qt::NoFocus);
     content_->installEventFilter(this);
+    connect(&Screen::notifier(), &ScreenNotifier::windowSizeAboutToChange, this,
+            [this] { captureAnchor(); });
 }
 
 ScrollView::~ScrollView() {
@@ -63,6 +67,7 @@ void ScrollView::setCacheExtent(double extent) {
 
 void ScrollView::setItemBuilder(ExtentFn extent, BuildFn build) {
     for (Item& item : items_) discard(item);
+    anchor_.reset();
     // Items handed over by addWidget are the caller's rows of the other mode: they go.
     if (!lazy_) items_.clear();
     extentFn_ = std::move(extent);
@@ -226,7 +231,8 @@ void ScrollView::relayout() {
 
 void ScrollView::relayoutOnce() {
     ensureExtents();
-    const double clamped = std::clamp(offset_, 0.0, maxOffset());
+    const double wanted = anchor_ ? anchoredOffset() : offset_;
+    const double clamped = std::clamp(wanted, 0.0, maxOffset());
     const bool moved = std::abs(clamped - offset_) > kEpsilon;
     offset_ = clamped;
     placeContent();
@@ -339,6 +345,75 @@ QRectF ScrollView::contentRectInWindow() const {
     return QRectF(QPointF(p), QSizeF(content_->size()));
 }
 
+double ScrollView::leadingOf(const QRectF& rect) const {
+    const QRectF content = contentRectInWindow();
+    switch (axis_) {
+        case AxisDirection::Down:
+            return rect.top() - content.top();
+        case AxisDirection::Up:
+            return content.bottom() - rect.bottom();
+        case AxisDirection::Right:
+            return rect.left() - content.left();
+        case AxisDirection::Left:
+            return content.right() - rect.right();
+    }
+    return 0;
+}
+
+void ScrollView::captureAnchor() {
+    anchor_.reset();
+    if (items_.empty() || !content_) return;
+    ensureExtents();
+    double offset = offset_;
+    if (isAnimating()) {
+        // A scroll under way is kept by where it was going.
+        offset = std::clamp(animation_->endValue().toDouble(), 0.0, maxOffset());
+        stopAnimation();
+    }
+    const double viewport = viewportExtent();
+    Anchor anchor;
+    double point = offset;
+    FocusNode* node = FocusManager::instance().primaryFocus();
+    QWidget* host = node ? node->host() : nullptr;
+    if (host && content_->isAncestorOf(host)) {
+        const double leading = leadingOf(node->rect());
+        if (leading >= offset - kEpsilon && leading <= offset + viewport + kEpsilon) {
+            for (int i = 0; i < int(items_.size()); ++i) {
+                QWidget* w = items_[size_t(i)].widget;
+                if (w && (w == host || w->isAncestorOf(host))) {
+                    anchor.index = i;
+                    point = leading;
+                    break;
+                }
+            }
+        }
+    }
+    if (anchor.index < 0) {
+        anchor.index = int(items_.size()) - 1;
+        for (int i = 0; i < int(items_.size()); ++i) {
+            const Item& item = items_[size_t(i)];
+            if (item.start + item.extent > offset + kEpsilon) {
+                anchor.index = i;
+                break;
+            }
+        }
+    }
+    const Item& item = items_[size_t(anchor.index)];
+    anchor.inItem = item.extent > 0 ? (point - item.start) / item.extent : 0;
+    anchor.inViewport = viewport > 0 ? (point - offset) / viewport : 0;
+    anchor_ = anchor;
+}
+
+double ScrollView::anchoredOffset() {
+    if (!anchor_ || anchor_->index >= int(items_.size())) {
+        anchor_.reset();
+        return offset_;
+    }
+    const Item& item = items_[size_t(anchor_->index)];
+    const double point = item.start + anchor_->inItem * item.extent;
+    return point - anchor_->inViewport * viewportExtent();
+}
+
 // --- scrolling ---
 
 void ScrollView::setOffsetInternal(double offset) {
@@ -352,11 +427,13 @@ void ScrollView::setOffsetInternal(double offset) {
 }
 
 void ScrollView::jumpTo(double offset) {
+    anchor_.reset();
     stopAnimation();
     setOffsetInternal(offset);
 }
 
 void ScrollView::animateTo(double target, int ms, const QEasingCurve& curve) {
+    anchor_.reset();
     const double clamped = std::clamp(target, 0.0, maxOffset());
     if (std::abs(clamped - offset_) <= kEpsilon) return;
     if (ms <= 0) {
@@ -392,26 +469,8 @@ void ScrollView::stopAnimation() {
 
 double ScrollView::revealOffset(const QRectF& rect, double alignment, AlignmentPolicy policy) const {
     ensureExtents();
-    const QRectF content = contentRectInWindow();
-    double leading = 0, extent = 0;
-    switch (axis_) {
-    case AxisDirection::Down:
-        leading = rect.top() - content.top();
-        extent = rect.height();
-        break;
-    case AxisDirection::Up:
-        leading = content.bottom() - rect.bottom();
-        extent = rect.height();
-        break;
-    case AxisDirection::Right:
-        leading = rect.left() - content.left();
-        extent = rect.width();
-        break;
-    case AxisDirection::Left:
-        leading = content.right() - rect.right();
-        extent = rect.width();
-        break;
-    }
+    const double leading = leadingOf(rect);
+    const double extent = horizontal() ? rect.width() : rect.height();
     const double v = viewportExtent();
     const double max = maxOffset();
     const bool beforeStart = leading < offset_ - kEpsilon;

@@ -15,6 +15,10 @@
 // Scrolls: jumpTo, animateTo (one animation per view; a new scroll replaces it; each step is
 // clamped and an animation that reaches an end stops there) and ensureVisible, which computes
 // from the current offset and leaves a running animation alone when it has nothing to do.
+//
+// When the window's scale changes, the view keeps what it showed: the focused node when it is
+// in view (else the item at the viewport's leading edge) stays at the same place of the
+// viewport while the items take their new sizes, until the next scroll.
 
 #include "ui/focus/focus_types.h"
 #include "ui/scroll/scroll_controller.h"
@@ -24,6 +28,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QVariantAnimation;
@@ -143,6 +148,10 @@ private:
     void updateBuiltRange();
     void discard(Item& item);
     QRectF contentRectInWindow() const;
+    // A rectangle's leading edge in scroll coordinates (padding included).
+    double leadingOf(const QRectF& rectInWindow) const;
+    void captureAnchor();
+    double anchoredOffset();
 
     AxisDirection axis_;
     QMarginsF padding_;
@@ -167,6 +176,14 @@ private:
     bool relayoutAgain_ = false;
     bool building_ = false;
     bool buildAgain_ = false;
+
+    // A point of one item and where it stood, both as fractions, so they hold under any scale.
+    struct Anchor {
+        int index = -1;
+        double inItem = 0;      // of the item's extent
+        double inViewport = 0;  // of the viewport's extent
+    };
+    std::optional<Anchor> anchor_;
 };
 
 // ensure visible (a, p, d) over every scroll view that encloses node, innermost first, each with
