@@ -11,6 +11,7 @@
 #include "kit/navigator.h"
 #include "kit/time.h"
 #include "kit/translations.h"
+#include "kit/task.h"
 #include "ui/screen_scale.h"
 
 #include <QFontMetricsF>
@@ -133,8 +134,8 @@ HomeAppBar::HomeAppBar(QWidget* parent) : QWidget(parent) {
     relayout();
 
     loginSubscription_ = EventBusUtils::_getInstance().bus.on<LoginEvent>(
-        this, [this](const LoginEvent&) { updateUserName(); });
-    updateUserName();
+        this, [this](const LoginEvent&) { kit::spawn(updateUserName(), "updateUserName"); });
+    kit::spawn(updateUserName(), "updateUserName");
     clockTimer_ = new kit::Timer(this);
     clockTimer_->setInterval(kClockMs);
     connect(clockTimer_, &kit::Timer::timeout, this, [this] { updateTime(); });
