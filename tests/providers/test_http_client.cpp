@@ -310,6 +310,30 @@ class HttpClientTest : public QObject {
         QCOMPARE(sent.form.at("out_trade_no"), std::string("n o/中"));
     }
 
+    void oversizedBodyFailsAsADroppedConnection_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("delivered");
+        QTest::newRow("at the cap") << kit::HttpClient::kMaxReplyBytes << true;
+        QTest::newRow("past the cap") << kit::HttpClient::kMaxReplyBytes + 1 << false;
+        QTest::newRow("far past the cap") << 4 * kit::HttpClient::kMaxReplyBytes << false;
+    }
+    void oversizedBodyFailsAsADroppedConnection() {
+        QFETCH(qint64, size);
+        QFETCH(bool, delivered);
+        std::string body = "{\"code\":1,\"msg\":\"";
+        body += std::string(size_t(size) - body.size() - 2, 'x') + "\"}";
+        service->setReply("/app_tv_v1/user/info", body);
+        const HttpReply reply = run(provider()->MyGet("/app_tv_v1/user/info", std::nullopt));
+        QCOMPARE(reply.isOk(), delivered);
+        if (delivered) {
+            QCOMPARE(qint64(reply.bodyText->size()), size);
+        } else {
+            QVERIFY(!reply.status);
+            QVERIFY(!reply.bodyText);
+            QCOMPARE(reply.failure, kit::Failure::Closed);
+        }
+    }
+
     void logsNoSecrets() {
         const QByteArray login =
             R"({"code":1,"msg":"ok","data":{"auth":"tok123","uid":"7","list":[{"sign":"s1"}]}})";
