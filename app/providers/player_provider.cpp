@@ -2,6 +2,7 @@
 
 #include "kit/config.h"
 #include "kit/time.h"
+#include "kit/task.h"
 #include "services/app_info.h"
 #include "services/settings_store.h"
 #include "tools/dialogs/error_dialog.h"
@@ -70,7 +71,9 @@ void PlayerProvider::restartRefreshTimer() {
         signRefreshTimer->setSingleShot(false);
         signRefreshTimer->setInterval(kRefreshMs);
         // Each tick asks again without waiting; a tick that fails leaves the timer running.
-        connect(signRefreshTimer, &kit::Timer::timeout, this, [this] { getVideoSign(false); });
+        connect(signRefreshTimer, &kit::Timer::timeout, this, [this] {
+            kit::spawn(getVideoSign(false), "getVideoSign");
+        });
     }
     // A restart cancels the running period: at most one refresh timer exists.
     signRefreshTimer->start();

@@ -11,6 +11,7 @@
 #include "kit/navigator.h"
 #include "kit/time.h"
 #include "kit/translations.h"
+#include "kit/task.h"
 #include "ui/screen_scale.h"
 
 #include <QFontMetricsF>
@@ -129,8 +130,8 @@ HomeAppBarState::~HomeAppBarState() {
 
 void HomeAppBarState::initState() {
     loginSubscription = EventBusUtils::_getInstance().bus.on<LoginEvent>(
-        this, [this](const LoginEvent&) { updateUserName(); });
-    updateUserName();
+        this, [this](const LoginEvent&) { kit::spawn(updateUserName(), "updateUserName"); });
+    kit::spawn(updateUserName(), "updateUserName");
     clockTimer = new kit::Timer(this);
     clockTimer->setInterval(kClockMs);
     connect(clockTimer, &kit::Timer::timeout, this, [this] { updateTime(); });

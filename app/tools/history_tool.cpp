@@ -2,6 +2,7 @@
 
 #include "db/app_db.h"
 #include "kit/registry.h"
+#include "kit/task.h"
 
 #include <QTextStream>
 
@@ -15,16 +16,8 @@ void consoleLine(const QString& line) {
     QTextStream(stdout) << line << '\n';
 }
 
-// Started and dropped: the task runs to its end on its own; a failure is only printed.
+// A progress write of its own: a failure is only printed.
 QCoro::Task<> writeDetached(QCoro::Task<std::optional<bool>> write) {
-    try {
-        co_await std::move(write);
-    } catch (const std::exception& e) {
-        consoleLine(QStringLiteral("history: %1").arg(QString::fromUtf8(e.what())));
-    }
-}
-
-QCoro::Task<> writeDetached(QCoro::Task<int64_t> write) {
     try {
         co_await std::move(write);
     } catch (const std::exception& e) {
@@ -56,7 +49,7 @@ QCoro::Task<> saveVideo(QDateTime createdAt, std::optional<QString> thumb,
         rows.end());
 
     if (rows.size() == 1) {
-        writeDetached(db->updateTimeById(rows.front().id, createdAt));
+        kit::spawn(db->updateTimeById(rows.front().id, createdAt), "history");
     } else if (rows.empty()) {
         VideosCompanion c;
         c.title = Value<QString>::of(title);
@@ -65,10 +58,11 @@ QCoro::Task<> saveVideo(QDateTime createdAt, std::optional<QString> thumb,
         c.type = Value<int64_t>::of(code);
         c.thumb = Value<QString>::of(thumb);
         c.createdAt = Value<QDateTime>::of(createdAt);
-        writeDetached(db->saveVideo(c));
+        kit::spawn(db->saveVideo(c), "history");
     } else {
         // Keep the oldest, drop the rest of that vid and kind.
-        writeDetached(db->deleteOldVideoAndUpdateLast(vid, code, rows.back().id, createdAt));
+        kit::spawn(db->deleteOldVideoAndUpdateLast(vid, code, rows.back().id, createdAt),
+                   "history");
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "tools/dialogs/error_dialog.h"
 
+#include "kit/task.h"
 #include "kit/translations.h"
 #include "services/code_signature.h"
 #include "services/file_downloader.h"
@@ -22,7 +23,7 @@ void UpdateDialogViewWindows::updateProgress(double fraction) {
 void UpdateDialogViewWindows::startUpdate() {
     setProgress(0.0);
     setDownloading(true);
-    download(QPointer<UpdateDialogViewWindows>(this), downloadAddress());
+    kit::spawn(download(QPointer<UpdateDialogViewWindows>(this), downloadAddress()), "download");
 }
 
 QCoro::Task<> UpdateDialogViewWindows::download(QPointer<UpdateDialogViewWindows> dialog,

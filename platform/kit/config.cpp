@@ -1,7 +1,9 @@
 #include "kit/config.h"
 
+#include "kit/http_client.h"
 #include "kit/json.h"
 
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -41,7 +43,32 @@ void maskSecrets(json::Json& value) {
     }
 }
 
+QMap<QString, QString>& logSecrets() {
+    static QMap<QString, QString> secrets;
+    return secrets;
+}
+
+QByteArray maskKnownSecrets(QByteArray text) {
+    for (const QString& value : std::as_const(logSecrets())) {
+        const QByteArray raw = value.toUtf8();
+        text.replace(raw, "***");
+        const QByteArray encoded = QUrl::toPercentEncoding(value);
+        if (encoded != raw) text.replace(encoded, "***");
+        const QByteArray form = formEncode(value);
+        if (form != raw && form != encoded) text.replace(form, "***");
+    }
+    return text;
+}
+
 }  // namespace
+
+void setLogSecret(const QString& name, const QString& value) {
+    if (value.isEmpty()) {
+        logSecrets().remove(name);
+    } else {
+        logSecrets().insert(name, value);
+    }
+}
 
 QString apiOrigin() {
     QString origin = fromEnvironment("VELMOR_API_BASE", "http://127.0.0.1:8765");
@@ -68,7 +95,7 @@ QByteArray redactedBody(const QByteArray& body) {
     json::Decoded decoded = json::decode(body);
     if (decoded) {
         maskSecrets(decoded.value);
-        return QByteArray::fromStdString(decoded.value.dump());
+        return maskKnownSecrets(QByteArray::fromStdString(decoded.value.dump()));
     }
     // Not JSON (a form, a query-like text, a cut-off JSON body): mask key/value pairs by shape.
     static const QRegularExpression pair(
@@ -76,7 +103,7 @@ QByteArray redactedBody(const QByteArray& body) {
         QRegularExpression::CaseInsensitiveOption);
     QString text = QString::fromUtf8(body);
     text.replace(pair, QStringLiteral("\\1***"));
-    return text.toUtf8();
+    return maskKnownSecrets(text.toUtf8());
 }
 
 }  // namespace kit::config

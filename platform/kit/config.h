@@ -24,7 +24,13 @@ QString signSalt();
 QString redactedUrl(const QUrl& url);
 // A reply body fit for the developer log: in a JSON body the values of secret keys (the token,
 // signatures, digests) are masked at any depth; a body that is not JSON is masked wherever it
-// looks like such a key and its value.
+// looks like such a key and its value. Then every secret value given to `setLogSecret` is
+// masked wherever it stands, as it is or percent-encoded (a reply may echo the request's
+// address, query and token included, inside an ordinary text).
 QByteArray redactedBody(const QByteArray& body);
+
+// A secret value known by name (the settings store gives the stored login token as "auth");
+// an empty value forgets it.
+void setLogSecret(const QString& name, const QString& value);
 
 }  // namespace kit::config

@@ -331,14 +331,30 @@ QCoro::Task<Hop> exchange(HttpRequest request, std::optional<qint64> timeout) {
         connectTimer.start(*timeout);
     }
 
+    // A body past the cap stops the read: the call fails as a dropped connection would, before
+    // the whole of it is held (and then held again as text and as JSON).
+    bool tooLarge = false;
+    const QMetaObject::Connection sizeWatch = QObject::connect(
+        raw, &QNetworkReply::downloadProgress, raw, [&tooLarge, watch](qint64 received, qint64 total) {
+            if (tooLarge || (received <= HttpClient::kMaxReplyBytes &&
+                             total <= HttpClient::kMaxReplyBytes))
+                return;
+            tooLarge = true;
+            if (watch)
+                QMetaObject::invokeMethod(watch.data(), &QNetworkReply::abort, Qt::QueuedConnection);
+        });
+
     if (!raw->isFinished()) co_await qCoro(raw, &QNetworkReply::finished);
+    QObject::disconnect(sizeWatch);
     connectTimer.stop();
     headTimer.stop();
 
     Hop hop;
     const QNetworkReply::NetworkError error = raw->error();
     const QVariant statusAttribute = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (timedOut) {
+    if (tooLarge) {
+        hop.failure = Failure::Closed;
+    } else if (timedOut) {
         hop.failure = Failure::TimedOut;
     } else if (isTransportError(error) || !statusAttribute.isValid()) {
         hop.failure = error == QNetworkReply::NoError ? Failure::Network : failureOf(error);

@@ -147,6 +147,9 @@ public:
     using ResponseHook = std::function<HttpReply(HttpReply)>;
 
     static constexpr int kMaxRedirects = 5;
+    // No reply of the service comes near this; a larger body ends the call as a dropped
+    // connection (Failure::Closed).
+    static constexpr qint64 kMaxReplyBytes = 16 * 1024 * 1024;
 
     void setBaseUrl(const QString& baseUrl) { baseUrl_ = baseUrl; }
     QString baseUrl() const { return baseUrl_; }

@@ -3,6 +3,7 @@
 #include "services/paths.h"
 #include "services/secret_box.h"
 
+#include "kit/config.h"
 #include "kit/json.h"
 
 #include <QCoreApplication>
@@ -82,6 +83,7 @@ struct SettingsStore::Impl {
     std::unique_ptr<SecretBox> box;
 
     void load();
+    void publishAuth();
     QByteArray serialise();
     void unsealAuth();
 };
@@ -99,6 +101,13 @@ void SettingsStore::Impl::unsealAuth() {
     // A value that does not open stays as it is in the file and reads as absent (an object is not
     // a text): the user is logged out, and nothing undecipherable is ever sent as a token.
     if (plain) *it = plain->toStdString();
+}
+
+// The developer log masks the token wherever a logged body repeats it.
+void SettingsStore::Impl::publishAuth() {
+    const auto it = data.find(AuthKey);
+    kit::config::setLogSecret(QString::fromLatin1(AuthKey),
+                              it != data.end() && it->is_string() ? textOf(*it) : QString());
 }
 
 void SettingsStore::Impl::load() {
@@ -193,6 +202,7 @@ void SettingsStore::init(const QString& filePath) {
     d->box = std::make_unique<SecretBox>(keyFilePath());
     d->savePending = false;
     d->load();
+    d->publishAuth();
 }
 
 QString SettingsStore::filePath() const {
@@ -295,12 +305,14 @@ void SettingsStore::setValue(const QString& key, const QVariant& value) {
     const auto it = d->data.find(k);
     if (it != d->data.end() && *it == j && it->type() == j.type()) return;
     d->data[k] = std::move(j);
+    if (k == AuthKey) d->publishAuth();
     scheduleSave();
     emit changed(key);
 }
 
 void SettingsStore::remove(const QString& key) {
     if (d->data.erase(keyOf(key)) == 0) return;
+    if (key == QLatin1String(AuthKey)) d->publishAuth();
     scheduleSave();
     emit changed(key);
 }

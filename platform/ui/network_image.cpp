@@ -122,6 +122,11 @@ void NetworkImage::load(const QString& url, double logicalLength, Fit fit, bool 
     reply_ = reply;
     connect(reply, &QNetworkReply::finished, this,
             [this, reply, key, length, fit] { finished(reply, key, length, fit); });
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+        if (received <= kMaxImageBytes && total <= kMaxImageBytes) return;
+        // Queued: aborting emits finished, which must not run inside this signal.
+        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    });
 }
 
 void NetworkImage::finished(QNetworkReply* reply, const QString& key, int length, Fit fit) {

@@ -43,6 +43,8 @@ public:
     const QImage& image() const;
     QString url() const { return url_; }
 
+    // A body past this is no poster: the download stops and no image is shown.
+    static constexpr qint64 kMaxImageBytes = 20 * 1024 * 1024;
     static bool isLoadableUrl(const QString& url);
     // The decoded size for a source of size source (device pixels).
     static QSize targetSize(QSize source, int length, Fit fit);

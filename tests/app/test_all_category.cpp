@@ -5,9 +5,12 @@
 #include "service/catalogue_ids.h"
 
 #include "kit/registry.h"
+#include "kit/task.h"
 
 #include <QApplication>
 #include <QTest>
+
+#include <stdexcept>
 
 namespace {
 AllFilterItem item(QString name, QString value) {
@@ -15,6 +18,15 @@ AllFilterItem item(QString name, QString value) {
     i.name = name;
     i.value = value;
     return i;
+}
+// Whether the task ends with an exception (QCoro::waitFor itself would wait for ever).
+QCoro::Task<bool> throws(QCoro::Task<> task) {
+    try {
+        co_await std::move(task);
+    } catch (const std::runtime_error&) {
+        co_return true;
+    }
+    co_return false;
 }
 QStringList checkedOfTypeRow(const AllEntity& e) {
     QStringList out;
@@ -31,7 +43,7 @@ class AllCategoryTest : public QObject {
     fixture::Service svc;
     std::shared_ptr<AllCategoryScreenController> c;
 
-private slots:
+  private slots:
     void initTestCase() {
         fixture::freshSettings(dir);
         svc.start();
@@ -88,6 +100,36 @@ private slots:
         QCOMPARE(c->page, qint64(2));
         QCOMPARE(c->data.value().data.list1.size(), before);
         QVERIFY(!c->loading);
+    }
+
+    void failedTaskDoesNotBlockPaging() {
+        // A failure inside the request (here a hook that throws) must not leave `loading` set:
+        // paging would never ask again.
+        static bool failing = false;
+        static bool hooked = false;
+        if (!hooked) {
+            hooked = true;
+            kit::find<AllCategoryProvider>()->httpClient().addResponseHook([](kit::HttpReply r) {
+                if (failing) throw std::runtime_error("reply handler failed");
+                return r;
+            });
+        }
+        QCoro::waitFor(c->getDate());
+        const size_t first = c->data.value().data.list1.size();
+        failing = true;
+        c->page = 2;
+        QVERIFY(QCoro::waitFor(throws(c->getDate())));
+        QVERIFY(!c->loading);
+        QCOMPARE(c->page, qint64(1));
+        // Started without being awaited, as the scroll does, the failure is handled as well.
+        c->page = 2;
+        kit::spawn(c->getDate(), "getDate");
+        QTRY_VERIFY(!c->loading);
+        failing = false;
+        QCOMPARE(c->page, qint64(1));
+        c->page = 2;
+        QCoro::waitFor(c->getDate());
+        QVERIFY(c->data.value().data.list1.size() > first);
     }
 
     void clearAllDateResetsFilters() {

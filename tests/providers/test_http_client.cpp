@@ -7,6 +7,7 @@
 #include "kit/config.h"
 #include "providers/base_provider.h"
 
+#include <QLoggingCategory>
 #include <QSslConfiguration>
 #include <QTest>
 
@@ -27,7 +28,7 @@ class HttpClientTest : public QObject {
         return log.empty() ? service::ContentService::Request{} : log.back();
     }
 
-private slots:
+  private slots:
     void initTestCase() { service.start(); }
     void init() {
         fixture::useOrigin(fixture::q(service->origin()));
@@ -48,8 +49,8 @@ private slots:
         QTest::newRow("blank is plus") << "a b" << QByteArray("a+b");
         QTest::newRow("tilde escaped") << "~" << QByteArray("%7E");
         QTest::newRow("reserved escaped") << "/+&=?#%" << QByteArray("%2F%2B%26%3D%3F%23%25");
-        QTest::newRow("utf-8 upper-case hex") << QString::fromUtf8("中é")
-                                              << QByteArray("%E4%B8%AD%C3%A9");
+        QTest::newRow("utf-8 upper-case hex")
+            << QString::fromUtf8("中é") << QByteArray("%E4%B8%AD%C3%A9");
         QTest::newRow("uyghur") << QString::fromUtf8("ئا") << QByteArray("%D8%A6%D8%A7");
     }
     void encodesQueriesAsForms() {
@@ -77,18 +78,18 @@ private slots:
         const QString info = "/app_tv_v1/user/info";
         QTest::newRow("token and ug") << QVariant("tok/1 a") << "ug" << info << false << true
                                       << QByteArray("auth=tok%2F1+a&lang=ug");
-        QTest::newRow("never logged in") << QVariant() << "" << info << false << true
-                                         << QByteArray("lang=ug");
-        QTest::newRow("logged out") << QVariant("") << "ug" << info << false << true
-                                    << QByteArray("lang=ug");
-        QTest::newRow("copied empty token") << QVariant("") << "ug" << info << true << true
-                                            << QByteArray("auth&lang=ug");
-        QTest::newRow("copied token keeps place") << QVariant("t") << "zh" << info << true << true
-                                                  << QByteArray("auth=t&lang=zh");
-        QTest::newRow("shouldAuth false") << QVariant("t") << "ug" << info << false << false
-                                          << QByteArray("lang=ug");
-        QTest::newRow("path query ignored") << QVariant() << "ug" << info + "?lang=zh&auth"
-                                            << false << true << QByteArray("lang=ug");
+        QTest::newRow("never logged in")
+            << QVariant() << "" << info << false << true << QByteArray("lang=ug");
+        QTest::newRow("logged out")
+            << QVariant("") << "ug" << info << false << true << QByteArray("lang=ug");
+        QTest::newRow("copied empty token")
+            << QVariant("") << "ug" << info << true << true << QByteArray("auth&lang=ug");
+        QTest::newRow("copied token keeps place")
+            << QVariant("t") << "zh" << info << true << true << QByteArray("auth=t&lang=zh");
+        QTest::newRow("shouldAuth false")
+            << QVariant("t") << "ug" << info << false << false << QByteArray("lang=ug");
+        QTest::newRow("path query ignored") << QVariant() << "ug" << info + "?lang=zh&auth" << false
+                                            << true << QByteArray("lang=ug");
     }
     void myGetAddsTokenAndLanguage() {
         QFETCH(QVariant, token);
@@ -121,17 +122,17 @@ private slots:
         QTest::newRow("code 1") << QByteArray(R"({"code":1,"msg":"","data":{}})")
                                 << QByteArray("application/json; charset=utf-8") << 200 << 1
                                 << "map";
-        QTest::newRow("text one is no code") << QByteArray(R"({"code":"1","msg":"","data":{}})")
-                                             << QByteArray("application/json") << 200 << -1
-                                             << "map";
-        QTest::newRow("not json type") << QByteArray(R"({"code":1})") << QByteArray("text/html")
-                                       << 200 << -1 << "text";
-        QTest::newRow("broken json") << QByteArray("{\"code\":") << QByteArray("application/json")
-                                     << 200 << -1 << "text";
-        QTest::newRow("empty body") << QByteArray() << QByteArray("application/json") << 200 << -1
-                                    << "none";
-        QTest::newRow("401 is a reply") << QByteArray(R"({"code":2})")
-                                        << QByteArray("application/json") << 401 << 2 << "map";
+        QTest::newRow("text one is no code")
+            << QByteArray(R"({"code":"1","msg":"","data":{}})") << QByteArray("application/json")
+            << 200 << -1 << "map";
+        QTest::newRow("not json type")
+            << QByteArray(R"({"code":1})") << QByteArray("text/html") << 200 << -1 << "text";
+        QTest::newRow("broken json")
+            << QByteArray("{\"code\":") << QByteArray("application/json") << 200 << -1 << "text";
+        QTest::newRow("empty body")
+            << QByteArray() << QByteArray("application/json") << 200 << -1 << "none";
+        QTest::newRow("401 is a reply")
+            << QByteArray(R"({"code":2})") << QByteArray("application/json") << 401 << 2 << "map";
     }
     void readsRepliesByTheRule() {
         QFETCH(QByteArray, body);
@@ -146,7 +147,7 @@ private slots:
         QCOMPARE(reply.isOk(), status / 100 == 2);
         QCOMPARE(reply.code().value_or(-1), qint64(code));
         QCOMPARE(reply.bodyText.value_or("<none>"), QString::fromUtf8(body));
-        const QString kind = reply.map() ? "map"
+        const QString kind = reply.map()                                   ? "map"
                              : std::holds_alternative<QString>(reply.body) ? "text"
                                                                            : "none";
         QCOMPARE(kind, bodyKind);
@@ -303,9 +304,34 @@ private slots:
         run(p->post("/app_tv_v1/tv_vip/order_query", form, QueryMap{{"auth", std::nullopt}}));
         sent = lastRequest();
         QCOMPARE(sent.rawQuery, std::string("auth"));
-        QVERIFY(sent.header("content-type").value_or("").starts_with("multipart/form-data; boundary="));
+        QVERIFY(
+            sent.header("content-type").value_or("").starts_with("multipart/form-data; boundary="));
         QCOMPARE(sent.form.at("type"), std::string("1"));
         QCOMPARE(sent.form.at("out_trade_no"), std::string("n o/中"));
+    }
+
+    void oversizedBodyFailsAsADroppedConnection_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("delivered");
+        QTest::newRow("at the cap") << kit::HttpClient::kMaxReplyBytes << true;
+        QTest::newRow("past the cap") << kit::HttpClient::kMaxReplyBytes + 1 << false;
+        QTest::newRow("far past the cap") << 4 * kit::HttpClient::kMaxReplyBytes << false;
+    }
+    void oversizedBodyFailsAsADroppedConnection() {
+        QFETCH(qint64, size);
+        QFETCH(bool, delivered);
+        std::string body = "{\"code\":1,\"msg\":\"";
+        body += std::string(size_t(size) - body.size() - 2, 'x') + "\"}";
+        service->setReply("/app_tv_v1/user/info", body);
+        const HttpReply reply = run(provider()->MyGet("/app_tv_v1/user/info", std::nullopt));
+        QCOMPARE(reply.isOk(), delivered);
+        if (delivered) {
+            QCOMPARE(qint64(reply.bodyText->size()), size);
+        } else {
+            QVERIFY(!reply.status);
+            QVERIFY(!reply.bodyText);
+            QCOMPARE(reply.failure, kit::Failure::Closed);
+        }
     }
 
     void logsNoSecrets() {
@@ -319,6 +345,31 @@ private slots:
         QVERIFY(!kit::config::redactedBody(R"({"auth":"tok123",)").contains("tok123"));
         QCOMPARE(kit::config::redactedUrl(QUrl("http://u:p@127.0.0.1:1/api.php/a?auth=tok#f")),
                  QString("http://127.0.0.1:1/api.php/a"));
+    }
+
+    void logMasksTheStoredTokenWhereverARepliesEchoesIt() {
+        // The reply repeats the request's address in an ordinary text, the token with it.
+        const QString token = QStringLiteral("tok/en+7 x");
+        fixture::setSetting("auth", token);
+        service->setReply("/app_tv_v1/user/info",
+                          R"({"code":1,"msg":"bad request /api.php/app_tv_v1/user/info?auth=)" +
+                              kit::formEncode(token).toStdString() +
+                              R"(&lang=ug","data":{"echo":")" + token.toStdString() + R"("}})");
+        static QStringList lines;
+        lines.clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("velmor.http.debug=true"));
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& line) { lines << line; });
+        const HttpReply reply = run(provider()->MyGet("/app_tv_v1/user/info", std::nullopt));
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+        QVERIFY(reply.isOk());
+        const QString log = lines.join('\n');
+        QVERIFY2(log.contains("->"), qPrintable(log));
+        QVERIFY2(!log.contains("tok"), qPrintable(log));
+        // Logged out, the value is no longer masked: it is no secret any more.
+        fixture::setSetting("auth", "");
+        QVERIFY(kit::config::redactedBody("x tok/en+7 x").contains("tok"));
     }
 };
 

@@ -1,8 +1,12 @@
+#include "../providers/http_peer.h"
 #include "ui/image_cache.h"
 #include "ui/network_image.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QFutureWatcher>
 #include <QImage>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,7 +19,7 @@ ui::ImageCache::Image image(int side) {
 
 class ImageCacheTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void init() {
         ui::ImageCache::instance().clear();
         ui::ImageCache::instance().setLimits(30, 31457280);
@@ -87,10 +91,50 @@ private slots:
         QVERIFY(!img.hasImage());
     }
 
+    void oversizedImageBodyIsDropped_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("a poster") << qint64(0) << true;
+        QTest::newRow("past the cap") << ui::NetworkImage::kMaxImageBytes + 1 << false;
+    }
+    void oversizedImageBodyIsDropped() {
+        // A valid picture followed by padding: a decoder reads the picture and ignores the rest,
+        // so only the cap keeps the whole body from being read and held.
+        QFETCH(qint64, size);
+        QFETCH(bool, shown);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImage(8, 8, QImage::Format_ARGB32).save(&buffer, "PNG");
+        QByteArray body = png;
+        if (size > body.size()) body += QByteArray(size - body.size(), '\0');
+        HttpPeer peer;
+        peer.respond = [&](const PeerRequest&) {
+            return HttpPeer::answer(200, "OK", {{"Content-Type", "image/png"}}, body);
+        };
+        ui::NetworkImage img;
+        QSignalSpy ready(&img, &ui::NetworkImage::ready);
+        img.load(peer.origin() + "/poster-" + QString::number(size) + ".png", 8,
+                 ui::NetworkImage::Fit::Width, false);
+        if (shown) {
+            QVERIFY(ready.wait(10000));
+        } else {
+            // Done once neither the download nor a decode is left.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !img.findChild<QNetworkReply*>() && !img.findChild<QFutureWatcherBase*>(), 10000);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(img.hasImage(), shown);
+        QCOMPARE(ready.count(), shown ? 1 : 0);
+    }
+
     void decodeSizeFollowsFit() {
-        QCOMPARE(ui::NetworkImage::targetSize(QSize(1000, 500), 270, ui::NetworkImage::Fit::Width), QSize(270, 135));
-        QCOMPARE(ui::NetworkImage::targetSize(QSize(1000, 500), 263, ui::NetworkImage::Fit::Height), QSize(526, 263));
-        QCOMPARE(ui::NetworkImage::targetSize(QSize(1000, 500), 440, ui::NetworkImage::Fit::Bound), QSize(440, 220));
+        QCOMPARE(ui::NetworkImage::targetSize(QSize(1000, 500), 270, ui::NetworkImage::Fit::Width),
+                 QSize(270, 135));
+        QCOMPARE(ui::NetworkImage::targetSize(QSize(1000, 500), 263, ui::NetworkImage::Fit::Height),
+                 QSize(526, 263));
+        QCOMPARE(ui::NetworkImage::targetSize(QSize(1000, 500), 440, ui::NetworkImage::Fit::Bound),
+                 QSize(440, 220));
     }
 };
 

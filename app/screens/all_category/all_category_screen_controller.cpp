@@ -6,6 +6,7 @@
 #include "kit/registry.h"
 #include "kit/time.h"
 #include "kit/translations.h"
+#include "kit/task.h"
 #include "ui/screen_scale.h"
 
 #include <QPointer>
@@ -38,7 +39,7 @@ void AllCategoryScreenController::onScroll() {
     if (distance < ui::h(400) && hasMore && !loading) {
         loading = true;
         page += 1;
-        getDate();
+        kit::spawn(getDate(), "getDate");
     }
 }
 
@@ -72,7 +73,7 @@ void AllCategoryScreenController::updateClickParamByItem(const AllFilterItem& it
         type.set(value.toLongLong());
     }
     page = 1;
-    getDate();
+    kit::spawn(getDate(), "getDate");
 }
 
 AllFilterItem AllCategoryScreenController::addOneItem(const QString& title, int value) const {
@@ -109,9 +110,19 @@ QCoro::Task<> AllCategoryScreenController::getDate() {
     const quint64 generation = askedPage == 1 ? ++generation_ : generation_;
     QPointer<AllCategoryScreenController> self = this;
     auto provider = provider_;
-    const kit::HttpReply reply =
-        co_await provider->getAllList(askedPage, type.value(), catId.value(), cityId.value(),
-                                      year.value(), hasType.value(), order.value());
+    kit::HttpReply reply;
+    try {
+        reply = co_await provider->getAllList(askedPage, type.value(), catId.value(),
+                                              cityId.value(), year.value(), hasType.value(),
+                                              order.value());
+    } catch (...) {
+        // A failure is a failed page: paging must not stay blocked behind `loading`.
+        if (self) {
+            loading = false;
+            if (askedPage > 1 && page == askedPage) page = askedPage - 1;
+        }
+        throw;
+    }
     if (!self) co_return;
     loading = false;
     if (generation != generation_) co_return;
@@ -144,7 +155,9 @@ QCoro::Task<> AllCategoryScreenController::getDate() {
 }
 
 void AllCurrentProvider::onInit() {
-    kit::singleShot(200, this, [] { kit::find<AllCategoryScreenController>()->getDate(); });
+    kit::singleShot(200, this, [] {
+        kit::spawn(kit::find<AllCategoryScreenController>()->getDate(), "getDate");
+    });
 }
 
 void AllCurrentProvider::onClose() {

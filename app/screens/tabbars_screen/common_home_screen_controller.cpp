@@ -20,6 +20,7 @@
 #include "kit/registry.h"
 #include "kit/time.h"
 #include "kit/translations.h"
+#include "kit/task.h"
 #include "services/app_info.h"
 #include "services/keep_awake.h"
 #include "ui/screen_scale.h"
@@ -167,7 +168,7 @@ void CommonHomeScreenController::onInit() {
         return self->_signPlatformCallHandler(std::move(call));
     });
 
-    updateApp();
+    kit::spawn(updateApp(), "updateApp");
 
     // The focus look is always drawn from the focus state (the views never follow the last input
     // device), which is the keyboard-style highlight everywhere: nothing to switch.
@@ -177,10 +178,12 @@ void CommonHomeScreenController::onInit() {
     scrollToTopSubscription = EventBusUtils::_getInstance().bus.on<HomeScrollToTopEvent>(
         this, [this](const HomeScrollToTopEvent&) { scrollToTop(); });
 
-    kit::singleShot(kGuideDelayMs, this, [this] { checkPlayerGuide(); });
+    kit::singleShot(kGuideDelayMs, this, [this] {
+        kit::spawn(checkPlayerGuide(), "checkPlayerGuide");
+    });
 
     connect(scrollController, &ui::ScrollController::offsetChanged, this, [this] { onScroll(); });
-    getTopTitle([this] { startFirstPage(); });
+    kit::spawn(getTopTitle([this] { startFirstPage(); }), "getTopTitle");
 }
 
 void CommonHomeScreenController::onClose() { scrollToTopSubscription.cancel(); }
@@ -189,7 +192,7 @@ void CommonHomeScreenController::startFirstPage() {
     page = 1;
     loadingMore.set(false);
     hasMore = true;
-    getDate();
+    kit::spawn(getDate(), "getDate");
     kit::FrameScheduler::instance().addPostFrameCallback(
         [this] {
             kit::singleShot(kInitialFocusMs, this, [this] {
@@ -339,7 +342,7 @@ void CommonHomeScreenController::onScroll() {
     if (offset > scrollController->maxScrollExtent() - ui::h(kPagingDistance) && hasMore &&
         !loadingMore() && !firstLoading()) {
         page += 1;
-        getDate();
+        kit::spawn(getDate(), "getDate");
     }
 }
 
@@ -365,7 +368,7 @@ void CommonHomeScreenController::bigTitleSelected(const QString& type) {
     page = 1;
     loadingMore.set(false);
     hasMore = true;
-    getDate();
+    kit::spawn(getDate(), "getDate");
 }
 
 MyFocusNode* CommonHomeScreenController::getTopButtonFocus(const QString& type, int /*position*/) {
@@ -473,7 +476,7 @@ QCoro::Task<MethodResult> CommonHomeScreenController::_platformCallHandler(Metho
         const auto index = integerArgument(map, QStringLiteral("index"));
         const auto duration = integerArgument(map, QStringLiteral("duration"));
         if (!vid || !index || !duration) co_return badArgument(method);
-        updateVideoProgress(*vid, *index, *duration);
+        kit::spawn(updateVideoProgress(*vid, *index, *duration), "updateVideoProgress");
         co_return MethodResult::success();
     }
     if (method == QLatin1String("playerGuideActivityFinished")) {

@@ -5,6 +5,7 @@
 #include "views/raised_button_look.h"
 
 #include "kit/navigator.h"
+#include "kit/task.h"
 #include "kit/time.h"
 #include "kit/translations.h"
 #include "services/settings_store.h"
@@ -53,7 +54,8 @@ LoginPromptSheet::LoginPromptSheet(std::function<void()> onLogin, std::function<
         },
         this);
     login_ = new LoginButton(
-        kit::tr("كىرىش"), true, [this] { runLoginFlow(onLogin_, onNoLogin_); }, this);
+        kit::tr("كىرىش"), true,
+        [this] { kit::spawn(runLoginFlow(onLogin_, onNoLogin_), "runLoginFlow"); }, this);
     // The sheet fills the window before the scale follows the window's new size.
     connect(&ui::Screen::notifier(), &ui::ScreenNotifier::windowSizeChanged, this, [this] {
         layoutButtons();
