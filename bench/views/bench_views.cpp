@@ -14,7 +14,6 @@
 #include "models/home_recommand_entity.h"
 #include "models/opera_home_entity.h"
 #include "providers/home_cache_provider.h"
-#include "service/content_service.h"
 #include "services/paths.h"
 #include "services/settings_store.h"
 #include "tools/my_widget_order_traversal_policy.h"
@@ -40,7 +39,11 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QKeyEvent>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -89,6 +92,25 @@ void addRows(ui::ScrollView* list) {
         r.recommendForyou.begin(),
         r.recommendForyou.begin() + std::min<size_t>(6, r.recommendForyou.size()));
     list->addWidget(new Recommand6GridLoadMore(r.recommendForyouCatTitle, six, true, false));
+}
+
+// A loopback port nobody listens on now.
+int freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+bool waitForListening(int port) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 10000) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(port));
+        if (socket.waitForConnected(200)) return true;
+        QThread::msleep(50);
+    }
+    return false;
 }
 
 // The resident memory now, with the heap's free pages handed back first, in MiB.
@@ -245,9 +267,16 @@ int main(int argc, char** argv) {
     services::paths::setTempRoot(temp.path());  // an empty disk cache for the cold run
     services::SettingsStore::instance().init(temp.filePath(QStringLiteral("settings.json")));
     ui::Screen::setWindowSize(QSize(1920, 1080));
-    service::ContentService service;
-    if (service.start() <= 0) return 1;
-    qputenv("VELMOR_API_BASE", QByteArray::fromStdString(service.origin()));
+    // The service runs in a process of its own: it draws every poster it serves with QPainter
+    // on its worker threads, and their font caches and heaps are not the page's memory.
+    QProcess service;
+    const int port = freePort();
+    service.setProgram(QStringLiteral(VELMOR_BENCH_SERVICE));
+    service.setArguments({QStringLiteral("--port"), QString::number(port)});
+    service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    service.start();
+    if (!service.waitForStarted() || !waitForListening(port)) return 1;
+    qputenv("VELMOR_API_BASE", QStringLiteral("http://127.0.0.1:%1").arg(port).toUtf8());
     HomeCacheProvider provider;
     Feeds f;
     f.recommend = HomeRecommandEntity::fromJson(await(provider.getRecommand(1)));
@@ -256,5 +285,7 @@ int main(int argc, char** argv) {
     feeds = &f;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    service.terminate();
+    service.waitForFinished();
     return 0;
 }
