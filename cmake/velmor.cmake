@@ -59,7 +59,7 @@ endfunction()
 # other libraries' header folders alone: their QT_<MODULE>_LIB macros differ from target to
 # target, and none of these headers looks at them. Qt Test stays out for that reason (qtest.h
 # does look, and Qt Test gives every folder its own QT_TESTCASE_BUILDDIR).
-add_library(velmor_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch_owner.cpp)
+add_library(velmor_pch OBJECT EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/pch_owner.cpp)
 target_link_libraries(velmor_pch PRIVATE Qt6::Core velmor_warnings)
 foreach(_t Qt6::Gui Qt6::Widgets Qt6::Network QCoro6::Core QCoro6::Network nlohmann_json::nlohmann_json)
   target_include_directories(velmor_pch SYSTEM PRIVATE $<TARGET_PROPERTY:${_t},INTERFACE_INCLUDE_DIRECTORIES>)
@@ -78,7 +78,15 @@ function(_velmor_collect_targets dir out)
   set(${out} ${_targets} PARENT_SCOPE)
 endfunction()
 
+# Off by default: on the machines measured (virtual, GCC 12, RelWithDebInfo) the 235 MB header
+# costs each source more system time (page faults on the header's pages) than it saves in
+# parsing, so a whole build took more CPU time with it than without.
+option(VELMOR_PRECOMPILE_HEADERS "Reuse one precompiled header for Qt, QCoro and nlohmann in every target" OFF)
+
 function(velmor_precompile_headers)
+  if(NOT VELMOR_PRECOMPILE_HEADERS)
+    return()
+  endif()
   _velmor_collect_targets(${PROJECT_SOURCE_DIR} _targets)
   foreach(_t ${_targets})
     get_target_property(_type ${_t} TYPE)

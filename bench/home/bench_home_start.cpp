@@ -10,6 +10,11 @@
 // fetched and decoded anew; the system's file cache stays warm, as on a second start of a day.
 // start_probe (LD_PRELOAD) reports the milestones from inside the process; see there.
 //
+// The yardstick: before each run of `video`, bench_bare_window (a Qt Widgets program that opens
+// a 1280 x 720 window and quits at its first paint) is started the same way, so both share the
+// machine's state of the moment; the summary gives the ratio of the medians of their starts to
+// the first frame. A ratio near 1 means that the program adds little to what Qt itself costs.
+//
 // bench_home_start [runs=5], with QT_QPA_PLATFORM as the program should use it (default
 // offscreen).
 
@@ -60,7 +65,8 @@ double peakResidentMiB(qint64 pid) {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return 0;
 }
 
@@ -79,22 +85,53 @@ bool waitFor(QProcess& process, qint64 deadline, Done done) {
     return true;
 }
 
+// The environment of a cold start: an empty home, cache and settings folder under home.
+QProcessEnvironment coldEnvironment(const QTemporaryDir& home) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("VELMOR_BENCH_REPORT"), home.filePath(QStringLiteral("report")));
+    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
+}
+
+// The bare window's start to its first paint, in ms.
+std::optional<double> bareStart(const QString& bare) {
+    QTemporaryDir home;
+    const QString report = home.filePath(QStringLiteral("report"));
+    QProcess process;
+    process.setProcessEnvironment(coldEnvironment(home));
+    process.setProgram(bare);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    const qint64 started = monotonicNs();
+    process.start();
+    if (!process.waitForStarted() || !process.waitForFinished(kTimeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        std::fprintf(stderr, "bare window run failed: it did not start or did not quit\n");
+        return std::nullopt;
+    }
+    const std::optional<QList<QByteArray>> frame = reportLine(report, "first_frame");
+    if (!frame) {
+        std::fprintf(stderr, "bare window run failed: no first paint\n");
+        return std::nullopt;
+    }
+    return double(frame->at(0).toLongLong() - started) / 1e6;
+}
+
 std::optional<Run> coldStart(const QString& video, const QString& probe) {
     service::ContentService svc;
     if (svc.start() < 0) return std::nullopt;
     QTemporaryDir home;
     const QString report = home.filePath(QStringLiteral("report"));
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    QProcessEnvironment env = coldEnvironment(home);
     env.insert(QStringLiteral("VELMOR_API_BASE"), QString::fromStdString(svc.origin()));
-    env.insert(QStringLiteral("VELMOR_BENCH_REPORT"), report);
     env.insert(QStringLiteral("LD_PRELOAD"), probe);
-    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
     QProcess process;
     process.setProcessEnvironment(env);
@@ -124,7 +161,9 @@ std::optional<Run> coldStart(const QString& video, const QString& probe) {
     process.waitForFinished();
     if (!shown || !paged) {
         std::fprintf(stderr, "run failed: %s\n",
-                     !frame ? "no first frame" : !posters ? "posters never all shown" : "page 3 never asked for");
+                     !frame     ? "no first frame"
+                     : !posters ? "posters never all shown"
+                                : "page 3 never asked for");
         return std::nullopt;
     }
     run.firstFrameMs = double(frame->at(0).toLongLong() - started) / 1e6;
@@ -133,9 +172,14 @@ std::optional<Run> coldStart(const QString& video, const QString& probe) {
     return run;
 }
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 void summary(const char* label, std::vector<double> values, const char* unit) {
     std::sort(values.begin(), values.end());
-    std::printf("%-34s median %8.1f %s   min %8.1f   max %8.1f\n", label, values[values.size() / 2], unit,
+    std::printf("%-34s median %8.1f %s   min %8.1f   max %8.1f\n", label, median(values), unit,
                 values.front(), values.back());
 }
 
@@ -146,22 +190,31 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const QString video = QStringLiteral(VELMOR_BENCH_VIDEO);
     const QString probe = QStringLiteral(VELMOR_BENCH_PROBE);
+    const QString bare = QStringLiteral(VELMOR_BENCH_BARE);
 
-    std::vector<double> firstFrame, posters, peak;
+    std::vector<double> firstFrame, posters, peak, bareFrame;
     int posterCount = 0;
     for (int i = 0; i < runs; ++i) {
+        const std::optional<double> bareMs = bareStart(bare);
+        if (!bareMs) return 1;
+        bareFrame.push_back(*bareMs);
+        std::printf("run %d: bare window first paint %.1f ms\n", i + 1, *bareMs);
         const std::optional<Run> run = coldStart(video, probe);
         if (!run) return 1;
         firstFrame.push_back(run->firstFrameMs);
         posters.push_back(run->postersMs);
         peak.push_back(run->peakMiB);
         posterCount = run->posters;
-        std::printf("run %d: first frame %.1f ms, %d posters %.1f ms, peak after 3 pages %.1f MiB\n", i + 1,
-                    run->firstFrameMs, run->posters, run->postersMs, run->peakMiB);
+        std::printf(
+            "run %d: first frame %.1f ms, %d posters %.1f ms, peak after 3 pages %.1f MiB\n", i + 1,
+            run->firstFrameMs, run->posters, run->postersMs, run->peakMiB);
     }
     std::printf("\n%d cold starts, %d posters visible\n", runs, posterCount);
     summary("start to first frame of home", firstFrame, "ms ");
     summary("start to all visible posters", posters, "ms ");
     summary("peak RSS after 3 feed pages", peak, "MiB");
+    summary("bare window start to first paint", bareFrame, "ms ");
+    std::printf("%-34s %.2f\n", "first frame of home / bare window",
+                median(firstFrame) / median(bareFrame));
     return 0;
 }

@@ -3,7 +3,9 @@
 //  - a home-like page of 14 rows built from the recommend, series and cartoon feeds: the time
 //    from building the rows to the first frame, and to every poster in the window shown; the
 //    first run starts with empty image caches (every poster downloaded, decoded), later runs
-//    with the disk cache warm and the decoded-image cache cleared; peak memory (ru_maxrss);
+//    with the disk cache warm and the decoded-image cache cleared; peak memory (ru_maxrss), and
+//    the resident memory left after each build (VmRSS once malloc has handed back its free
+//    pages): across the 20 warm builds it must level off, or each build keeps something;
 //  - one arrow-key move along a row of 60 poster cards under the home traversal policy: the key
 //    handling, the focus change, the reveal scroll's start and the
 //    listeners (the scroll animation itself runs between the timed moves).
@@ -12,7 +14,6 @@
 #include "models/home_recommand_entity.h"
 #include "models/opera_home_entity.h"
 #include "providers/home_cache_provider.h"
-#include "service/content_service.h"
 #include "services/paths.h"
 #include "services/settings_store.h"
 #include "tools/my_widget_order_traversal_policy.h"
@@ -26,17 +27,27 @@
 #include "kit/navigator.h"
 #include "ui/focus/focus_manager.h"
 #include "ui/image_cache.h"
-#include "ui/scroll/scroll_view.h"
 #include "ui/screen_scale.h"
+#include "ui/scroll/scroll_view.h"
 
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QKeyEvent>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
-#include <sys/resource.h>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -77,9 +88,40 @@ void addRows(ui::ScrollView* list) {
     list->addWidget(new Opera6Button(o.cattur, 0xCC2163E9, 2));
     list->addWidget(new Opera3GridMore(feeds->cartoon.data.toplam, true));
     list->addWidget(new RecommandSmallList(o.hotTvCatTitle, o.hotTv));
-    std::vector<CommonItemVideo> six(r.recommendForyou.begin(),
-                                     r.recommendForyou.begin() + std::min<size_t>(6, r.recommendForyou.size()));
+    std::vector<CommonItemVideo> six(
+        r.recommendForyou.begin(),
+        r.recommendForyou.begin() + std::min<size_t>(6, r.recommendForyou.size()));
     list->addWidget(new Recommand6GridLoadMore(r.recommendForyouCatTitle, six, true, false));
+}
+
+// A loopback port nobody listens on now.
+int freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+bool waitForListening(int port) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 10000) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(port));
+        if (socket.waitForConnected(200)) return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+// The resident memory now, with the heap's free pages handed back first, in MiB.
+double residentMiB() {
+    malloc_trim(0);
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
 }
 
 // Cards whose box meets the window and that have an address to show.
@@ -97,9 +139,11 @@ QList<CardBase*> visibleCards(QWidget* root) {
 void BM_HomePage14Rows(benchmark::State& state) {
     int posters = 0;
     double firstFrameMs = 0, postersMs = 0;
+    std::vector<double> resident;
     for (auto _ : state) {
         ui::ImageCache::instance().clear();
-        QWidget root;
+        auto root_ = std::make_unique<QWidget>();
+        QWidget& root = *root_;
         root.resize(1920, 1080);
         QElapsedTimer clock;
         clock.start();
@@ -129,6 +173,15 @@ void BM_HomePage14Rows(benchmark::State& state) {
         firstFrameMs += first;
         postersMs += shown;
         posters = int(cards.size());
+        // The page goes as the home page's tabs let theirs go; what it leaves behind stays.
+        state.PauseTiming();
+        root_.reset();
+        QThreadPool::globalInstance()->waitForDone();  // decodes of posters still on their way
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        resident.push_back(residentMiB());
+        std::fprintf(stderr, "build %zu: resident %.1f MiB\n", resident.size(), resident.back());
+        state.ResumeTiming();
     }
     state.counters["first_frame_ms"] = firstFrameMs / double(state.iterations());
     state.counters["posters_shown_ms"] = postersMs / double(state.iterations());
@@ -136,10 +189,24 @@ void BM_HomePage14Rows(benchmark::State& state) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_rss_MiB"] = usage.ru_maxrss / 1024.0;
+    state.counters["rss_first_MiB"] = resident.front();
+    state.counters["rss_last_MiB"] = resident.back();
+    // Levelled off: the last 10 builds within 5 MiB of each other.
+    const auto last = resident.end() - std::min<std::ptrdiff_t>(10, std::ssize(resident));
+    const auto [low, high] = std::minmax_element(last, resident.end());
+    state.counters["rss_last10_spread_MiB"] = *high - *low;
 }
 // Cold: empty disk cache (the first run of the process). Warm: the posters on disk.
-BENCHMARK(BM_HomePage14Rows)->Name("HomePage14Rows/cold")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HomePage14Rows)->Name("HomePage14Rows/warm")->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HomePage14Rows)
+    ->Name("HomePage14Rows/cold")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HomePage14Rows)
+    ->Name("HomePage14Rows/warm")
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ArrowMoveRow60(benchmark::State& state) {
     const bool home = state.range(0) == 1;
@@ -154,7 +221,8 @@ void BM_ArrowMoveRow60(benchmark::State& state) {
     navigator.start("/");
     std::vector<CommonItemVideo> items;
     for (int i = 0; i < 60; ++i) {
-        CommonItemVideo v = feeds->recommend.data.hotTv[size_t(i) % feeds->recommend.data.hotTv.size()];
+        CommonItemVideo v =
+            feeds->recommend.data.hotTv[size_t(i) % feeds->recommend.data.hotTv.size()];
         v.vid = 100000 + i;
         items.push_back(v);
     }
@@ -183,7 +251,11 @@ void BM_ArrowMoveRow60(benchmark::State& state) {
     state.counters["unmoved"] = unmoved;
     ui::FocusManager::instance().unbind();
 }
-BENCHMARK(BM_ArrowMoveRow60)->ArgName("home_policy")->Arg(1)->Iterations(236)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ArrowMoveRow60)
+    ->ArgName("home_policy")
+    ->Arg(1)
+    ->Iterations(236)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -195,9 +267,16 @@ int main(int argc, char** argv) {
     services::paths::setTempRoot(temp.path());  // an empty disk cache for the cold run
     services::SettingsStore::instance().init(temp.filePath(QStringLiteral("settings.json")));
     ui::Screen::setWindowSize(QSize(1920, 1080));
-    service::ContentService service;
-    if (service.start() <= 0) return 1;
-    qputenv("VELMOR_API_BASE", QByteArray::fromStdString(service.origin()));
+    // The service runs in a process of its own: it draws every poster it serves with QPainter
+    // on its worker threads, and their font caches and heaps are not the page's memory.
+    QProcess service;
+    const int port = freePort();
+    service.setProgram(QStringLiteral(VELMOR_BENCH_SERVICE));
+    service.setArguments({QStringLiteral("--port"), QString::number(port)});
+    service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    service.start();
+    if (!service.waitForStarted() || !waitForListening(port)) return 1;
+    qputenv("VELMOR_API_BASE", QStringLiteral("http://127.0.0.1:%1").arg(port).toUtf8());
     HomeCacheProvider provider;
     Feeds f;
     f.recommend = HomeRecommandEntity::fromJson(await(provider.getRecommand(1)));
@@ -206,5 +285,7 @@ int main(int argc, char** argv) {
     feeds = &f;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    service.terminate();
+    service.waitForFinished();
     return 0;
 }
