@@ -30,6 +30,39 @@ class DialogsTest : public QObject {
         return e;
     }
 
+    // Opens one dialog of each kind, numbered as the tables below use them.
+    static void openDialog(int kind, kit::Rx<QString>& value, const char* updateName = "1") {
+        switch (kind) {
+            case 0:
+                ShowErrorDialog(QStringLiteral("bad"));
+                break;
+            case 1:
+                ShowSuccessDialog(QStringLiteral("ok"));
+                break;
+            case 2:
+                ShowWaitingDialog();
+                break;
+            case 3:
+                ShowNumberKeyboard(QStringLiteral("phone"), QStringLiteral("hint"), value);
+                break;
+            case 4:
+                ShowLoginDialog([] {});
+                break;
+            case 5:
+                ShowLangDialog();
+                break;
+            case 6:
+                ShowMovieDetailDescriptionDialog("t", "c", "s");
+                break;
+            case 7:
+                showUpdateDialogWindows(updateReply(updateName));
+                break;
+            case 8:
+                showUpdateDialog(updateReply(updateName));
+                break;
+        }
+    }
+
   private slots:
     void initTestCase() { app = std::make_unique<DialogApp>(); }
     void cleanupTestCase() { app.reset(); }
@@ -94,35 +127,7 @@ class DialogsTest : public QObject {
         QFETCH(int, kind);
         QFETCH(bool, closes);
         kit::Rx<QString> value(QStringLiteral("hint"));
-        switch (kind) {
-            case 0:
-                ShowErrorDialog(QStringLiteral("bad"));
-                break;
-            case 1:
-                ShowSuccessDialog(QStringLiteral("ok"));
-                break;
-            case 2:
-                ShowWaitingDialog();
-                break;
-            case 3:
-                ShowNumberKeyboard(QStringLiteral("phone"), QStringLiteral("hint"), value);
-                break;
-            case 4:
-                ShowLoginDialog([] {});
-                break;
-            case 5:
-                ShowLangDialog();
-                break;
-            case 6:
-                ShowMovieDetailDescriptionDialog("t", "c", "s");
-                break;
-            case 7:
-                showUpdateDialogWindows(updateReply("1"));
-                break;
-            case 8:
-                showUpdateDialog(updateReply("1"));
-                break;
-        }
+        openDialog(kind, value);
         DialogApp::settle();
         kit::Route* dialog = DialogApp::top();
         QVERIFY(dialog->isDialog());
@@ -142,51 +147,32 @@ class DialogsTest : public QObject {
         QTest::addColumn<double>("designWidth");  // of the item checked
         QTest::addColumn<int>("unscaledWidth");   // padding that does not scale
         QTest::newRow("error notice") << 0 << 800.0 << 2 * AlertPanel::kContentPadding;
-        QTest::newRow("number keyboard's middle key") << 1 << 160.0 << 0;
-        QTest::newRow("language chooser's button") << 2 << 1000.0 << 0;
-        QTest::newRow("description sheet's button") << 3 << 1600.0 << 0;
-        QTest::newRow("update dialog's button") << 4 << 300.0 << 0;
+        QTest::newRow("number keyboard's middle key") << 3 << 160.0 << 0;
+        QTest::newRow("language chooser's button") << 5 << 1000.0 << 0;
+        QTest::newRow("description sheet's button") << 6 << 1600.0 << 0;
+        QTest::newRow("update dialog's button") << 7 << 300.0 << 0;
         QTest::newRow("login prompt's login button")
-            << 5 << 280.0 << 2 * button_look::kHorizontalPadding;
+            << 4 << 280.0 << 2 * button_look::kHorizontalPadding;
     }
     void dialogsFollowTheWindowSize() {
         QFETCH(int, kind);
         QFETCH(double, designWidth);
         QFETCH(int, unscaledWidth);
         kit::Rx<QString> value(QStringLiteral("hint"));
-        switch (kind) {
-            case 0:
-                ShowErrorDialog(QStringLiteral("bad"));
-                break;
-            case 1:
-                ShowNumberKeyboard(QStringLiteral("phone"), QStringLiteral("hint"), value);
-                break;
-            case 2:
-                ShowLangDialog();
-                break;
-            case 3:
-                ShowMovieDetailDescriptionDialog("t", "c", "s");
-                break;
-            case 4:
-                showUpdateDialogWindows(updateReply("0"));
-                break;
-            case 5:
-                ShowLoginDialog([] {});
-                break;
-        }
+        openDialog(kind, value, "0");
         DialogApp::settle();
         QWidget* content = DialogApp::top()->content();
         auto item = [&]() -> QWidget* {
             switch (kind) {
-                case 1:
-                    return static_cast<NumberKeyboardPanel*>(content)->pad()->keyView("5");
-                case 2:
-                    return static_cast<LangSheet*>(content)->uyghurButton();
                 case 3:
-                    return static_cast<DescriptionSheet*>(content)->backButton();
-                case 4:
-                    return static_cast<UpdateDialogBase*>(content)->updateButton();
+                    return static_cast<NumberKeyboardPanel*>(content)->pad()->keyView("5");
                 case 5:
+                    return static_cast<LangSheet*>(content)->uyghurButton();
+                case 6:
+                    return static_cast<DescriptionSheet*>(content)->backButton();
+                case 7:
+                    return static_cast<UpdateDialogBase*>(content)->updateButton();
+                case 4:
                     return static_cast<LoginPromptSheet*>(content)->loginButton();
                 default:
                     return content;
@@ -206,7 +192,7 @@ class DialogsTest : public QObject {
                      qPrintable(where));
             // The login button stands at the panel's right end, 40 inside it; the rest in the
             // middle.
-            const double centre = kind == 5
+            const double centre = kind == 4
                                       ? size.width() / 2.0 + (400 - 40) * scale - r.width() / 2.0
                                       : size.width() / 2.0;
             QVERIFY2(qAbs((r.left() + r.width() / 2.0) - centre) <= 1.5, qPrintable(where));
