@@ -1,6 +1,7 @@
 #include "tools/current_player_controller.h"
 
-CurrentPlayerController::CurrentPlayerController() : data(placeholderDetail()) {}
+CurrentPlayerController::CurrentPlayerController()
+    : data(std::make_shared<VideoDetailEntity>(placeholderDetail())) {}
 
 VideoDetailEntity CurrentPlayerController::placeholderDetail() {
     VideoDetailEntity e;
@@ -20,7 +21,7 @@ VideoDetailEntity CurrentPlayerController::placeholderDetail() {
 }
 
 std::optional<ChildList> CurrentPlayerController::getCurrentItem() const {
-    for (const ChildList& episode : data.value().data.view.childList) {
+    for (const ChildList& episode : data.value()->data.view.childList) {
         if (episode.index && *episode.index == currentIndex.value()) return episode;
     }
     return std::nullopt;

@@ -57,7 +57,7 @@ QCoro::Task<> goToPlayerPage() {
     auto provider = kit::find<PlayerProvider>();
     const QString sign = co_await provider->getVideoSign();
     auto current = kit::find<CurrentPlayerController>();
-    const qint64 titleId = current->data.value().data.view.id.value_or(0);
+    const qint64 titleId = current->data.value()->data.view.id.value_or(0);
     const std::optional<Video> row = co_await getVideoInfo(titleId);
     // The in-app player reads everything from the current-player state and fetches the
     // signature itself; the resume decision serves the native player of other platforms only.

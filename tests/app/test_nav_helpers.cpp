@@ -140,12 +140,12 @@ private slots:
     void currentItem() {
         CurrentPlayerController c;
         QVERIFY(!c.getCurrentItem());  // the placeholder has no episodes
-        c.data.set(detailWithEpisode(4, 0));
+        c.data.set(std::make_shared<VideoDetailEntity>(detailWithEpisode(4, 0)));
         c.currentIndex.set(7);
         QVERIFY(!c.getCurrentItem());
         c.currentIndex.set(4);
         QCOMPARE(c.getCurrentItem()->index, qint64(4));
-        QCOMPARE(c.data.value().data.view.isVip, true);
+        QCOMPARE(c.data.value()->data.view.isVip, true);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "views/icon_font.h"
 #include "views/login_button.h"
 #include "views/my_material_button.h"
+#include "views/page_back_button.h"
 
 #include <QRawFont>
 
@@ -90,6 +91,35 @@ class ButtonsTest : public QObject {
         QVERIFY(face.red() == face.green() && face.green() == face.blue());
         // Rounded ends: the corner stays clear.
         QVERIFY(focused.pixelColor(1, 1).rgb() != QColor(0xFFFFC801).rgb());
+    }
+
+    // The page back button goes back one route by the activate key and by a click, whoever owns
+    // its node; it is gold with the focus and keeps its label in both languages.
+    void pageBackButton() {
+        for (const bool ownNode : {true, false}) {
+            DialogApp::navigator().push(QStringLiteral("/hot"));
+            DialogApp::settle();
+            QWidget* page = DialogApp::top()->content();
+            ui::FocusNode external(QStringLiteral("external back"));
+            auto* back = new PageBackButton(page, ownNode ? nullptr : &external);
+            back->move(10, 10);
+            back->show();
+            QVERIFY(back->width() > back->height());
+            back->focusNode()->requestFocus();
+            DialogApp::settle();
+            const QImage focused = back->grab().toImage();
+            QCOMPARE(focused.pixelColor(back->width() / 2, 3).rgb(), QColor(0xFFFFC801).rgb());
+            app->key(Qt::Key_Return);
+            QCOMPARE(DialogApp::names(), QStringList{QStringLiteral("/")});
+        }
+        DialogApp::navigator().push(QStringLiteral("/hot"));
+        DialogApp::settle();
+        auto* back = new PageBackButton(DialogApp::top()->content());
+        back->show();
+        app->clickWidget(back);
+        QCOMPARE(DialogApp::depth(), 1);
+        kit::Translations::instance().setLocale(QStringLiteral("zh"), QStringLiteral("CN"));
+        QCOMPARE(PageBackButton::label(), QStringLiteral("قايتىش"));
     }
 
     // Without autofocus a login button never takes the focus by itself.

@@ -1,0 +1,80 @@
+#include "views/page_back_button.h"
+
+#include "views/icon_font.h"
+#include "views/view_style.h"
+
+#include "kit/navigator.h"
+#include "kit/translations.h"
+#include "ui/screen_scale.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <cmath>
+
+namespace {
+
+constexpr double kSize = 30;
+constexpr double kGap = 8;
+constexpr double kPaddingX = 16;
+constexpr double kPaddingY = 8;
+
+class BackFace : public QWidget {
+  public:
+    BackFace() {
+        setFocusPolicy(Qt::NoFocus);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const auto* button = qobject_cast<const MyMaterialButton*>(parentWidget());
+        const QColor color = button && button->isFocused() ? Qt::black : Qt::white;
+        const double icon = ui::w(kSize);
+        const QFont font = views::uiFont(kSize);
+        const QString text = PageBackButton::label();
+        const double textWidth = QFontMetricsF(font).horizontalAdvance(text);
+        const double total = icon + ui::w(kGap) + textWidth;
+        const double x = (width() - total) / 2;
+        IconFont::paint(p, QRectF(x, (height() - icon) / 2, icon, icon),
+                        IconFont::standard(IconFont::Standard::ArrowBack), color, icon);
+        p.setFont(font);
+        p.setPen(color);
+        // The label is one Uyghur word: drawn right to left inside its own box after the arrow.
+        QTextOption option(Qt::AlignLeft | Qt::AlignVCenter);
+        option.setTextDirection(Qt::RightToLeft);
+        p.drawText(QRectF(x + icon + ui::w(kGap), 0, textWidth + 1, height()), text, option);
+    }
+};
+
+}  // namespace
+
+PageBackButton::PageBackButton(QWidget* parent, ui::FocusNode* node)
+    : MyMaterialButton(
+          new BackFace, node ? node : new ui::FocusNode(QStringLiteral("back")), [](bool) {},
+          [] { kit::Navigator::instance().back(); }, ButtonShape::stadium(), parent) {
+    if (!node) focusNode()->setParent(this);
+    connect(this, &ui::FocusableWidget::focusChanged, this, [this] {
+        if (content()) content()->update();
+    });
+    connect(&ui::Screen::notifier(), &ui::ScreenNotifier::windowSizeChanged, this,
+            [this] { relayout(); });
+    relayout();
+}
+
+QString PageBackButton::label() {
+    return kit::tr("قايتىش");
+}
+
+QSize PageBackButton::sizeHint() const {
+    const QFontMetricsF metrics(views::uiFont(kSize));
+    const double width =
+        ui::w(kSize) + ui::w(kGap) + metrics.horizontalAdvance(label()) + 2 * ui::w(kPaddingX);
+    const double height = qMax(ui::w(kSize), metrics.height()) + 2 * ui::w(kPaddingY);
+    return {int(std::ceil(width)), int(std::ceil(height))};
+}
+
+void PageBackButton::relayout() {
+    resize(sizeHint());
+}
