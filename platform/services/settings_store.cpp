@@ -2,9 +2,9 @@
 
 #include "services/paths.h"
 #include "services/secret_box.h"
+#include "services/settings_data.h"
 
 #include "kit/config.h"
-#include "kit/json.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -16,14 +16,10 @@
 #include <QTextStream>
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 namespace services {
 
 namespace {
-
-using Json = kit::json::Json;
 
 // QSaveFile writes beside the file under "<name>.XXXXXX" and renames at commit; a save killed
 // before that leaves the temporary behind. One that old is no save in progress.
@@ -46,36 +42,17 @@ void removeStaleTemporaries(const QString& path) {
     }
 }
 
-const char* const AuthKey = "auth";
-// Binds the sealed token to its place: a sealed value moved under another key does not open.
-const QByteArray AuthContext = QByteArrayLiteral("velmor.settings.auth.v1");
+const char* const AuthKey = SettingsData::AuthKey;
 
 void consoleLine(const QString& line) {
     QTextStream(stdout) << line << '\n';
-}
-
-std::string keyOf(const QString& key) {
-    return key.toStdString();
-}
-
-QString textOf(const Json& j) {
-    return QString::fromStdString(j.get<std::string>());
-}
-
-std::optional<QByteArray> base64Field(const Json& object, const char* name) {
-    const auto it = object.find(name);
-    if (it == object.end() || !it->is_string()) return std::nullopt;
-    const auto decoded = QByteArray::fromBase64Encoding(
-        QByteArray::fromStdString(it->get<std::string>()), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded) return std::nullopt;
-    return *decoded;
 }
 
 }  // namespace
 
 struct SettingsStore::Impl {
     QString path;
-    Json data = Json::object();  // `auth`, when it opened, held as the plain token
+    SettingsData data;  // `auth`, when it opened, held as the plain token
     bool persistent = true;
     bool savePending = false;
     bool dirty = false;
@@ -84,34 +61,16 @@ struct SettingsStore::Impl {
 
     void load();
     void publishAuth();
-    QByteArray serialise();
-    void unsealAuth();
 };
-
-void SettingsStore::Impl::unsealAuth() {
-    const auto it = data.find(AuthKey);
-    if (it == data.end() || !it->is_object()) return;
-    const Json& sealed = *it;
-    const auto v = sealed.find("v");
-    const auto nonce = base64Field(sealed, "nonce");
-    const auto ct = base64Field(sealed, "ct");
-    if (v == sealed.end() || !v->is_number_integer() || v->get<int64_t>() != 1 || !nonce || !ct)
-        return;
-    const auto plain = box->open({*nonce, *ct}, AuthContext);
-    // A value that does not open stays as it is in the file and reads as absent (an object is not
-    // a text): the user is logged out, and nothing undecipherable is ever sent as a token.
-    if (plain) *it = plain->toStdString();
-}
 
 // The developer log masks the token wherever a logged body repeats it.
 void SettingsStore::Impl::publishAuth() {
-    const auto it = data.find(AuthKey);
     kit::config::setLogSecret(QString::fromLatin1(AuthKey),
-                              it != data.end() && it->is_string() ? textOf(*it) : QString());
+                              data.text(QString::fromLatin1(AuthKey)).value_or(QString()));
 }
 
 void SettingsStore::Impl::load() {
-    data = Json::object();
+    data = SettingsData();
     persistent = true;
     dirty = false;
 
@@ -133,11 +92,8 @@ void SettingsStore::Impl::load() {
     }
     file.close();
 
-    // The kit's decoder refuses what would be costly to hold or to write back: nesting deep
-    // enough to overflow the stack when the value is copied or written, and objects of so many
-    // keys that reading them takes seconds. Such a file is damaged like any other.
-    kit::json::Decoded parsed = kit::json::decode(bytes);
-    if (!parsed || !parsed.value.is_object()) {
+    std::optional<SettingsData> parsed = SettingsData::decode(bytes, *box);
+    if (!parsed) {
         const QString bad = path + QStringLiteral(".bad");
         QFile::remove(bad);
         if (!QFile::rename(path, bad)) {
@@ -153,26 +109,7 @@ void SettingsStore::Impl::load() {
                 .arg(path, bad));
         return;
     }
-    data = std::move(parsed.value);
-    unsealAuth();
-}
-
-QByteArray SettingsStore::Impl::serialise() {
-    Json out = data;
-    const auto it = out.find(AuthKey);
-    if (it != out.end() && it->is_string()) {
-        const auto sealed =
-            box->seal(QByteArray::fromStdString(it->get<std::string>()), AuthContext);
-        if (sealed) {
-            *it = Json{{"v", 1},
-                       {"nonce", sealed->nonce.toBase64().toStdString()},
-                       {"ct", sealed->ciphertext.toBase64().toStdString()}};
-        } else {
-            // Without a key the token is not written at all: never in the clear.
-            out.erase(it);
-        }
-    }
-    return QByteArray::fromStdString(out.dump(2)) + '\n';
+    data = std::move(*parsed);
 }
 
 SettingsStore::SettingsStore() : d(std::make_unique<Impl>()) {}
@@ -218,100 +155,30 @@ bool SettingsStore::contains(const QString& key) const {
 }
 
 QVariant SettingsStore::value(const QString& key) const {
-    const auto it = d->data.find(keyOf(key));
-    if (it == d->data.end()) return {};
-    const Json& j = *it;
-    switch (j.type()) {
-        case Json::value_t::string:
-            return textOf(j);
-        case Json::value_t::boolean:
-            return j.get<bool>();
-        case Json::value_t::number_integer:
-            return QVariant::fromValue<qint64>(j.get<int64_t>());
-        case Json::value_t::number_unsigned: {
-            const auto u = j.get<uint64_t>();
-            if (u <= uint64_t(std::numeric_limits<qint64>::max()))
-                return QVariant::fromValue<qint64>(qint64(u));
-            return QVariant::fromValue<quint64>(u);
-        }
-        case Json::value_t::number_float:
-            return j.get<double>();
-        default:
-            return {};  // null, lists and objects are not values of this store
-    }
+    return d->data.value(key);
 }
 
 std::optional<QString> SettingsStore::text(const QString& key) const {
-    const auto it = d->data.find(keyOf(key));
-    if (it == d->data.end() || !it->is_string()) return std::nullopt;
-    return textOf(*it);
+    return d->data.text(key);
 }
 
 std::optional<bool> SettingsStore::boolean(const QString& key) const {
-    const auto it = d->data.find(keyOf(key));
-    if (it == d->data.end() || !it->is_boolean()) return std::nullopt;
-    return it->get<bool>();
+    return d->data.boolean(key);
 }
 
 std::optional<double> SettingsStore::number(const QString& key) const {
-    const auto it = d->data.find(keyOf(key));
-    if (it == d->data.end() || !it->is_number()) return std::nullopt;
-    return it->get<double>();
+    return d->data.number(key);
 }
 
 void SettingsStore::setValue(const QString& key, const QVariant& value) {
-    if (!value.isValid() || value.isNull()) {
-        remove(key);
-        return;
-    }
-    Json j;
-    switch (value.typeId()) {
-        case QMetaType::Bool:
-            j = value.toBool();
-            break;
-        case QMetaType::Int:
-        case QMetaType::Short:
-        case QMetaType::Long:
-        case QMetaType::LongLong:
-        case QMetaType::Char:
-        case QMetaType::SChar:
-            j = int64_t(value.toLongLong());
-            break;
-        case QMetaType::UInt:
-        case QMetaType::UShort:
-        case QMetaType::ULong:
-        case QMetaType::ULongLong:
-        case QMetaType::UChar:
-            j = uint64_t(value.toULongLong());
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float: {
-            const double x = value.toDouble();
-            if (!std::isfinite(x)) {
-                qWarning("settings: %s not stored: not a finite number", qPrintable(key));
-                return;
-            }
-            j = x;
-            break;
-        }
-        default:
-            if (!value.canConvert<QString>()) {
-                qWarning("settings: %s not stored: not a text, boolean or number", qPrintable(key));
-                return;
-            }
-            j = value.toString().toStdString();
-    }
-    const std::string k = keyOf(key);
-    const auto it = d->data.find(k);
-    if (it != d->data.end() && *it == j && it->type() == j.type()) return;
-    d->data[k] = std::move(j);
-    if (k == AuthKey) d->publishAuth();
+    if (d->data.setValue(key, value) != SettingsData::Write::Changed) return;
+    if (key == QLatin1String(AuthKey)) d->publishAuth();
     scheduleSave();
     emit changed(key);
 }
 
 void SettingsStore::remove(const QString& key) {
-    if (d->data.erase(keyOf(key)) == 0) return;
+    if (!d->data.remove(key)) return;
     if (key == QLatin1String(AuthKey)) d->publishAuth();
     scheduleSave();
     emit changed(key);
@@ -343,7 +210,7 @@ void SettingsStore::flush() {
         return;
     }
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(d->serialise());
+    file.write(d->data.serialise(*d->box));
     if (!file.commit()) {
         consoleLine(QStringLiteral("settings: %1 cannot be written").arg(d->path));
         return;
