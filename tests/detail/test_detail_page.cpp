@@ -57,6 +57,7 @@ class DetailPageTest : public QObject {
         const QString dir = qEnvironmentVariable("VELMOR_SCREENSHOT_DIR");
         if (dir.isEmpty()) return;
         QDir().mkpath(dir);
+        QTest::qWait(1500);  // the posters and avatars, for the picture only
         env.window.root->grab().save(dir + QLatin1Char('/') + name);
     }
 

@@ -549,7 +549,7 @@ QWidget* MovieDetailScreenState::buildMovieDetail() {
     description->setGeometry(QRectF(x0, ui::w(260), cw, ui::w(100)).toRect());
 
     // The buttons, packed to the right end: VIP (non-members only), favourite, Play.
-    const double bw = ui::w(200), bh = ui::w(130), gap = ui::w(40), by = ui::w(395);
+    const double bw = ui::w(240), bh = ui::w(130), gap = ui::w(40), by = ui::w(395);
     double right = x0 + cw - ui::w(20);
     auto place = [&](FaceButton* b) {
         b->setGeometry(QRectF(right - bw, by, bw, bh).toRect());
