@@ -1,5 +1,6 @@
 #include "routes.h"
 
+#include "screens/detail/movie_detail_screen.h"
 #include "screens/focus_test_page/focus_test_page.h"
 #include "screens/mytest/my_test_focus.h"
 #include "screens/mytest/slide_transition_page.h"
@@ -41,7 +42,7 @@ std::vector<kit::RouteDef> buildRoutes() {
         route<MyTestFocus>("/MyTestFocus"),
         placeholder("/vlc-player", "VlcPlayerScreen"),
         route<CommonHomeScreen>("/common-home"),
-        placeholder("/video-detail", "MovieDetailScreen"),
+        route<MovieDetailScreen>("/video-detail"),
         route<Test2Page>("/test2"),
         route<SlideTransitionPage>("/test1"),
         placeholder("/device-info", "DeviceInfoScreen"),

@@ -846,6 +846,13 @@ bool ContentService::isFavourite(int64_t id) const {
     return std::find(d->favourites.begin(), d->favourites.end(), id) != d->favourites.end();
 }
 
+void ContentService::setFavourite(int64_t id, bool favourite) {
+    std::lock_guard lock(d->mutex);
+    auto it = std::find(d->favourites.begin(), d->favourites.end(), id);
+    if (favourite && it == d->favourites.end()) d->favourites.insert(d->favourites.begin(), id);
+    if (!favourite && it != d->favourites.end()) d->favourites.erase(it);
+}
+
 int ContentService::viewCount(int64_t titleId) const {
     std::lock_guard lock(d->mutex);
     auto it = d->views.find(titleId);

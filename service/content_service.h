@@ -98,6 +98,8 @@ class ContentService {
     void setUserVip(bool vip);
     bool userVip() const;
     bool isFavourite(int64_t id) const;
+    // Adds a title, star or album to the sample account's favourites, or takes it out.
+    void setFavourite(int64_t id, bool favourite);
     int viewCount(int64_t titleId) const;
 
     // Every request received, in arrival order.

@@ -1,0 +1,105 @@
+#include "screens/detail/detail_widgets.h"
+
+#include "tools/global_storage.h"
+#include "views/view_style.h"
+
+#include "ui/screen_scale.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainterPath>
+
+namespace detail {
+
+void drawText(QPainter& p, const QRectF& box, const QString& text, double designSize,
+              const QColor& colour, Qt::Alignment align, Qt::LayoutDirection direction) {
+    p.save();
+    const QFont font = views::uiFont(designSize);
+    p.setFont(font);
+    p.setPen(colour);
+    QString shown = text;
+    shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    shown = QFontMetricsF(font).elidedText(shown, Qt::ElideRight, box.width());
+    QTextOption option(align | Qt::AlignAbsolute);
+    option.setTextDirection(direction);
+    option.setWrapMode(QTextOption::NoWrap);
+    p.setClipRect(box, Qt::IntersectClip);
+    p.drawText(box, shown, option);
+    p.restore();
+}
+
+FaceButton::FaceButton(ui::FocusNode* node, Look look, Content content,
+                       std::function<void()> onPress, QWidget* parent)
+    : MyInkWell(node, parent), look_(look), content_(std::move(content)) {
+    setOverlays({false, true, false});
+    setOnTap(std::move(onPress));
+    setPaintScale(isFocused() ? look_.focusScale : 1.0);
+}
+
+void FaceButton::onFocusChanged(bool focused) {
+    setPaintScale(focused ? look_.focusScale : 1.0);
+    MyInkWell::onFocusChanged(focused);
+}
+
+void FaceButton::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) held_ = true;
+    MyInkWell::mousePressEvent(event);
+}
+
+void FaceButton::mouseReleaseEvent(QMouseEvent* event) {
+    held_ = false;
+    MyInkWell::mouseReleaseEvent(event);
+}
+
+void FaceButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool focused = isFocused();
+    const double s = focused ? look_.focusScale : 1.0;
+    const QPointF c = QRectF(rect()).center();
+    p.translate(c);
+    p.scale(s, s);
+    p.translate(-c);
+    const QRectF box(rect());
+    QPainterPath face;
+    const double r = ui::w(look_.radius);
+    face.addRoundedRect(box, r, r);
+    p.fillPath(face, QColor::fromRgba(focused ? look_.focus : look_.rest));
+    if (held_ && qAlpha(look_.pressed) > 0) p.fillPath(face, QColor::fromRgba(look_.pressed));
+    if (content_) content_(p, box, focused);
+    setOverlayShape(box, r);
+    paintOverlays(p);
+}
+
+Picture::Picture(const std::optional<QString>& url, bool circle, QWidget* parent, bool diskCache)
+    : QWidget(parent), url_(url), circle_(circle), diskCache_(diskCache), image_(this) {
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(&image_, &ui::NetworkImage::ready, this, qOverload<>(&QWidget::update));
+}
+
+void Picture::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!isHttpAddress(url_) || width() == loadedWidth_ || width() <= 0) return;
+    loadedWidth_ = width();
+    image_.load(*url_, width(), ui::NetworkImage::Fit::Width, diskCache_);
+}
+
+void Picture::paintEvent(QPaintEvent*) {
+    const QImage& image = image_.hasImage() ? image_.image() : fallback_;
+    if (image.isNull()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF box(rect());
+    if (circle_) {
+        QPainterPath clip;
+        clip.addEllipse(box);
+        p.setClipPath(clip);
+        p.drawImage(box, image);
+    } else {
+        views::drawPicture(p, box, ui::w(10), image, views::ImageFit::Fill);
+    }
+}
+
+}  // namespace detail

@@ -1,0 +1,79 @@
+#pragma once
+// The painted controls of the detail page: a button face with its own rest and focus colours
+// that grows while focused, a poster, and plain-text drawing in a given colour.
+
+#include "views/my_ink_well.h"
+
+#include "ui/network_image.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <functional>
+#include <optional>
+
+namespace detail {
+
+inline constexpr QRgb kGold = 0xFFFFC801;
+inline constexpr QRgb kPurple = 0xFF6115B6;
+inline constexpr QRgb kGrey = 0xFF3A3A3A;
+inline constexpr QRgb kRed = 0xFFE5262B;
+inline constexpr QRgb kTextGrey = 0xFF9E9E9E;
+
+// One line of plain text in colour, cut with an ellipsis; right to left unless told.
+void drawText(QPainter& p, const QRectF& box, const QString& text, double designSize,
+              const QColor& colour, Qt::Alignment align,
+              Qt::LayoutDirection direction = Qt::RightToLeft);
+
+class FaceButton : public MyInkWell {
+    Q_OBJECT
+  public:
+    struct Look {
+        QRgb rest = 0x1AFFFFFF;
+        QRgb focus = kGold;
+        QRgb pressed = 0x99FFC801;
+        double radius = 10;       // design units
+        double focusScale = 1.0;  // drawn this much larger while focused
+    };
+    using Content = std::function<void(QPainter& p, const QRectF& box, bool focused)>;
+
+    FaceButton(ui::FocusNode* node, Look look, Content content, std::function<void()> onPress,
+               QWidget* parent = nullptr);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void onFocusChanged(bool focused) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+  private:
+    Look look_;
+    Content content_;
+    bool held_ = false;
+};
+
+// A poster (or an avatar) from the service, stretched to fill its box, drawn only for an address
+// that begins with "http".
+class Picture : public QWidget {
+    Q_OBJECT
+  public:
+    Picture(const std::optional<QString>& url, bool circle, QWidget* parent = nullptr,
+            bool diskCache = true);
+    // Shown when there is no picture to load (the default avatar).
+    void setFallback(QImage image) { fallback_ = std::move(image); }
+    bool hasPicture() const { return image_.hasImage(); }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    std::optional<QString> url_;
+    bool circle_;
+    bool diskCache_;
+    ui::NetworkImage image_;
+    QImage fallback_;
+    int loadedWidth_ = 0;
+};
+
+}  // namespace detail

@@ -1,0 +1,253 @@
+// The detail page offscreen, driven by real key events: its sections by episode count, the
+// first focus, left and right within the buttons, the cells and the strips, Play, the comments
+// tab with its paging and like, and the cast row.
+
+#include "detail_fixture.h"
+
+#include "../support/animation_driver.h"
+
+#include "tools/nav_utils.h"
+#include "views/movie_detail_star_list.h"
+
+#include "kit/frame_scheduler.h"
+#include "ui/focus/focus_manager.h"
+#include "ui/scroll/scroll_view.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+
+using namespace detail_fixture;
+namespace ids = service::ids;
+using Section = MovieDetailScreenState::Section;
+
+class DetailPageTest : public QObject {
+    Q_OBJECT
+    Env env;
+
+    MovieDetailScreenState* state() {
+        auto* page = topContent<MovieDetailScreen>();
+        return page ? page->state() : nullptr;
+    }
+    std::shared_ptr<MovieDetailScreenController> open(qint64 id) {
+        openMovieDetailPage(id);
+        auto c = kit::find<MovieDetailScreenController>(QString::number(id));
+        [&] {
+            QTRY_VERIFY(c->view().id == id && !c->detailLoadInFlight());
+            QTRY_VERIFY(c->playFocus->hasFocus());
+        }();
+        settle();
+        return c;
+    }
+    void settle() {
+        home_fixture::settle();
+        kit::FrameScheduler::instance().flushRebuilds();
+        home_fixture::settle();
+    }
+    void key(Qt::Key k) {
+        QTest::keyClick(env.window.root.get(), k);
+        settle();
+    }
+    ui::FocusNode* focused() { return ui::FocusManager::instance().primaryFocus(); }
+    static std::optional<QString> tagOf(ui::FocusNode* node) {
+        auto* n = qobject_cast<MyFocusNode*>(node);
+        return n ? n->tag : std::nullopt;
+    }
+    void grab(const QString& name) {
+        const QString dir = qEnvironmentVariable("VELMOR_SCREENSHOT_DIR");
+        if (dir.isEmpty()) return;
+        QDir().mkpath(dir);
+        QTest::qWait(1500);  // the posters and avatars, for the picture only
+        env.window.root->grab().save(dir + QLatin1Char('/') + name);
+    }
+
+  private slots:
+    void initTestCase() {
+        env.start([] { return static_cast<QWidget*>(new MovieDetailScreen); });
+    }
+    void init() { env.reset(); }
+    void cleanupTestCase() { env.stop(); }
+
+    void sectionsFollowTheEpisodes_data() {
+        QTest::addColumn<qint64>("id");
+        QTest::addColumn<bool>("grid");
+        QTest::addColumn<bool>("groups");
+        QTest::addColumn<double>("gridHeight");
+        QTest::newRow("1 episode") << qint64(ids::kMovieFree) << false << false << 0.0;
+        QTest::newRow("8 episodes") << qint64(ids::kFirstSeries + 23) << true << false << 120.0;
+        QTest::newRow("20 episodes") << qint64(ids::kSeries20) << true << false << 230.0;
+        QTest::newRow("21 episodes") << qint64(ids::kSeries21) << true << true << 230.0;
+    }
+    void sectionsFollowTheEpisodes() {
+        QFETCH(qint64, id);
+        QFETCH(bool, grid);
+        QFETCH(bool, groups);
+        QFETCH(double, gridHeight);
+        auto c = open(id);
+        const auto& sections = state()->sections();
+        auto has = [&](Section s) {
+            return std::find(sections.begin(), sections.end(), s) != sections.end();
+        };
+        QCOMPARE(sections.front(), Section::Movie);
+        QCOMPARE(has(Section::Grid), grid);
+        QCOMPARE(has(Section::Groups), groups);
+        if (grid)
+            QCOMPARE(MovieDetailScreenState::gridHeight(int(c->shownEpisodes().size())),
+                     gridHeight);
+        if (groups) {
+            // Enter on the 21-21 tab shows a single episode: the grid goes.
+            c->getBigJiFocusNode(1)->requestFocus();
+            settle();
+            QVERIFY(c->getBigJiFocusNode(1)->hasFocus());
+            key(Qt::Key_Return);
+            QCOMPARE(int(c->shownEpisodes().size()), 1);
+            QVERIFY(!has(Section::Grid));
+            QVERIFY(has(Section::Groups));
+            // The group tab keeps the focus across the rebuild.
+            QVERIFY(c->getBigJiFocusNode(1)->hasFocus());
+        }
+    }
+
+    void leftAndRightStayWithinTheirGroups() {
+        auto c = open(ids::kSeries45);
+        QVERIFY(c->playFocus->hasFocus());
+        key(Qt::Key_Left);
+        QCOMPARE(focused(), c->collectFocus);
+        key(Qt::Key_Left);
+        QCOMPARE(focused(), c->vipFocus);
+        key(Qt::Key_Left);
+        QCOMPARE(focused(), c->vipFocus);
+        key(Qt::Key_Right);
+        key(Qt::Key_Right);
+        QCOMPARE(focused(), c->playFocus);
+        key(Qt::Key_Right);
+        QCOMPARE(focused(), c->playFocus);
+
+        // The episode cells: left and right keep to the cells.
+        c->getMovieJiFocusNode(0)->requestFocus();
+        settle();
+        key(Qt::Key_Left);
+        QCOMPARE(tagOf(focused()), std::optional<QString>("center-ji-button"));
+        key(Qt::Key_Right);
+        key(Qt::Key_Right);
+        QCOMPARE(tagOf(focused()), std::optional<QString>("center-ji-button"));
+
+        // The group strip: left and right keep to the strip.
+        c->getBigJiFocusNode(0)->requestFocus();
+        settle();
+        key(Qt::Key_Left);
+        QCOMPARE(focused(), c->getBigJiFocusNode(0));
+        key(Qt::Key_Right);
+        QCOMPARE(focused(), c->getBigJiFocusNode(1));
+        key(Qt::Key_Right);
+        key(Qt::Key_Right);
+        QCOMPARE(focused(), c->getBigJiFocusNode(2));
+
+        // The album strip runs right to left from its first entry.
+        QVERIFY(c->data.value()->data.toplam.size() >= 2);
+        c->getBigToplamFocusNode(0)->requestFocus();
+        settle();
+        key(Qt::Key_Right);
+        QCOMPARE(focused(), c->getBigToplamFocusNode(0));
+        key(Qt::Key_Left);
+        QCOMPARE(focused(), c->getBigToplamFocusNode(1));
+    }
+
+    void aMemberSeesNoVipButton() {
+        env.svc->setUserVip(true);
+        env.logIn();
+        auto c = open(ids::kSeries20);
+        QCOMPARE(c->view().userIsVip, std::optional<qint64>(1));
+        QVERIFY(!c->vipFocus->isAttached());
+        key(Qt::Key_Left);
+        QCOMPARE(focused(), c->collectFocus);
+        key(Qt::Key_Left);
+        QCOMPARE(focused(), c->collectFocus);
+        env.svc->setUserVip(false);
+    }
+
+    void enterOnPlayOpensThePlayer() {
+        auto c = open(ids::kSeries21);
+        auto current = kit::find<CurrentPlayerController>();
+        current->currentIndex.set(0);
+        key(Qt::Key_Return);
+        QTRY_COMPARE(stackNames().last(), QStringLiteral("/vlc-player"));
+        QCOMPARE(current->currentIndex(), qint64(1));
+        QCOMPARE(current->data.value().get(), c->data.value().get());
+    }
+
+    void theCommentsTab() {
+        env.logIn();
+        auto c = open(ids::kSeries45);
+        QTRY_COMPARE(int(c->loadedComments().commentData.commentList.size()), 12);
+        settle();
+        grab(QStringLiteral("detail_1201_details.png"));
+        // Moving onto the tab does not switch; Enter does.
+        c->commentTabFocus->requestFocus();
+        settle();
+        QVERIFY(c->isDetailTab());
+        key(Qt::Key_Return);
+        QVERIFY(!c->isDetailTab());
+        QVERIFY(c->commentTabFocus->hasFocus());
+        QVERIFY(state()->commentList());
+        QVERIFY(!state()->detailList()->isVisible());
+        QCOMPARE(c->loadedComments().commentData.comment, std::optional<qint64>(30));
+
+        // Down through the comments until page 2 comes; page 1's items keep their nodes.
+        ui::FocusNode* first = c->getCommentFocusNode(0);
+        c->getCommentFocusNode(0)->requestFocus();
+        settle();
+        QVERIFY(first->hasFocus());
+        grab(QStringLiteral("detail_1201_comments.png"));
+        for (int i = 0; i < 16 && c->loadedComments().commentData.commentList.size() < 24; ++i) {
+            key(Qt::Key_Down);
+            support::animationDriver().finish();  // the policy's 300 ms scroll
+            settle();
+        }
+        QTRY_COMPARE(int(c->loadedComments().commentData.commentList.size()), 24);
+        settle();
+        QCOMPARE(c->getCommentFocusNode(0), first);
+        QCOMPARE(c->loadedComments().commentData.comment, std::optional<qint64>(30));
+        QVERIFY(state()->commentList()->itemCount() == 24);
+
+        // Enter likes the focused comment.
+        const size_t likes = env.svc->requests("/app_tv_v1/video/video_comment_hand").size();
+        key(Qt::Key_Return);
+        QTRY_COMPARE(env.svc->requests("/app_tv_v1/video/video_comment_hand").size(), likes + 1);
+
+        // Back to the details: the list is shown again.
+        QTRY_VERIFY(!topContent<WaitingNoticeView>());
+        QTRY_VERIFY(topContent<SuccessNoticeView>());
+        QTRY_VERIFY(!topContent<SuccessNoticeView>());  // it goes back by itself
+        QCOMPARE(stackNames().last(), QStringLiteral("/video-detail"));
+        c->detailTabFocus->requestFocus();
+        settle();
+        key(Qt::Key_Return);
+        QVERIFY(c->isDetailTab());
+        QVERIFY(state()->detailList()->isVisible());
+        QVERIFY(!state()->commentBody());
+    }
+
+    void theCastRingFollowsTheFocus() {
+        auto c = open(ids::kSeries45);
+        QVERIFY(c->cast().size() >= 2);
+        auto* stars = state()->findChild<MovieDetailStarList*>();
+        QVERIFY(stars);
+        stars->avatarNode(0)->requestFocus();
+        settle();
+        QTRY_VERIFY(c->cast()[0].selected);
+        QVERIFY(!c->cast()[1].selected);
+        // The row runs right to left: the next performer is to the left.
+        key(Qt::Key_Left);
+        QTRY_VERIFY(c->cast()[1].selected);
+        QVERIFY(!c->cast()[0].selected);
+        const qint64 star = c->cast()[1].vid.value_or(0);
+        key(Qt::Key_Return);
+        QTRY_COMPARE(stackNames().last(), QStringLiteral("/star-show"));
+        QCOMPARE(kit::Navigator::instance().current()->parameter(QStringLiteral("id")),
+                 QString::number(star));
+    }
+};
+
+QTEST_MAIN(DetailPageTest)
+#include "test_detail_page.moc"
