@@ -23,6 +23,11 @@ QStringList enabledTexts(KeyPad* pad) {
     return out;
 }
 
+QStringList sorted(QStringList list) {
+    list.sort();
+    return list;
+}
+
 QRgb colourAt(QWidget* w) {
     const QImage image = w->grab().toImage();
     return image.pixelColor(image.width() / 2, 4).rgb();
@@ -44,8 +49,8 @@ class SearchPageTest : public QObject {
     void shot(const char* name) {
         const QString folder = qEnvironmentVariable("SEARCH_SHOTS");
         if (folder.isEmpty()) return;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            page()->card(0) == nullptr || controller()->results->data.list.empty() || true, 100);
+        // Posters load from the service; only this manual path waits for them.
+        QTest::qWait(800);
         app.frame();
         app.root->grab().save(QDir(folder).filePath(QString::fromLatin1(name) + ".png"));
     }
@@ -120,8 +125,9 @@ class SearchPageTest : public QObject {
         QVERIFY(focused("ئە"));
         for (int i = 0; i < 3; ++i) app.key(Qt::Key_Return);
         QCOMPARE(controller()->query(), QString("ئەەە"));
+        // Requests on parallel connections may reach the service in any order.
         QTRY_COMPARE(app.searches().size(), 4);
-        QCOMPARE(app.searches().last(), QString("ئەەە"));
+        QVERIFY(app.searches().contains(QString("ئەەە")));
         app.frame();
         QCOMPARE(keyboard(), shown);
         QVERIFY(focused("ئە"));
@@ -175,7 +181,7 @@ class SearchPageTest : public QObject {
         app.key(Qt::Key_Right);  // c[2], "ئۈ"
         app.key(Qt::Key_Return);
         QCOMPARE(controller()->query(), QString("8ۈ"));
-        QTRY_COMPARE(app.searches().last(), QString("8ۈ"));
+        QTRY_VERIFY(app.searches().contains(QString("8ۈ")));
     }
 
     // Moving onto the switch button of the keyboard shown changes nothing: the focus stays.
@@ -204,7 +210,8 @@ class SearchPageTest : public QObject {
         app.key(Qt::Key_Return);
         app.click(keyboard()->keyView("0"));
         QCOMPARE(controller()->query(), QString("10"));
-        QTRY_COMPARE(app.searches(), (QStringList{"", "1", "10"}));  // "123" sent nothing
+        // "123" sent nothing; the requests may reach the service in any order.
+        QTRY_COMPARE(sorted(app.searches()), (QStringList{"", "1", "10"}));
         app.click(keyboard()->keyView("ئۇ"));
         QCOMPARE(p->keyboardKind(), QString("ug_32"));
         QTRY_VERIFY(focused(kA));
@@ -224,7 +231,7 @@ class SearchPageTest : public QObject {
         app.frame();
         app.click(keyboard()->keyView("0"));
         QCOMPARE(controller()->query(), QString("100"));
-        QTRY_COMPARE(app.searches().last(), QString("100"));
+        QTRY_VERIFY(app.searches().contains(QString("100")));
     }
 
     // A reply leaves the focus on the card index it was on; scrolling to the end asks for the
