@@ -272,6 +272,7 @@ class SearchPageTest : public QObject {
         QVERIFY(focused(kA));
         for (int i = 0; i < 6; ++i) app.key(Qt::Key_Left);
         QVERIFY(p->cardNode(0)->hasFocus());
+        shot("star_focused");
         app.key(Qt::Key_Return);
         QCOMPARE(app.nav.current()->bareName(), QString("/star-show"));
         QCOMPARE(app.nav.current()->name(),
