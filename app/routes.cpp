@@ -6,6 +6,7 @@
 #include "screens/mytest/slide_transition_page.h"
 #include "screens/mytest/test2_page.h"
 #include "screens/placeholder_page.h"
+#include "screens/search/search_screen.h"
 #include "screens/tabbars_screen/common_home_screen.h"
 #include "screens/stars/star_show_screen_controller.h"
 
@@ -48,7 +49,7 @@ std::vector<kit::RouteDef> buildRoutes() {
         placeholder("/device-info", "DeviceInfoScreen"),
         route<FocusTestPage>("/focus-test"),
         placeholder("/history", "HistoryVideoList"),
-        placeholder("/search", "SearchScreen"),
+        route<SearchScreen>("/search"),
         placeholder("/vip-center", "VipBuyScreen"),
         placeholder("/user-center", "UserCenterScreen"),
         placeholder("/collect", "CollectVideoList"),

@@ -36,6 +36,11 @@ inline constexpr int64_t kMovieVipInt =
 inline constexpr int64_t kFirstStar = 5001;
 inline constexpr int kStarCount = 40;
 inline constexpr int64_t kStarMany = 5001;
+// Star 5001's Uyghur name, the only name of the catalogue that holds it whole, and the keys of
+// the full on-screen keyboard that type it (a hamza vowel inside a word gives its bare form).
+inline constexpr const char* kStarManyNameUg = "ئابدۇللا ئەلى";
+inline constexpr const char* kStarManyNameKeys[] = {"ئا", "ب",      "د",  "ئۇ", "ل", "ل",
+                                                    "ئا", "بوشلۇق", "ئە", "ل",  "ئى"};
 
 // Albums 8001 to 8030 (album list pages of 12: 12, 12, 6). Album 8001 holds the films
 // 1001 to 1040 (album page pages of 18: 18, 18, 4).

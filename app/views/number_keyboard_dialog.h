@@ -10,19 +10,18 @@
 // stays focused while the dialog around the pad rebuilds. The pad focuses no key by itself: the
 // first arrow key moves into it.
 
+#include "views/keyboard_key.h"
+
 #include "kit/rx.h"
-#include "ui/focus/focusable_widget.h"
 
-#include <QHash>
 #include <QPointer>
-#include <QWidget>
 
-class NumberKeyboardDialog : public QWidget {
+class NumberKeyboardDialog : public KeyPad {
     Q_OBJECT
   public:
     // The key texts, row by row; the blank key is the empty text.
     static const QStringList& keyTexts();
-    static constexpr char kDelete[] = "delete";
+    static constexpr const char* kDelete = KeyboardKey::kDelete;
 
     // value must outlive the pad, or its notifier tells the pad it is gone.
     NumberKeyboardDialog(QString kind, QString hint, kit::Rx<QString>& value,
@@ -39,25 +38,14 @@ class NumberKeyboardDialog : public QWidget {
     // Applies one key to the value.
     void processKeyEvent(const QString& key);
 
-    // The node of the key with this focus name, made (with its listener) on first use.
-    ui::FocusNode* getTopTitleFocus(const QString& name);
-    bool focusFlag(const QString& name) const { return focusFlags_.value(name, false); }
-    // The key view showing text (the blank key is ""), or nullptr.
-    ui::FocusableWidget* keyView(const QString& text) const;
-
     QSize sizeHint() const override;
 
   protected:
-    void resizeEvent(QResizeEvent* event) override;
+    void layoutKeys() override;
 
   private:
-    void layoutKeys();
-
     QString kind_;
     QString hint_;
     kit::Rx<QString>* value_;
     QPointer<kit::RxNotifier> valueAlive_;
-    QHash<QString, ui::FocusNode*> focusNodes_;
-    QHash<QString, bool> focusFlags_;
-    QList<ui::FocusableWidget*> keys_;  // in key order
 };
