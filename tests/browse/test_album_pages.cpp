@@ -152,7 +152,7 @@ class AlbumPagesTest : public QObject {
         const size_t before = app->history(8).size();
         VideoAlbumShow* page = openAlbum(8005);
         QVERIFY(waitFor([&] { return !page->controller()->loading; }));
-        QTest::qWait(200);
+        app->settle();
         app->settle();
         QCOMPARE(page->list()->itemCount(), 0);
         QCOMPARE(app->history(8).size(), before);

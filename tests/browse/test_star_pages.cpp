@@ -12,7 +12,12 @@
 #include "views/page_header.h"
 #include "views/recommand_grids.h"
 
+#include "kit/http_client.h"
 #include "ui/scroll/scroll_view.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QUrlQuery>
 
 using browse::BrowseApp;
 using browse::waitFor;
@@ -137,9 +142,16 @@ class StarPagesTest : public QObject {
     // Each star has its own controller; a star opened from a detail page over another star's
     // page removes that page, and the old page's late reply changes nothing.
     void starPagesAreApartAndARemovedOneTouchesNothing() {
+        QStringList answered;  // the star ids whose replies reached the client
+        QObject context;
+        connect(&kit::networkManager(), &QNetworkAccessManager::finished, &context,
+                [&](QNetworkReply* reply) {
+                    answered << QUrlQuery(reply->url()).queryItemValue(QStringLiteral("id"));
+                });
         app->svc->setDelay(kStarShow + "?id=5001", 400);
         StarShowScreen* a = openStar(5001);
         QVERIFY(a);
+        QVERIFY(waitFor([&] { return app->sent(kStarShow, "id").contains("5001"); }));
         std::shared_ptr<StarShowScreenController> first = a->controller();
         QCOMPARE(first, kit::find<StarShowScreenController>("5001"));
         app->open(QStringLiteral("/video-detail"), {{"id", "1"}, {"tag", "1"}});
@@ -151,8 +163,7 @@ class StarPagesTest : public QObject {
         QCOMPARE(b->controller()->id, QString("5002"));
         QVERIFY(loaded(b));
         // A's reply has come by now (it was asked for first) and was dropped.
-        QVERIFY(waitFor([&] { return app->svc->requests(kStarShow).size() == 2; }));
-        QTest::qWait(500);
+        QVERIFY(waitFor([&] { return answered.contains("5001"); }));
         QVERIFY(!first->loaded());
         QCOMPARE(first->data().data.info.id.value_or(-1), qint64(0));
         QVERIFY(waitFor([&] { return app->rowsOf(7, 5002).size() == 1; }));
@@ -195,7 +206,7 @@ class StarPagesTest : public QObject {
         const size_t before = app->history(7).size();
         StarShowScreen* page = openStar(5003);
         QVERIFY(waitFor([&] { return page->controller()->loaded(); }));
-        QTest::qWait(200);
+        app->settle();
         QCOMPARE(app->history(7).size(), before);
         QVERIFY(app->rowsOf(7, 0).empty() && app->rowsOf(7, 5003).empty());
     }
@@ -262,7 +273,7 @@ class StarPagesTest : public QObject {
             QVERIFY(waitDialog<SuccessNoticeView>());
             BrowseApp::advance(3000);
         } else {
-            QTest::qWait(200);
+            app->settle();
             BrowseApp::advance(5000);
             QCOMPARE(app->svc->requests(kCollect).size(), size_t(1));
         }
