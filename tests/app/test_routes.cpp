@@ -3,6 +3,7 @@
 #include "screens/placeholder_page.h"
 #include "screens/stars/star_show_screen_controller.h"
 #include "screens/stars/star_show_screen.h"
+#include "screens/video_album/video_album_show_controller.h"
 #include "providers/collect_provider.h"
 #include "providers/star_provider.h"
 
@@ -86,6 +87,13 @@ private slots:
         nav->push("/search");
         nav->clearAndPush("/");
         QCOMPARE(names(*observer), QStringList{"/"});
+    }
+
+    void starAndAlbumRoutesBuildTheirPages() {
+        QCOMPARE(pageOf(nav->push("/star-list")), QString("StarListScreen"));
+        QCOMPARE(pageOf(nav->push("/album-list")), QString("VideoAlbumList"));
+        QCOMPARE(pageOf(nav->push("/album-show", {{"id", "8001"}})), QString("VideoAlbumShow"));
+        QCOMPARE(kit::find<VideoAlbumShowController>()->id, QString("8001"));
     }
 
     void starShowBindingRegistersUnderTag() {
