@@ -8,7 +8,13 @@
 #include "screens/placeholder_page.h"
 #include "screens/search/search_screen.h"
 #include "screens/tabbars_screen/common_home_screen.h"
+#include "screens/stars/star_list_screen.h"
+#include "screens/stars/star_show_screen.h"
 #include "screens/stars/star_show_screen_controller.h"
+#include "screens/video_album/video_album_list.h"
+#include "screens/video_album/video_album_show.h"
+#include "providers/collect_provider.h"
+#include "providers/star_provider.h"
 
 #include "kit/registry.h"
 
@@ -31,6 +37,8 @@ void starShowScreenBinding() {
     const QString tag = nav.parameter(QStringLiteral("tag"));
     const QString id = nav.parameter(QStringLiteral("id"));
     auto& registry = kit::Registry::instance();
+    registry.lazyPut<StarProvider>([] { return std::make_shared<StarProvider>(); });
+    registry.lazyPut<CollectProvider>([] { return std::make_shared<CollectProvider>(); });
     registry.lazyPut<StarShowScreenController>(
         [id] { return std::make_shared<StarShowScreenController>(id); }, tag);
 }
@@ -54,13 +62,13 @@ std::vector<kit::RouteDef> buildRoutes() {
         placeholder("/user-center", "UserCenterScreen"),
         placeholder("/collect", "CollectVideoList"),
         placeholder("/login", "LoginScreen"),
-        placeholder("/album-list", "VideoAlbumList"),
-        placeholder("/album-show", "VideoAlbumShow"),
-        placeholder("/star-list", "StarListScreen"),
+        route<VideoAlbumList>("/album-list"),
+        route<VideoAlbumShow>("/album-show"),
+        route<StarListScreen>("/star-list"),
         placeholder("/all-category", "AllCategoryScreen"),
         placeholder("/user-help", "UserHelpScreen"),
         placeholder("/user-help-detail", "UserHelpDetailScreen"),
-        placeholder("/star-show", "StarShowScreen"),
+        route<StarShowScreen>("/star-show"),
         placeholder("/hot", "HotScreen"),
     };
     routes[21].binding = starShowScreenBinding;

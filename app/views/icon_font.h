@@ -63,6 +63,7 @@ enum class Standard : char32_t {
     Diamond = 0xEAD5,
     Smartphone = 0xE32C,
     QrCode = 0xEF6B,
+    LocationOn = 0xE0C8,
 };
 
 // The Material code point drawn for one of the screens' code points; 0 when it has none.

@@ -157,6 +157,24 @@ Recommand6Grid::Recommand6Grid(std::optional<QString> title, std::vector<CommonI
     relayout();
 }
 
+void Recommand6Grid::append(std::vector<CommonItemVideo> more) {
+    if (more.empty()) return;
+    for (auto& item : more) {
+        auto* card = new Recommand6GridItem(std::move(item));
+        addCard(card);
+        card->show();
+    }
+    relayout();
+}
+
+double Recommand6Grid::untitledHeight(int count) {
+    const double top = w(30);
+    if (count <= 0) return top;
+    const double cellW = (w(1920) - 2 * w(90) - 5 * w(25)) / 6;
+    const double rows = (count + 5) / 6;
+    return top + rows * cellW * 152 / 87;
+}
+
 Recommand6GridLoadMore::Recommand6GridLoadMore(std::optional<QString> title,
                                                std::optional<std::vector<CommonItemVideo>> data, bool firstRow,
                                                bool music, QWidget* parent)

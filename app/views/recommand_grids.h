@@ -112,6 +112,12 @@ class Recommand6Grid : public views::CardGrid {
 public:
     Recommand6Grid(std::optional<QString> title, std::vector<CommonItemVideo> data,
                    QWidget* parent = nullptr);
+    // A further page: its cards follow the shown ones, which stay as they are (and so does the
+    // focus on one of them).
+    void append(std::vector<CommonItemVideo> more);
+    int count() const { return int(cards().size()); }
+    // The height of a grid without a title holding count cards (logical pixels).
+    static double untitledHeight(int count);
 };
 
 class Recommand6GridLoadMore : public views::CardGrid {

@@ -2,6 +2,10 @@
 #include "routes.h"
 #include "screens/placeholder_page.h"
 #include "screens/stars/star_show_screen_controller.h"
+#include "screens/stars/star_show_screen.h"
+#include "screens/video_album/video_album_show_controller.h"
+#include "providers/collect_provider.h"
+#include "providers/star_provider.h"
 
 #include "kit/navigator.h"
 #include "kit/registry.h"
@@ -85,10 +89,23 @@ private slots:
         QCOMPARE(names(*observer), QStringList{"/"});
     }
 
+    void starAndAlbumRoutesBuildTheirPages() {
+        QCOMPARE(pageOf(nav->push("/star-list")), QString("StarListScreen"));
+        QCOMPARE(pageOf(nav->push("/album-list")), QString("VideoAlbumList"));
+        QCOMPARE(pageOf(nav->push("/album-show", {{"id", "8001"}})), QString("VideoAlbumShow"));
+        QCOMPARE(kit::find<VideoAlbumShowController>()->id, QString("8001"));
+    }
+
     void starShowBindingRegistersUnderTag() {
-        nav->push("/star-show", {{"id", "42"}, {"tag", "42"}});
+        kit::Route* route = nav->push("/star-show", {{"id", "42"}, {"tag", "42"}});
         QVERIFY(kit::isRegistered<StarShowScreenController>("42"));
-        QCOMPARE(kit::find<StarShowScreenController>("42")->id(), QString("42"));
+        QVERIFY(kit::isRegistered<StarProvider>());
+        QVERIFY(kit::isRegistered<CollectProvider>());
+        auto* page = qobject_cast<StarShowScreen*>(route->content());
+        QVERIFY(page);
+        QCOMPARE(page->tag(), QString("42"));
+        QCOMPARE(page->controller(), kit::find<StarShowScreenController>("42"));
+        QCOMPARE(page->controller()->id, QString("42"));
         nav->back();
         QVERIFY(!kit::isRegistered<StarShowScreenController>("42"));
     }

@@ -1,18 +1,53 @@
 #pragma once
-// The star page's controller, one per star, registered by the route's binding under the route
-// parameter `tag`.
+// One star's page: the star's info and its titles, 18 to a page, and the favourite toggle. One
+// controller per star, registered by the route's binding under the route parameter `tag`; it
+// ends with its route, and whatever it still awaits then finds it closed and touches nothing.
+
+#include "models/star_show_entity.h"
+#include "tools/page_loader.h"
 
 #include "kit/lifecycle.h"
+#include "kit/rx.h"
+#include "ui/scroll/scroll_controller.h"
 
+#include <QCoro/QCoroTask>
 #include <QString>
+#include <memory>
+
+class StarProvider;
+class CollectProvider;
 
 class StarShowScreenController : public kit::Controller {
     Q_OBJECT
-public:
-    // The star's id comes from the route parameter `id` when the controller is made.
-    explicit StarShowScreenController(QString id) : id_(std::move(id)) {}
-    QString id() const { return id_; }
+  public:
+    static constexpr std::size_t kPageSize = 18;
+    // After a login the favourite is asked for again this much later.
+    static constexpr int kRetryAfterLoginMs = 2000;
 
-private:
-    QString id_;
+    // The star's id comes from the route parameter `id` when the controller is made.
+    explicit StarShowScreenController(QString id);
+    ~StarShowScreenController() override;
+
+    void onInit() override;
+    void onReady() override;
+
+    std::shared_ptr<StarProvider> starProvider;
+    kit::Rx<StarShowEntity> data;
+    kit::Rx<bool> loaded{false};
+    QString id;
+    kit::Rx<bool> favouriteFocused{false};
+    ui::ScrollController* scrollController;
+    qint64 page = 1;
+    bool hasMore = false;
+    bool loading = false;
+
+    QCoro::Task<> getShowInfo(QString id);
+    QCoro::Task<> collectStar();
+
+    static StarShowEntity emptyReply();
+
+  private:
+    void onScroll();
+    std::shared_ptr<CollectProvider> collectProvider_;
+    PageLoader pager_{page, hasMore, loading, kPageSize};
 };

@@ -1,0 +1,72 @@
+#pragma once
+// The star list (route "/star-list"): the page title and back button over a grid of star cards,
+// two to a row, right to left. Rows are built as they come into view; the cards carry the
+// controller's nodes, so a row built again keeps the focus. Nearing the end asks the
+// controller for the next page.
+
+#include "screens/stars/star_list_screen_controller.h"
+
+#include "views/my_ink_well.h"
+
+#include "ui/network_image.h"
+
+#include <QWidget>
+#include <memory>
+
+namespace ui {
+class ScrollView;
+}
+class PageHeader;
+
+// One star: the number of titles under the works glyph, the name above the occupation, and the
+// round avatar at the right. Gold with black text while focused.
+class StarListCard : public MyInkWell {
+    Q_OBJECT
+  public:
+    StarListCard(std::shared_ptr<StarListScreenController> controller, int index,
+                 QWidget* parent = nullptr);
+    int index() const { return index_; }
+    const StarMoreInfo& star() const;
+    bool drawnFocused() const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    std::shared_ptr<StarListScreenController> controller_;
+    int index_;
+    ui::NetworkImage avatar_;
+};
+
+class StarListScreen : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr int kColumns = 2;
+    static constexpr double kColumnGap = 80;
+    static constexpr double kRowGap = 25;
+    static constexpr double kMarginX = 100;
+    static constexpr double kMarginBottom = 50;
+    static constexpr double kAspect = 5.5;  // card width over height
+
+    explicit StarListScreen(QWidget* parent = nullptr);
+    ~StarListScreen() override;
+
+    std::shared_ptr<StarListScreenController> controller() const { return controller_; }
+    ui::ScrollView* grid() const { return grid_; }
+    PageHeader* header() const { return header_; }
+    // The card of a star index while its row is built, else nullptr.
+    StarListCard* card(int index) const;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void sync();
+    void layoutChildren();
+    double cardHeight() const;
+    QWidget* buildRow(int row);
+
+    std::shared_ptr<StarListScreenController> controller_;
+    PageHeader* header_;
+    ui::ScrollView* grid_;
+};

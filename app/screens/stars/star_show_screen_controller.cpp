@@ -1,0 +1,136 @@
+#include "screens/stars/star_show_screen_controller.h"
+
+#include "providers/collect_provider.h"
+#include "providers/star_provider.h"
+#include "tools/dialogs/error_dialog.h"
+#include "tools/dialogs/login_dialog.h"
+#include "tools/dialogs/success_dialog.h"
+#include "tools/dialogs/waiting_dialog.h"
+#include "tools/history_tool.h"
+
+#include "kit/json.h"
+#include "kit/registry.h"
+#include "kit/task.h"
+#include "kit/time.h"
+
+#include <QDateTime>
+#include <QPointer>
+
+StarShowScreenController::StarShowScreenController(QString starId)
+    : starProvider(kit::find<StarProvider>()),
+      data(emptyReply()),
+      id(std::move(starId)),
+      scrollController(new ui::ScrollController(this)),
+      collectProvider_(kit::find<CollectProvider>()) {}
+
+StarShowScreenController::~StarShowScreenController() = default;
+
+StarShowEntity StarShowScreenController::emptyReply() {
+    StarShowEntity e;
+    e.code = 200;
+    e.msg = QString();
+    e.data.info.id = 0;
+    e.data.info.title = QString();
+    e.data.info.describe = QString();
+    e.data.info.cityName = QString();
+    e.data.info.thumb = QString();
+    e.data.info.totalItem = 0;
+    return e;
+}
+
+void StarShowScreenController::onInit() {
+    connect(scrollController, &ui::ScrollController::offsetChanged, this,
+            &StarShowScreenController::onScroll);
+}
+
+void StarShowScreenController::onReady() {
+    if (!pager_.startFirst()) return;
+    kit::spawn(getShowInfo(id), QStringLiteral("getShowInfo"));
+}
+
+void StarShowScreenController::onScroll() {
+    if (!PageLoader::nearEnd(*scrollController)) return;
+    if (!pager_.startNext()) return;
+    kit::spawn(getShowInfo(id), QStringLiteral("getShowInfo"));
+}
+
+QCoro::Task<> StarShowScreenController::getShowInfo(QString starId) {
+    const qint64 asked = page;
+    QPointer<StarShowScreenController> self(this);
+    auto provider = starProvider;
+    kit::HttpReply reply;
+    try {
+        reply = co_await provider->getStarShow(starId, asked);
+    } catch (...) {
+        if (self) pager_.failed(asked);
+        throw;
+    }
+    // A star page that was removed meanwhile keeps nothing of its reply.
+    if (!self || isClosed()) co_return;
+    logReplyBody(reply);
+    if (!reply.isOk() || !reply.hasCode(1) || !reply.map()) {
+        pager_.failed(asked);
+        co_return;
+    }
+    auto parsed = kit::json::tryParse<StarShowEntity>(*reply.map());
+    if (!parsed) {
+        pager_.failed(asked);
+        co_return;
+    }
+    const std::size_t received = parsed->data.movie.size();
+    if (asked <= 1) {
+        data.set(std::move(*parsed));
+    } else {
+        data.update([&](StarShowEntity& held) {
+            auto& list = held.data.movie;
+            list.insert(list.end(), parsed->data.movie.begin(), parsed->data.movie.end());
+        });
+    }
+    pager_.succeeded(asked, received);
+    loaded.set(true);
+    // The history keeps the star under the id the service gave; a reply without one (or with
+    // 0) names no star, and nothing is recorded.
+    const StarShowInfo& info = data().data.info;
+    if (info.id.value_or(0) > 0) {
+        kit::spawn(
+            saveVideo(kit::Time::now(), info.thumb, info.title, QStringLiteral("star"), *info.id),
+            QStringLiteral("saveVideo"));
+    }
+}
+
+QCoro::Task<> StarShowScreenController::collectStar() {
+    QPointer<StarShowScreenController> self(this);
+    auto provider = collectProvider_;
+    const QString starId = id;
+    const QPointer<kit::Route> notice = ShowWaitingDialog();
+    kit::HttpReply reply;
+    try {
+        reply = co_await provider->collectVideo(starId);
+    } catch (...) {
+        reply = kit::HttpReply{};
+    }
+    CloseWaitingDialog(notice);
+    if (!self || isClosed()) co_return;
+    logReplyBody(reply);
+    if (!reply.isOk()) {
+        ShowErrorDialog(QStringLiteral("خاتالىق كۆرۈلدى"));
+        co_return;
+    }
+    if (reply.hasCode(2)) {
+        ShowLoginDialog([self] {
+            if (!self || self->isClosed()) return;
+            // The wait belongs to the controller: a page closed within it repeats nothing.
+            kit::singleShot(kRetryAfterLoginMs, self.data(), [self] {
+                if (!self || self->isClosed()) return;
+                kit::spawn(self->collectStar(), QStringLiteral("collectStar"));
+            });
+        });
+        co_return;
+    }
+    if (reply.hasCode(1)) {
+        const QString info =
+            reply.map() ? kit::json::text(*reply.map(), "data.info").valueOr(QString()) : QString();
+        ShowSuccessDialog(info == QLatin1String("add") ? QStringLiteral("ساقلاش ئۇتۇقلۇق بولدى")
+                                                       : QStringLiteral("يۇيۇش ئۇتۇقلۇق بولدى"));
+    }
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The album list (route "/album-list"): the page title and back button over a grid of album
+// cards, three to a row, right to left, rows built as they come into view. A card's focus look
+// is its album's `focused` flag: the card's node (kept by the page, by index) writes the flag
+// on every focus change, also after its card was scrolled out, and the shown cards repaint.
+
+#include "screens/video_album/video_album_list_controller.h"
+
+#include "views/my_ink_well.h"
+
+#include "ui/network_image.h"
+
+#include <QWidget>
+#include <map>
+#include <memory>
+
+namespace ui {
+class FocusNode;
+class ScrollView;
+}  // namespace ui
+class PageHeader;
+
+class VideoAlbumCard : public MyInkWell {
+    Q_OBJECT
+  public:
+    VideoAlbumCard(std::shared_ptr<VideoAlbumListController> controller, int index,
+                   ui::FocusNode* node, QWidget* parent = nullptr);
+    int index() const { return index_; }
+    const AlbumListItem& album() const;
+    // The frame is gold: the album's flag says the card has the focus.
+    bool drawnFocused() const { return album().focused; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    std::shared_ptr<VideoAlbumListController> controller_;
+    int index_;
+    ui::NetworkImage image_;
+};
+
+class VideoAlbumList : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr int kColumns = 3;
+    static constexpr double kColumnGap = 35;
+    static constexpr double kRowGap = 25;
+    static constexpr double kMarginX = 80;
+    static constexpr double kMarginBottom = 50;
+    static constexpr double kAspect = 1.496212121212121;  // cell width over height
+
+    explicit VideoAlbumList(QWidget* parent = nullptr);
+    ~VideoAlbumList() override;
+
+    std::shared_ptr<VideoAlbumListController> controller() const { return controller_; }
+    ui::ScrollView* grid() const { return grid_; }
+    PageHeader* header() const { return header_; }
+    VideoAlbumCard* card(int index) const;
+    ui::FocusNode* cardNode(int index);
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void sync();
+    void layoutChildren();
+    double cellHeight() const;
+    QWidget* buildRow(int row);
+
+    std::shared_ptr<VideoAlbumListController> controller_;
+    PageHeader* header_;
+    ui::ScrollView* grid_;
+    std::map<int, ui::FocusNode*> nodes_;
+};
