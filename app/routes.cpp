@@ -1,12 +1,14 @@
 #include "routes.h"
 
 #include "screens/focus_test_page/focus_test_page.h"
+#include "screens/login/login_screen.h"
 #include "screens/mytest/my_test_focus.h"
 #include "screens/mytest/slide_transition_page.h"
 #include "screens/mytest/test2_page.h"
 #include "screens/placeholder_page.h"
 #include "screens/tabbars_screen/common_home_screen.h"
 #include "screens/stars/star_show_screen_controller.h"
+#include "screens/user/user_center_screen.h"
 
 #include "kit/registry.h"
 
@@ -49,9 +51,9 @@ std::vector<kit::RouteDef> buildRoutes() {
         placeholder("/history", "HistoryVideoList"),
         placeholder("/search", "SearchScreen"),
         placeholder("/vip-center", "VipBuyScreen"),
-        placeholder("/user-center", "UserCenterScreen"),
+        route<UserCenterScreen>("/user-center"),
         placeholder("/collect", "CollectVideoList"),
-        placeholder("/login", "LoginScreen"),
+        route<LoginScreen>("/login"),
         placeholder("/album-list", "VideoAlbumList"),
         placeholder("/album-show", "VideoAlbumShow"),
         placeholder("/star-list", "StarListScreen"),
