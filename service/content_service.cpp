@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstring>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -668,6 +669,21 @@ struct ContentService::Impl {
         }
         return out;
     }
+    // Text inside a double-quoted script string: nothing in it can end the string or the script.
+    static std::string jsEscape(const std::string& text) {
+        static const char* hex = "0123456789abcdef";
+        std::string out;
+        for (unsigned char ch : text) {
+            if (std::isalnum(ch) || std::strchr(":/?=.-_~%+", ch)) {
+                out += char(ch);
+            } else {
+                out += "\\x";
+                out += hex[ch >> 4];
+                out += hex[ch & 15];
+            }
+        }
+        return out;
+    }
     static std::string percentEncode(const std::string& text) {
         static const char* hex = "0123456789ABCDEF";
         std::string out;
@@ -707,7 +723,7 @@ struct ContentService::Impl {
         }
         // A QR-like picture: a grid drawn from a digest of the state.
         const std::string bits = md5Hex("qr|" + state) + md5Hex("qr2|" + state);
-        std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"400\" "
+        std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" style=\"width:70vmin;height:70vmin\" "
                           "viewBox=\"0 0 21 21\" shape-rendering=\"crispEdges\"><rect width=\"21\" "
                           "height=\"21\" fill=\"#fff\"/>";
         for (int y = 0; y < 21; ++y) {
@@ -731,11 +747,14 @@ struct ContentService::Impl {
         Reply r;
         r.contentType = "text/html; charset=utf-8";
         r.body = "<!doctype html><html><head><meta charset=\"utf-8\"><title>QR login</title></head>"
-                 "<body style=\"margin:0;background:#fff;text-align:center;font-family:sans-serif\">"
-                 "<div style=\"padding-top:40px\">" + svg + "</div>"
-                 "<p><a id=\"scan\" href=\"" + htmlEscape(scan) + "\" style=\"font-size:48px\">scan</a></p>";
+                 "<body style=\"margin:0;background:#fff;text-align:center;font-family:sans-serif;"
+                 "overflow:hidden\">"
+                 "<div style=\"padding-top:4vmin\">" + svg + "</div>"
+                 "<p style=\"margin:2vmin\"><a id=\"scan\" href=\"" + htmlEscape(scan) +
+                 "\" style=\"font-size:8vmin\">scan</a></p>";
         if (!target.empty())
-            r.body += "<script>location.href = \"" + htmlEscape(target) + "\";</script>";
+            r.body += "<script>setTimeout(function () { location.href = \"" + jsEscape(target) +
+                      "\"; }, 800);</script>";
         r.body += "</body></html>";
         return r;
     }

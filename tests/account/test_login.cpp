@@ -9,12 +9,21 @@
 
 #include "engine/method_channel.h"
 
+#include <QLoggingCategory>
+#include <QTemporaryFile>
 #include <QUrlQuery>
+#include <cstdio>
+#include <unistd.h>
 
 using account::App;
 using account::FakePage;
 
 namespace {
+
+QStringList* captured = nullptr;
+void captureMessage(QtMsgType, const QMessageLogContext&, const QString& message) {
+    if (captured) captured->append(message);
+}
 
 const std::string kWebPath = "/app_tv_v1/WechatWebLogin/login";
 const std::string kScanPath = "/app_tv_v1/wechat_scan_login/login";
@@ -420,6 +429,47 @@ class LoginTest : public QObject {
         page->phoneButton()->press();
         app->frame();
         QVERIFY(page->loginButton()->isVisible());
+    }
+
+    // Every log category on, and standard output caught: a whole web login and an SMS login
+    // print neither the token nor the WeChat code nor the SMS code.
+    void nothingSecretLogged() {
+        QStringList messages;
+        captured = &messages;
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=true"));
+        const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+        QTemporaryFile out;
+        QVERIFY(out.open());
+        std::fflush(stdout);
+        const int saved = ::dup(STDOUT_FILENO);
+        ::dup2(out.handle(), STDOUT_FILENO);
+
+        LoginScreen* page = openLogin();
+        if (page) {
+            FakePage::live()->navigate(redirectWith(wechatCode(), kit::config::wechatState()));
+            App::until([] { return App::names().last() == QLatin1String("success"); });
+            App::advance(5000);
+            page = openLogin();
+            if (page) start(QStringLiteral("sms"), page);
+            App::until([] { return App::names().last() == QLatin1String("success"); });
+            App::advance(5000);
+        }
+
+        std::fflush(stdout);
+        ::dup2(saved, STDOUT_FILENO);
+        ::close(saved);
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+        captured = nullptr;
+        QVERIFY(page);
+        out.seek(0);
+        const QString all = QString::fromUtf8(out.readAll()) + messages.join(QLatin1Char('\n'));
+        QVERIFY(all.contains(QStringLiteral("code ")));
+        QVERIFY(!all.isEmpty());
+        for (const std::string& secret : {app->svc->validToken(), app->svc->wechatCode()})
+            QVERIFY2(!all.contains(fixture::q(secret)), secret.c_str());
+        QVERIFY(!all.contains(QStringLiteral("code=")));
+        QVERIFY(!all.contains(QStringLiteral("\"code\":\"") + fixture::q(app->svc->smsCode())));
     }
 
     void redirects_data() {
