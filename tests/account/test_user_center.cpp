@@ -6,6 +6,7 @@
 
 #include "screens/login/painted_button.h"
 
+#include <QDir>
 #include <QFile>
 
 using account::App;
@@ -255,6 +256,23 @@ class UserCenterTest : public QObject {
         QVERIFY(controller()->cacheSize() != QStringLiteral("0 KB"));
         App::advance(1);
         QCOMPARE(controller()->cacheSize(), QStringLiteral("0 KB"));
+    }
+
+    // The page as drawn, logged out and logged in as a member (for the eye; nothing compared).
+    void screenshots() {
+        open();
+        QVERIFY(handled(1));
+        const QDir dir(QStringLiteral(QT_TESTCASE_BUILDDIR));
+        QVERIFY(app->root->grab().save(dir.filePath(QStringLiteral("user_center_logged_out.png"))));
+        App::navigator().back();
+        App::settle();
+        logIn();
+        app->svc->setUserVip(true);
+        open();
+        QVERIFY(App::until([this] { return controller()->vipMember(); }));
+        app->frame();
+        QVERIFY(app->root->grab().save(dir.filePath(QStringLiteral("user_center_member.png"))));
+        app->svc->setUserVip(false);
     }
 
     // By keys: each button and item opens what it names; the language choice resets the stack.

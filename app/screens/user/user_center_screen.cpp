@@ -35,9 +35,9 @@ const QRectF kRightCard(1320, 200, 480, 700);
 const QRectF kAvatar(1460, 250, 200, 200);
 const QRectF kPanelButton(1400, 720, 320, 100);
 constexpr double kItemsTop = 720;
-constexpr double kItemWidth = 200;
+constexpr double kItemWidth = 275;
 constexpr double kItemHeight = 160;
-constexpr double kItemGap = 20;
+constexpr double kItemGap = 17.5;
 constexpr double kItemsRight = 1260;
 
 QRect scaled(const QRectF& r) {
@@ -154,7 +154,7 @@ void UserCenterScreen::getScreenMainView() {
             drawText(p,
                      QRectF(pill.right() + ui::w(20), box.top(),
                             imageBox.left() - pill.right() - ui::w(40), box.height()),
-                     bannerText(), 32, QColor(kGold), Qt::AlignRight | Qt::AlignVCenter);
+                     bannerText(), 27, QColor(kGold), Qt::AlignRight | Qt::AlignVCenter);
         },
         [] { kit::Navigator::instance().push(QStringLiteral("/vip-center")); }, this);
     banner_->onFocus = [ctl](bool focused) { ctl->vipBannerFocused.set(focused); };
@@ -198,7 +198,7 @@ PaintedButton* UserCenterScreen::buildItem(const QString& label, char32_t icon,
         [this, translated, icon](QPainter& p, const QRectF& box, bool focused) {
             fillRounded(p, box, ui::w(16), focused ? QColor(kPurple) : QColor(kButton));
             const double iconSize = ui::w(44);
-            const QFont font = views::uiFont(28);
+            const QFont font = views::uiFont(26);
             const double textWidth = qMin(QFontMetricsF(font).horizontalAdvance(translated),
                                           box.width() - iconSize - ui::w(30));
             const double total = iconSize + ui::w(8) + textWidth;
