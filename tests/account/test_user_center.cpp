@@ -49,12 +49,18 @@ class UserCenterTest : public QObject {
         store.setValue(QStringLiteral("isLogin"), true);
         store.setValue(QStringLiteral("nickName"), QStringLiteral("Nur"));
     }
-    // Waits until the controller has handled n user-information replies' worth of requests.
-    bool handled(size_t requests) {
+    // Waits until n user-information requests went out and the state they lead to is there.
+    bool handled(size_t requests, const std::function<bool()>& state) {
         if (!app->waitRequests(kInfoPath, requests)) return false;
-        App::until([] { return false; }, 50);
+        const bool reached = App::until(state);
         app->frame();
-        return true;
+        return reached;
+    }
+    bool loggedInShown(size_t requests = 1) {
+        return handled(requests, [this] { return controller()->loggedIn(); });
+    }
+    bool loggedOutShown() {
+        return handled(1, [this] { return !app->events.empty(); });
     }
 
   private slots:
@@ -71,7 +77,7 @@ class UserCenterTest : public QObject {
         store.setValue(QStringLiteral("uuid"), QStringLiteral("u-1"));
         UserCenterScreen* page = open();
         QVERIFY(page);
-        QVERIFY(handled(1));
+        QVERIFY(loggedOutShown());
         QVERIFY(!app->svc->requests(kInfoPath)[0].queryValue("auth"));
         QCOMPARE(app->svc->requests(kInfoPath)[0].queryValue("lang"),
                  std::optional<std::string>("ug"));
@@ -107,9 +113,8 @@ class UserCenterTest : public QObject {
         logIn();
         app->svc->setReply(kInfoPath, infoReply(vipStatus.toStdString(), uid.toStdString()));
         UserCenterScreen* page = open();
-        QVERIFY(handled(1));
+        QVERIFY(loggedInShown());
         auto c = controller();
-        QVERIFY(c->loggedIn());
         QCOMPARE(c->vipMember(), member);
         QCOMPARE(c->userId(), shownUid);
         QCOMPARE(c->nickname(), QStringLiteral("Nur"));
@@ -126,14 +131,13 @@ class UserCenterTest : public QObject {
         logIn();
         kit::Translations::instance().setLocale(QStringLiteral("zh"), QStringLiteral("CN"));
         open();
-        QVERIFY(handled(1));
+        QVERIFY(loggedInShown());
         auto c = controller();
-        QVERIFY(c->loggedIn());
         const QString name = c->nickname();
         QVERIFY(!name.isEmpty());
         app->svc->setFailStatus(kInfoPath, 500);
         kit::spawn(c->getUserInfo(), QStringLiteral("test"));
-        QVERIFY(handled(2));
+        QVERIFY(handled(2, [] { return !App::noticeText().isEmpty(); }));
         // Untranslated, also in Chinese.
         QCOMPARE(App::noticeText(), QStringLiteral("خاتالىق كۆرۈلدى"));
         QVERIFY(!c->loggedIn());
@@ -163,9 +167,8 @@ class UserCenterTest : public QObject {
     void logout() {
         logIn();
         UserCenterScreen* page = open();
-        QVERIFY(handled(1));
+        QVERIFY(loggedInShown());
         auto c = controller();
-        QVERIFY(c->loggedIn());
         c->avatar.set(QStringLiteral("http://127.0.0.1:1/a.jpg"));
         page->logoutButton()->press();
         App::settle();
@@ -188,7 +191,7 @@ class UserCenterTest : public QObject {
     void logoutAfterClosing() {
         logIn();
         UserCenterScreen* page = open();
-        QVERIFY(handled(1));
+        QVERIFY(loggedInShown());
         page->logoutButton()->press();
         App::settle();
         App::navigator().clearAndPush(QStringLiteral("/"));
@@ -218,7 +221,7 @@ class UserCenterTest : public QObject {
         app->svc->setUpdateVersions(entry0.toStdString(), entry0 == "1.0.0" ? "9.0.0" : "1.0.0");
         kit::Registry::instance().putNew<RecommandProvider>();
         open();
-        QVERIFY(handled(1));
+        QVERIFY(loggedOutShown());
         kit::spawn(controller()->updateApp(), QStringLiteral("test"));
         App::settle();
         QCOMPARE(App::names().last(), QStringLiteral("waiting"));
@@ -261,7 +264,7 @@ class UserCenterTest : public QObject {
     // The page as drawn, logged out and logged in as a member (for the eye; nothing compared).
     void screenshots() {
         open();
-        QVERIFY(handled(1));
+        QVERIFY(loggedOutShown());
         const QDir dir(QStringLiteral(QT_TESTCASE_BUILDDIR));
         QVERIFY(app->root->grab().save(dir.filePath(QStringLiteral("user_center_logged_out.png"))));
         App::navigator().back();
@@ -279,7 +282,7 @@ class UserCenterTest : public QObject {
     void byKeys() {
         logIn();
         UserCenterScreen* page = open();
-        QVERIFY(handled(1));
+        QVERIFY(loggedInShown());
         QCOMPARE(account::primaryLabel(), QStringLiteral("vip"));
         QCOMPARE(page->items().size(), size_t(3));  // no clear-cache item on the desktop
         QVERIFY(page->backButton()->isVisible());
