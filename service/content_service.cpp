@@ -231,7 +231,7 @@ struct ContentService::Impl {
     std::string update0 = "1.0.0";
     std::string update1 = "1.0.0";
     bool tokenRevoked = false;
-    std::string qrConnectTarget;  // where the stand-in QR page sends the browser at once
+    std::string qrConnectTarget;  // where the stand-in QR page sends the browser once shown
     bool vip = false;
     std::string vipEndTime;
     std::vector<int64_t> favourites;  // newest first
@@ -660,11 +660,20 @@ struct ContentService::Impl {
         std::string out;
         for (char ch : text) {
             switch (ch) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += ch;
+                case '&':
+                    out += "&amp;";
+                    break;
+                case '<':
+                    out += "&lt;";
+                    break;
+                case '>':
+                    out += "&gt;";
+                    break;
+                case '"':
+                    out += "&quot;";
+                    break;
+                default:
+                    out += ch;
             }
         }
         return out;
@@ -708,14 +717,17 @@ struct ContentService::Impl {
         const auto redirect = e.queryValue("redirect_uri").value_or("");
         bool stateOk = state.size() == 28;
         for (char ch : state)
-            if (!(std::islower(static_cast<unsigned char>(ch)) || std::isdigit(static_cast<unsigned char>(ch))))
+            if (!(std::islower(static_cast<unsigned char>(ch)) ||
+                  std::isdigit(static_cast<unsigned char>(ch))))
                 stateOk = false;
-        if (e.queryKeys() != expected || e.queryValue("response_type") != std::optional<std::string>("code") ||
+        if (e.queryKeys() != expected ||
+            e.queryValue("response_type") != std::optional<std::string>("code") ||
             e.queryValue("scope") != std::optional<std::string>("snsapi_login") || !stateOk ||
-            redirect != selfOrigin() + std::string(kApiPrefix) + "/app_tv_v1/WechatWebLogin/loginWeb")
+            redirect !=
+                selfOrigin() + std::string(kApiPrefix) + "/app_tv_v1/WechatWebLogin/loginWeb")
             return plain(400, "bad request");
-        const std::string scan =
-            redirect + "?code=" + percentEncode(config.wechatCode) + "&state=" + percentEncode(state);
+        const std::string scan = redirect + "?code=" + percentEncode(config.wechatCode) +
+                                 "&state=" + percentEncode(state);
         std::string target;
         {
             std::lock_guard lock(mutex);
@@ -723,16 +735,18 @@ struct ContentService::Impl {
         }
         // A QR-like picture: a grid drawn from a digest of the state.
         const std::string bits = md5Hex("qr|" + state) + md5Hex("qr2|" + state);
-        std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" style=\"width:70vmin;height:70vmin\" "
-                          "viewBox=\"0 0 21 21\" shape-rendering=\"crispEdges\"><rect width=\"21\" "
-                          "height=\"21\" fill=\"#fff\"/>";
+        std::string svg =
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" style=\"width:70vmin;height:70vmin\" "
+            "viewBox=\"0 0 21 21\" shape-rendering=\"crispEdges\"><rect width=\"21\" "
+            "height=\"21\" fill=\"#fff\"/>";
         for (int y = 0; y < 21; ++y) {
             for (int x = 0; x < 21; ++x) {
                 const bool finder = (x < 7 && y < 7) || (x > 13 && y < 7) || (x < 7 && y > 13);
                 bool on;
                 if (finder) {
                     const int fx = x > 13 ? x - 14 : x, fy = y > 13 ? y - 14 : y;
-                    on = fx == 0 || fx == 6 || fy == 0 || fy == 6 || (fx >= 2 && fx <= 4 && fy >= 2 && fy <= 4);
+                    on = fx == 0 || fx == 6 || fy == 0 || fy == 6 ||
+                         (fx >= 2 && fx <= 4 && fy >= 2 && fy <= 4);
                 } else {
                     const int i = (y * 21 + x) % int(bits.size() * 4);
                     const int nibble = std::stoi(bits.substr(i / 4, 1), nullptr, 16);
@@ -746,12 +760,15 @@ struct ContentService::Impl {
         svg += "</svg>";
         Reply r;
         r.contentType = "text/html; charset=utf-8";
-        r.body = "<!doctype html><html><head><meta charset=\"utf-8\"><title>QR login</title></head>"
-                 "<body style=\"margin:0;background:#fff;text-align:center;font-family:sans-serif;"
-                 "overflow:hidden\">"
-                 "<div style=\"padding-top:4vmin\">" + svg + "</div>"
-                 "<p style=\"margin:2vmin\"><a id=\"scan\" href=\"" + htmlEscape(scan) +
-                 "\" style=\"font-size:8vmin\">scan</a></p>";
+        r.body =
+            "<!doctype html><html><head><meta charset=\"utf-8\"><title>QR login</title></head>"
+            "<body style=\"margin:0;background:#fff;text-align:center;font-family:sans-serif;"
+            "overflow:hidden\">"
+            "<div style=\"padding-top:4vmin\">" +
+            svg +
+            "</div>"
+            "<p style=\"margin:2vmin\"><a id=\"scan\" href=\"" +
+            htmlEscape(scan) + "\" style=\"font-size:8vmin\">scan</a></p>";
         if (!target.empty())
             r.body += "<script>setTimeout(function () { location.href = \"" + jsEscape(target) +
                       "\"; }, 800);</script>";

@@ -49,6 +49,9 @@ class LoginBrowserTest : public QObject {
         const QUrl redirect = LoginScreenState::redirectUri();
         app->svc->setQrConnectTarget(redirect.toString().toStdString() + "?code=" + app->svc->wechatCode() +
                                      "&state=" + kit::config::wechatState().toStdString());
+        // The login address answers with a redirect of its own: the browser never shows it, and
+        // the login must be heard from the request all the same.
+        app->svc->setReply("/app_tv_v1/WechatWebLogin/loginWeb", "", 302, -1, "text/html");
         App::navigator().push(QStringLiteral("/login"));
         app->frame();
         auto* page = account::pageOf<LoginScreen>(App::top());
@@ -81,6 +84,7 @@ class LoginBrowserTest : public QObject {
         QVERIFY(App::until([] { return App::names().last() == QLatin1String("success"); }, 60000));
         QCOMPARE(App::setting("auth"), fixture::q(app->svc->validToken()));
         QCOMPARE(app->svc->requests("/app_tv_v1/WechatWebLogin/login").size(), size_t(1));
+        QVERIFY(app->waitRequests("/app_tv_v1/WechatWebLogin/loginWeb", 1));
 
         // Closing the page takes the view (and its page and profile) with it.
         App::advance(3000);

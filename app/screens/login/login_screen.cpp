@@ -291,7 +291,7 @@ void LoginScreen::buildViews() {
             drawText(p, text.translated(0, ui::h(70)),
                      kit::tr(weChat ? "بىخەتەر تىز ھەم قولايلىق"
                                     : "يانفۇنغا تەستىق نۇمۇرى ئەۋەتىپ كىرىسىز"),
-                     26, on ? QColor(Qt::white) : QColor(kGrey), Qt::AlignRight | Qt::AlignVCenter);
+                     22, on ? QColor(Qt::white) : QColor(kGrey), Qt::AlignRight | Qt::AlignVCenter);
         };
         auto press = [this, c, weChat] {
             c->isWeChatMode.set(weChat);
