@@ -2,6 +2,7 @@
 
 #include "screens/detail/movie_detail_screen.h"
 #include "screens/focus_test_page/focus_test_page.h"
+#include "screens/login/login_screen.h"
 #include "screens/mytest/my_test_focus.h"
 #include "screens/mytest/slide_transition_page.h"
 #include "screens/mytest/test2_page.h"
@@ -11,6 +12,7 @@
 #include "screens/stars/star_list_screen.h"
 #include "screens/stars/star_show_screen.h"
 #include "screens/stars/star_show_screen_controller.h"
+#include "screens/user/user_center_screen.h"
 #include "screens/video_album/video_album_list.h"
 #include "screens/video_album/video_album_show.h"
 #include "providers/collect_provider.h"
@@ -59,9 +61,9 @@ std::vector<kit::RouteDef> buildRoutes() {
         placeholder("/history", "HistoryVideoList"),
         route<SearchScreen>("/search"),
         placeholder("/vip-center", "VipBuyScreen"),
-        placeholder("/user-center", "UserCenterScreen"),
+        route<UserCenterScreen>("/user-center"),
         placeholder("/collect", "CollectVideoList"),
-        placeholder("/login", "LoginScreen"),
+        route<LoginScreen>("/login"),
         route<VideoAlbumList>("/album-list"),
         route<VideoAlbumShow>("/album-show"),
         route<StarListScreen>("/star-list"),

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstring>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -230,6 +231,7 @@ struct ContentService::Impl {
     std::string update0 = "1.0.0";
     std::string update1 = "1.0.0";
     bool tokenRevoked = false;
+    std::string qrConnectTarget;  // where the stand-in QR page sends the browser once shown
     bool vip = false;
     std::string vipEndTime;
     std::vector<int64_t> favourites;  // newest first
@@ -624,6 +626,7 @@ struct ContentService::Impl {
             std::lock_guard lock(mutex);
             return route.run(call);
         }
+        if (e.path == "/connect/qrconnect") return qrConnect(e);
         if (startsWith(e.path, "/images/")) return image(e.path);
         if (e.path == "/media/clip.mp4") return media();
         if (e.path == "/media/signed/clip.mp4") {
@@ -641,6 +644,136 @@ struct ContentService::Impl {
             return reply;
         }
         return plain(404, "not found");
+    }
+
+    // The service's own origin, as ContentService::origin gives it (host and port are fixed once
+    // it serves).
+    std::string selfOrigin() const {
+        std::string h = host;
+        if (h.empty() || h == "0.0.0.0") h = "127.0.0.1";
+        if (h == "::") h = "::1";
+        if (h.find(':') != std::string::npos) h = "[" + h + "]";
+        return "http://" + h + ":" + std::to_string(port);
+    }
+
+    static std::string htmlEscape(const std::string& text) {
+        std::string out;
+        for (char ch : text) {
+            switch (ch) {
+                case '&':
+                    out += "&amp;";
+                    break;
+                case '<':
+                    out += "&lt;";
+                    break;
+                case '>':
+                    out += "&gt;";
+                    break;
+                case '"':
+                    out += "&quot;";
+                    break;
+                default:
+                    out += ch;
+            }
+        }
+        return out;
+    }
+    // Text inside a double-quoted script string: nothing in it can end the string or the script.
+    static std::string jsEscape(const std::string& text) {
+        static const char* hex = "0123456789abcdef";
+        std::string out;
+        for (unsigned char ch : text) {
+            if (std::isalnum(ch) || std::strchr(":/?=.-_~%+", ch)) {
+                out += char(ch);
+            } else {
+                out += "\\x";
+                out += hex[ch >> 4];
+                out += hex[ch & 15];
+            }
+        }
+        return out;
+    }
+    static std::string percentEncode(const std::string& text) {
+        static const char* hex = "0123456789ABCDEF";
+        std::string out;
+        for (unsigned char ch : text) {
+            if (std::isalnum(ch) || ch == '-' || ch == '.' || ch == '_' || ch == '~') {
+                out += char(ch);
+            } else {
+                out += '%';
+                out += hex[ch >> 4];
+                out += hex[ch & 15];
+            }
+        }
+        return out;
+    }
+
+    // A stand-in for WeChat's QR-connect page: it takes exactly the query the client sends and
+    // offers a "scan" link that goes where WeChat would after a scan.
+    Reply qrConnect(const Request& e) {
+        const std::vector<std::string> expected = {"appid", "response_type", "scope", "state",
+                                                   "redirect_uri"};
+        const auto state = e.queryValue("state").value_or("");
+        const auto redirect = e.queryValue("redirect_uri").value_or("");
+        bool stateOk = state.size() == 28;
+        for (char ch : state)
+            if (!(std::islower(static_cast<unsigned char>(ch)) ||
+                  std::isdigit(static_cast<unsigned char>(ch))))
+                stateOk = false;
+        if (e.queryKeys() != expected ||
+            e.queryValue("response_type") != std::optional<std::string>("code") ||
+            e.queryValue("scope") != std::optional<std::string>("snsapi_login") || !stateOk ||
+            redirect !=
+                selfOrigin() + std::string(kApiPrefix) + "/app_tv_v1/WechatWebLogin/loginWeb")
+            return plain(400, "bad request");
+        const std::string scan = redirect + "?code=" + percentEncode(config.wechatCode) +
+                                 "&state=" + percentEncode(state);
+        std::string target;
+        {
+            std::lock_guard lock(mutex);
+            target = qrConnectTarget;
+        }
+        // A QR-like picture: a grid drawn from a digest of the state.
+        const std::string bits = md5Hex("qr|" + state) + md5Hex("qr2|" + state);
+        std::string svg =
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" style=\"width:70vmin;height:70vmin\" "
+            "viewBox=\"0 0 21 21\" shape-rendering=\"crispEdges\"><rect width=\"21\" "
+            "height=\"21\" fill=\"#fff\"/>";
+        for (int y = 0; y < 21; ++y) {
+            for (int x = 0; x < 21; ++x) {
+                const bool finder = (x < 7 && y < 7) || (x > 13 && y < 7) || (x < 7 && y > 13);
+                bool on;
+                if (finder) {
+                    const int fx = x > 13 ? x - 14 : x, fy = y > 13 ? y - 14 : y;
+                    on = fx == 0 || fx == 6 || fy == 0 || fy == 6 ||
+                         (fx >= 2 && fx <= 4 && fy >= 2 && fy <= 4);
+                } else {
+                    const int i = (y * 21 + x) % int(bits.size() * 4);
+                    const int nibble = std::stoi(bits.substr(i / 4, 1), nullptr, 16);
+                    on = (nibble >> (i % 4)) & 1;
+                }
+                if (on)
+                    svg += "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) +
+                           "\" width=\"1\" height=\"1\"/>";
+            }
+        }
+        svg += "</svg>";
+        Reply r;
+        r.contentType = "text/html; charset=utf-8";
+        r.body =
+            "<!doctype html><html><head><meta charset=\"utf-8\"><title>QR login</title></head>"
+            "<body style=\"margin:0;background:#fff;text-align:center;font-family:sans-serif;"
+            "overflow:hidden\">"
+            "<div style=\"padding-top:4vmin\">" +
+            svg +
+            "</div>"
+            "<p style=\"margin:2vmin\"><a id=\"scan\" href=\"" +
+            htmlEscape(scan) + "\" style=\"font-size:8vmin\">scan</a></p>";
+        if (!target.empty())
+            r.body += "<script>setTimeout(function () { location.href = \"" + jsEscape(target) +
+                      "\"; }, 800);</script>";
+        r.body += "</body></html>";
+        return r;
     }
 
     Reply media() {
@@ -828,6 +961,11 @@ void ContentService::setUpdateVersions(std::string entry0, std::string entry1) {
     std::lock_guard lock(d->mutex);
     d->update0 = std::move(entry0);
     d->update1 = std::move(entry1);
+}
+
+void ContentService::setQrConnectTarget(std::string url) {
+    std::lock_guard lock(d->mutex);
+    d->qrConnectTarget = std::move(url);
 }
 
 void ContentService::setUserVip(bool vip) {

@@ -95,6 +95,9 @@ class ContentService {
     // Versions (v_code) of entries 0 and 1 of the desktop update information and of the
     // Android one's entry; "1.0.0" by default, so no update is due.
     void setUpdateVersions(std::string entry0, std::string entry1);
+    // The stand-in QR-connect page ("/connect/qrconnect") sends the browser on to this address
+    // as soon as it has loaded; empty (the default) leaves it standing.
+    void setQrConnectTarget(std::string url);
     void setUserVip(bool vip);
     bool userVip() const;
     bool isFavourite(int64_t id) const;

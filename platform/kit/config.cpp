@@ -76,6 +76,24 @@ QString apiOrigin() {
     return origin;
 }
 
+QUrl wechatQrConnect() {
+    static const QUrl fallback(QStringLiteral("https://open.weixin.qq.com/connect/qrconnect"));
+    const QByteArray value = qgetenv("VELMOR_WECHAT_QRCONNECT");
+    if (value.isEmpty()) return fallback;
+    QUrl url(QString::fromUtf8(value), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || !isAllowedAddress(url)) return fallback;
+    url = url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+    return url;
+}
+
+QString wechatAppId() {
+    return fromEnvironment("VELMOR_WECHAT_APPID", "wx0000000000000000");
+}
+
+QString wechatState() {
+    return fromEnvironment("VELMOR_WECHAT_STATE", "velmor0state0placeholder0000");
+}
+
 QString apiAuthorization() {
     return fromEnvironment("VELMOR_API_AUTHORIZATION", "23869473");
 }

@@ -20,6 +20,14 @@ QString apiAuthorization();
 // VELMOR_SIGN_SALT, else the placeholder.
 QString signSalt();
 
+// The WeChat QR-connect page: VELMOR_WECHAT_QRCONNECT when it is an https address, or http on a
+// loopback host (a local stand-in), else WeChat's own open-platform page. No query, no fragment.
+QUrl wechatQrConnect();
+// The WeChat application id (VELMOR_WECHAT_APPID) and the fixed `state` text of the QR login
+// (VELMOR_WECHAT_STATE); placeholders unless the deployment supplies them.
+QString wechatAppId();
+QString wechatState();
+
 // scheme://host[:port]/path, without user information, query or fragment.
 QString redactedUrl(const QUrl& url);
 // A reply body fit for the developer log: in a JSON body the values of secret keys (the token,

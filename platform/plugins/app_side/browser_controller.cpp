@@ -1,0 +1,132 @@
+#include "plugins/app_side/browser_controller.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroSignal>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QThread>
+#include <cstdio>
+
+#ifndef VELMOR_BROWSER_ENGINE_FILE
+#define VELMOR_BROWSER_ENGINE_FILE ""
+#endif
+
+namespace browser {
+
+namespace {
+
+EngineLoader& testLoader() {
+    static EngineLoader loader;
+    return loader;
+}
+
+bool& moduleLoaded() {
+    static bool loaded = false;
+    return loaded;
+}
+
+// The module stays loaded for the run: its objects and Qt's plugins of it may outlive any page.
+BrowserEngine* moduleEngine() {
+    static BrowserEngine* engine = nullptr;
+    static bool tried = false;
+    if (tried) return engine;
+    tried = true;
+    const QString path = engineModulePath();
+    if (path.isEmpty() || !QFileInfo(path).isAbsolute() || !QFileInfo::exists(path)) {
+        std::fputs("browser: engine module not found\n", stdout);
+        return nullptr;
+    }
+    auto* library = new QLibrary(path);  // never unloaded, never deleted
+    if (!library->load()) {
+        std::fputs("browser: engine module could not be loaded\n", stdout);
+        return nullptr;
+    }
+    moduleLoaded() = true;
+    auto entry =
+        reinterpret_cast<VelmorBrowserEngineEntry>(library->resolve(kVelmorBrowserEngineSymbol));
+    if (!entry) return nullptr;
+    engine = entry();
+    return engine;
+}
+
+}  // namespace
+
+void setEngineLoaderForTesting(EngineLoader loader) {
+    testLoader() = std::move(loader);
+}
+
+bool engineModuleLoaded() {
+    return moduleLoaded();
+}
+
+QString engineModulePath() {
+    const QString built = QStringLiteral(VELMOR_BROWSER_ENGINE_FILE);
+    const QString name = QFileInfo(built).fileName();
+    if (!name.isEmpty() && QCoreApplication::instance()) {
+        const QString beside = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(name);
+        if (QFileInfo::exists(beside)) return beside;
+    }
+    return built;
+}
+
+BrowserController::BrowserController(QObject* parent) : QObject(parent) {}
+
+BrowserController::~BrowserController() {
+    // The page destroys its view, then itself, then its profile.
+    page_.reset();
+    delete holder_.data();
+}
+
+QCoro::Task<bool> BrowserController::initialize() {
+    if (page_) co_return true;
+    if (initialising_) co_return false;
+    initialising_ = true;
+    BrowserEngine* engine = testLoader() ? testLoader()() : moduleEngine();
+    initialising_ = false;
+    if (!engine) co_return false;
+    // A hidden holder parents the view until a page shows it.
+    holder_ = new QWidget;
+    holder_->setAttribute(Qt::WA_DontShowOnScreen);
+    page_ = engine->createPage(holder_);
+    co_return page_ != nullptr;
+}
+
+QCoro::Task<bool> BrowserController::loadUrl(QUrl url) {
+    if (!page_) co_return false;
+    // The waiter belongs to the controller: a controller that goes away ends the wait with it.
+    auto* waiter = new detail::LoadWaiter(this);
+    QPointer<detail::LoadWaiter> alive(waiter);
+    page_->load(url, [alive](bool ok) {
+        if (alive)
+            QMetaObject::invokeMethod(
+                alive,
+                [alive, ok] {
+                    if (alive) emit alive->finished(ok);
+                },
+                Qt::QueuedConnection);
+    });
+    const std::optional<bool> ok =
+        co_await qCoro(waiter, &detail::LoadWaiter::finished, std::chrono::milliseconds(-1));
+    if (alive) waiter->deleteLater();
+    co_return ok.value_or(false);
+}
+
+void BrowserController::setUrlListener(std::function<void(const QString&)> listener) {
+    if (!page_) return;
+    if (!listener) {
+        page_->setNavigationListener({});
+        return;
+    }
+    page_->setNavigationListener(
+        [listener = std::move(listener)](const QUrl& url) { listener(url.toString()); });
+}
+
+QWidget* BrowserController::view(QWidget* parent) {
+    if (!page_) return nullptr;
+    QWidget* w = page_->widget();
+    if (parent && w->parentWidget() != parent) w->setParent(parent);
+    return w;
+}
+
+}  // namespace browser

@@ -1,0 +1,268 @@
+#pragma once
+// The account pages' common ground: the local content service as the origin, settings and
+// folders in a scratch directory, the translations and fonts, the application's navigator in a
+// window with the real login and user-centre pages (the pages they open are placeholders),
+// manual time, and a fake browser engine that the tests drive.
+
+#include "../providers/provider_fixture.h"
+
+#include "events/event_bus_utils.h"
+#include "events/login_event.h"
+#include "lang/messages.h"
+#include "main.h"
+#include "providers/recommand_provider.h"
+#include "providers/user_provider.h"
+#include "screens/login/login_screen.h"
+#include "screens/login/login_screen_controller.h"
+#include "screens/placeholder_page.h"
+#include "screens/user/user_center_screen.h"
+#include "screens/user/user_center_screen_controller.h"
+#include "tools/cache_util.h"
+#include "tools/dialogs/dialogs.h"
+#include "tools/global_storage.h"
+#include "views/asset_file.h"
+#include "views/icon_font.h"
+
+#include "views/page_back_button.h"
+
+#include "kit/config.h"
+#include "kit/frame_scheduler.h"
+#include "kit/navigator.h"
+#include "kit/registry.h"
+#include "kit/task.h"
+#include "kit/time.h"
+#include "kit/translations.h"
+#include "plugins/app_side/browser_controller.h"
+#include "services/paths.h"
+#include "services/settings_store.h"
+#include "ui/focus/focus_manager.h"
+#include "ui/screen_scale.h"
+
+#include <QApplication>
+#include <QTest>
+#include <memory>
+
+namespace account {
+
+// A browser page that loads nothing: it records the addresses asked for and lets the test report
+// navigations as the real engine would.
+class FakePage : public browser::BrowserPage {
+  public:
+    explicit FakePage(QWidget* parent) : view_(new QWidget(parent)) { live() = this; }
+    ~FakePage() override {
+        if (live() == this) live() = nullptr;
+        delete view_.data();
+    }
+    QWidget* widget() override { return view_; }
+    void load(const QUrl& url, std::function<void(bool)> done) override {
+        loads.push_back(url);
+        if (done) done(true);
+    }
+    void setNavigationListener(std::function<void(const QUrl&)> l) override {
+        listener = std::move(l);
+    }
+    void navigate(const QUrl& url) {
+        if (listener) listener(url);
+    }
+
+    static FakePage*& live() {
+        static FakePage* page = nullptr;
+        return page;
+    }
+    std::vector<QUrl> loads;
+    std::function<void(const QUrl&)> listener;
+
+  private:
+    QPointer<QWidget> view_;
+};
+
+class FakeEngine : public browser::BrowserEngine {
+  public:
+    std::unique_ptr<browser::BrowserPage> createPage(QWidget* parent) override {
+        return std::make_unique<FakePage>(parent);
+    }
+};
+
+inline FakeEngine& fakeEngine() {
+    static FakeEngine engine;
+    return engine;
+}
+
+struct App {
+    QTemporaryDir scratch;
+    fixture::Service svc;
+    std::unique_ptr<QWidget> root;
+    std::vector<QString> events;
+    QObject eventContext;
+    bool browserAvailable = true;
+
+    explicit App(QSize size = QSize(1280, 720)) {
+        svc.start();
+        services::paths::useTestRoot(scratch.path());
+        QStandardPaths::setTestModeEnabled(true);
+        services::SettingsStore::instance().init();
+        Messages::install();
+        kit::Translations::instance().setLocale(QStringLiteral("ug"), QStringLiteral("CN"));
+        if (!kit::isRegistered<GlobalStorage>()) kit::put(std::make_shared<GlobalStorage>());
+        loadAppFonts(assets::assetsDir());
+        IconFont::load();
+        kit::Time::setManual(true);
+        browser::setEngineLoaderForTesting([this]() -> browser::BrowserEngine* {
+            return browserAvailable ? &fakeEngine() : nullptr;
+        });
+
+        root = std::make_unique<QWidget>();
+        root->setFocusPolicy(Qt::StrongFocus);
+        root->resize(size);
+        ui::Screen::track(root.get());
+        kit::Navigator& nav = navigator();
+        nav.setHost(root.get());
+        nav.setRoutes(routes());
+        ui::FocusManager::instance().bind(root.get(), &nav);
+        kit::FrameScheduler::instance().setRoot(root.get());
+        root->show();
+        nav.start(QStringLiteral("/"));
+        kit::FrameScheduler::instance().renderFirstFrame();
+        EventBusUtils::_getInstance().bus.on<LoginEvent>(
+            &eventContext, [this](const LoginEvent& e) { events.push_back(e.action); });
+        settle();
+    }
+    ~App() {
+        ui::FocusManager::instance().unbind();
+        navigator().clearAndPush(QStringLiteral("/"));
+        settle();
+        browser::setEngineLoaderForTesting({});
+    }
+
+    static std::vector<kit::RouteDef> routes() {
+        std::vector<kit::RouteDef> out;
+        for (const char* name : {"/", "/vip-center", "/history", "/collect", "/user-help"}) {
+            const QString page = QString::fromLatin1(name);
+            out.push_back(
+                {page, [page] { return static_cast<QWidget*>(new PlaceholderPage(page)); }, {}});
+        }
+        out.push_back(
+            {QStringLiteral("/login"), [] { return static_cast<QWidget*>(new LoginScreen); }, {}});
+        out.push_back({QStringLiteral("/user-center"),
+                       [] { return static_cast<QWidget*>(new UserCenterScreen); },
+                       {}});
+        return out;
+    }
+
+    static kit::Navigator& navigator() { return kit::Navigator::instance(); }
+    static kit::Route* top() { return navigator().current(); }
+    static ErrorNoticeView* errorOf(QWidget* c) {
+        if (!c) return nullptr;
+        if (auto* e = dynamic_cast<ErrorNoticeView*>(c)) return e;
+        for (QWidget* w : c->findChildren<QWidget*>())
+            if (auto* e = dynamic_cast<ErrorNoticeView*>(w)) return e;
+        return nullptr;
+    }
+    // The stack as names: pages by their bare name, dialogs by the kind of notice.
+    static QStringList names() {
+        QStringList out;
+        for (kit::Route* r : navigator().stack()) {
+            if (!r->isDialog()) {
+                out << r->bareName();
+                continue;
+            }
+            QWidget* c = r->content();
+            if (qobject_cast<SuccessNoticeView*>(c) || (c && c->findChild<SuccessNoticeView*>()))
+                out << QStringLiteral("success");
+            else if (qobject_cast<WaitingNoticeView*>(c) ||
+                     (c && c->findChild<WaitingNoticeView*>()))
+                out << QStringLiteral("waiting");
+            else if (errorOf(c))
+                out << QStringLiteral("error");
+            else
+                out << QStringLiteral("dialog");
+        }
+        return out;
+    }
+    // The text of the error or success notice on top, or empty.
+    static QString noticeText() {
+        kit::Route* r = top();
+        if (!r || !r->isDialog() || !r->content()) return {};
+        QWidget* c = r->content();
+        if (ErrorNoticeView* e = errorOf(c)) return e->text();
+        if (auto* s = qobject_cast<SuccessNoticeView*>(c) ? qobject_cast<SuccessNoticeView*>(c)
+                                                          : c->findChild<SuccessNoticeView*>())
+            return s->text();
+        return {};
+    }
+
+    // Logged out, a fresh home page and nothing above it; the service as it started.
+    void reset() {
+        navigator().clearAndPush(QStringLiteral("/"));
+        advance(10000);  // timers left by the previous case fire on the fresh home page
+        navigator().clearAndPush(QStringLiteral("/"));
+        auto& store = services::SettingsStore::instance();
+        for (const char* key : {"auth", "uid", "uuid", "isLogin", "nickName"})
+            store.remove(QString::fromLatin1(key));
+        kit::Translations::instance().setLocale(QStringLiteral("ug"), QStringLiteral("CN"));
+        svc->clearOverrides();
+        svc->clearRequests();
+        browserAvailable = true;
+        LoginScreenController::androidBranches = false;
+        UserCenterScreenController::androidBranches = false;
+        settle();
+        events.clear();
+    }
+
+    static void advance(qint64 ms) {
+        kit::Time::advance(ms);
+        settle();
+    }
+    static void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    void frame() {
+        root->repaint();
+        settle();
+    }
+    void key(Qt::Key k) {
+        QTest::keyClick(root->windowHandle(), k);
+        settle();
+    }
+    // Waits for the requests to one path to reach a count (the service answers on its own thread).
+    bool waitRequests(const std::string& path, size_t count, int ms = 10000) {
+        QElapsedTimer t;
+        t.start();
+        while (svc->requests(path).size() < count && t.elapsed() < ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        return svc->requests(path).size() >= count;
+    }
+    // Lets replies in flight arrive and be handled, without moving the clock.
+    static bool until(const std::function<bool()>& done, int ms = 10000) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        return done();
+    }
+
+    static std::optional<QString> setting(const char* key) {
+        return services::SettingsStore::instance().text(QString::fromLatin1(key));
+    }
+    static std::optional<bool> flag(const char* key) {
+        return services::SettingsStore::instance().boolean(QString::fromLatin1(key));
+    }
+};
+
+template <class T>
+T* pageOf(kit::Route* route) {
+    return route ? qobject_cast<T*>(route->content()) : nullptr;
+}
+
+inline QString primaryLabel() {
+    ui::FocusNode* p = ui::FocusManager::instance().primaryFocus();
+    return p ? p->debugLabel() : QStringLiteral("<none>");
+}
+
+}  // namespace account
