@@ -1,6 +1,8 @@
 #include "routes.h"
 
+#include "screens/all_category/all_category_screen.h"
 #include "screens/focus_test_page/focus_test_page.h"
+#include "screens/hot/hot_screen.h"
 #include "screens/mytest/my_test_focus.h"
 #include "screens/mytest/slide_transition_page.h"
 #include "screens/mytest/test2_page.h"
@@ -55,11 +57,11 @@ std::vector<kit::RouteDef> buildRoutes() {
         placeholder("/album-list", "VideoAlbumList"),
         placeholder("/album-show", "VideoAlbumShow"),
         placeholder("/star-list", "StarListScreen"),
-        placeholder("/all-category", "AllCategoryScreen"),
+        route<AllCategoryScreen>("/all-category"),
         placeholder("/user-help", "UserHelpScreen"),
         placeholder("/user-help-detail", "UserHelpDetailScreen"),
         placeholder("/star-show", "StarShowScreen"),
-        placeholder("/hot", "HotScreen"),
+        route<HotScreen>("/hot"),
     };
     routes[21].binding = starShowScreenBinding;
     // "/" and "/common-home" build the same home page.
