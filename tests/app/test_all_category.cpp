@@ -181,7 +181,10 @@ class AllCategoryTest : public QObject {
         c->cityId.set("56");
         c->year.set("2020");
         c->showFilters.set(false);
+        c->hasMore = true;  // a full page was the last one shown
         c->clearAllDate();
+        // The next visit's empty list must not ask for a further page before its first load.
+        QVERIFY(!c->hasMore);
         QCOMPARE(c->type.value(), 2);
         QCOMPARE(c->cityId.value(), QString("0"));
         QCOMPARE(c->year.value(), QString("0"));

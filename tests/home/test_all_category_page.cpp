@@ -190,10 +190,11 @@ class AllCategoryPageTest : public QObject {
 
     void aClosedVisitLeavesTheDefaultsForTheNextOpener() {
         QVERIFY(open());
-        focus(page()->filterRow(3)->getOneFocusNode(2));  // a year
+        focus(page()->filterRow(5)->getOneFocusNode(1));  // an order: still full pages
         t.key(Qt::Key_Return);
         QVERIFY(answered());
-        QVERIFY(c->year() != QString("0"));
+        QVERIFY(c->order() != QString("0"));
+        QVERIFY(c->hasMore);
         t.nav().back();
         t.settle();
         t.svc->clearRequests();
@@ -202,7 +203,11 @@ class AllCategoryPageTest : public QObject {
         QVERIFY(t.nav().current()->bareName().endsWith("all-category"));
         t.advance(200);
         QTRY_COMPARE(t.requests(kCategoryPath).size(), size_t(1));
+        QVERIFY(answered());
+        QCOMPARE(t.requests(kCategoryPath).size(), size_t(1));
         const auto r = t.requests(kCategoryPath).front();
+        QCOMPARE(browse::App::query(r, "page"), QString("1"));
+        QVERIFY(page()->filterRow(5));
         QCOMPARE(browse::App::query(r, "type"), QString("1"));
         QCOMPARE(browse::App::query(r, "city_id"), QString("56"));
         for (const char* key : {"cat_id", "year", "has_type", "order"})

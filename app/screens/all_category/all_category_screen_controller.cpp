@@ -56,6 +56,9 @@ void AllCategoryScreenController::clearAllDate() {
     // The closed visit's requests are superseded: a late reply must not fill the next visit.
     ++generation_;
     loading = false;
+    // Nor may its paging run on: the next visit's list is empty at first, and a further page
+    // asked for before its first load would stand there without the filter rows.
+    hasMore = false;
     clearAll();
     data.set(emptyReply());
     clearAll();
