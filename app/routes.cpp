@@ -1,7 +1,9 @@
 #include "routes.h"
 
+#include "screens/all_category/all_category_screen.h"
 #include "screens/detail/movie_detail_screen.h"
 #include "screens/focus_test_page/focus_test_page.h"
+#include "screens/hot/hot_screen.h"
 #include "screens/login/login_screen.h"
 #include "screens/mytest/my_test_focus.h"
 #include "screens/mytest/slide_transition_page.h"
@@ -67,11 +69,11 @@ std::vector<kit::RouteDef> buildRoutes() {
         route<VideoAlbumList>("/album-list"),
         route<VideoAlbumShow>("/album-show"),
         route<StarListScreen>("/star-list"),
-        placeholder("/all-category", "AllCategoryScreen"),
+        route<AllCategoryScreen>("/all-category"),
         placeholder("/user-help", "UserHelpScreen"),
         placeholder("/user-help-detail", "UserHelpDetailScreen"),
         route<StarShowScreen>("/star-show"),
-        placeholder("/hot", "HotScreen"),
+        route<HotScreen>("/hot"),
     };
     routes[21].binding = starShowScreenBinding;
     // "/" and "/common-home" build the same home page.

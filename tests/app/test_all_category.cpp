@@ -132,12 +132,59 @@ class AllCategoryTest : public QObject {
         QVERIFY(c->data.value().data.list1.size() > first);
     }
 
+    void typeThatIsNoIntegerChangesAndLoadsNothing_data() {
+        QTest::addColumn<QString>("value");
+        for (const char* v : {"", "abc", "1.5", " 3", "0x5", "+5"}) QTest::newRow(v) << QString(v);
+    }
+    void typeThatIsNoIntegerChangesAndLoadsNothing() {
+        QFETCH(QString, value);
+        c->type.set(1);
+        c->page = 3;
+        c->updateClickParamByItem(item("type", value));
+        QCOMPARE(c->type.value(), qint64(1));
+        QCOMPARE(c->page, qint64(3));
+        QCoreApplication::processEvents();
+        QVERIFY(svc->requests("/app_tv_v1/Video/video_movie_list").empty());
+        c->updateClickParamByItem(item("type", "10"));
+        QCOMPARE(c->type.value(), qint64(10));
+        QTRY_VERIFY(!c->loading);
+    }
+
+    void supersededRepliesAreDroppedAndLeaveLoadingToTheNewest() {
+        auto replies = std::make_shared<int>(0);
+        kit::find<AllCategoryProvider>()->httpClient().addResponseHook([replies](kit::HttpReply r) {
+            ++*replies;
+            return r;
+        });
+        // A slow choice, then a quick one: the slow reply arrives last and is dropped.
+        svc->setDelay("/app_tv_v1/Video/video_movie_list?cat_id=1", 300);
+        c->updateClickParamByItem(item("cat_id", "1"));
+        svc->setDelay("/app_tv_v1/Video/video_movie_list?cat_id=2", 100);
+        c->updateClickParamByItem(item("cat_id", "2"));
+        QVERIFY(c->loading);
+        QTRY_COMPARE(*replies, 2);
+        QVERIFY(!c->loading);
+        QCOMPARE(c->catId.value(), QString("2"));
+        // The closed visit's request must not fill the next visit.
+        c->updateClickParamByItem(item("cat_id", "1"));
+        c->clearAllDate();
+        QVERIFY(!c->loading);
+        QTRY_COMPARE(*replies, 3);
+        QCoreApplication::processEvents();
+        QVERIFY(c->data.value().data.list1.empty());
+        QVERIFY(c->data.value().data.filter.empty());
+        QVERIFY(!c->loading);
+    }
+
     void clearAllDateResetsFilters() {
         c->type.set(1);
         c->cityId.set("56");
         c->year.set("2020");
         c->showFilters.set(false);
+        c->hasMore = true;  // a full page was the last one shown
         c->clearAllDate();
+        // The next visit's empty list must not ask for a further page before its first load.
+        QVERIFY(!c->hasMore);
         QCOMPARE(c->type.value(), 2);
         QCOMPARE(c->cityId.value(), QString("0"));
         QCOMPARE(c->year.value(), QString("0"));

@@ -1,4 +1,6 @@
 #include "navigator_observer.h"
+#include "providers/all_category_provider.h"
+#include "screens/all_category/all_category_screen_controller.h"
 #include "routes.h"
 #include "screens/placeholder_page.h"
 #include "screens/stars/star_show_screen_controller.h"
@@ -34,6 +36,9 @@ class RoutesTest : public QObject {
 private slots:
     void init() {
         kit::Registry::instance().reset();
+        // What start-up registers for the category page.
+        kit::put(std::make_shared<AllCategoryProvider>());
+        kit::put(std::make_shared<AllCategoryScreenController>());
         host = new QWidget;
         host->resize(960, 540);
         nav = &kit::Navigator::instance();

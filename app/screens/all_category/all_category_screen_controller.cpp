@@ -4,12 +4,13 @@
 
 #include "kit/frame_scheduler.h"
 #include "kit/registry.h"
+#include "kit/task.h"
 #include "kit/time.h"
 #include "kit/translations.h"
-#include "kit/task.h"
 #include "ui/screen_scale.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 #include <cmath>
 
 AllCategoryScreenController::AllCategoryScreenController()
@@ -47,10 +48,17 @@ void AllCategoryScreenController::clearAll() {
     page = 1;
     showFilters.set(true);
     type.set(2);
-    for (kit::Rx<QString>* f : {&catId, &cityId, &year, &hasType, &order}) f->set(QStringLiteral("0"));
+    for (kit::Rx<QString>* f : {&catId, &cityId, &year, &hasType, &order})
+        f->set(QStringLiteral("0"));
 }
 
 void AllCategoryScreenController::clearAllDate() {
+    // The closed visit's requests are superseded: a late reply must not fill the next visit.
+    ++generation_;
+    loading = false;
+    // Nor may its paging run on: the next visit's list is empty at first, and a further page
+    // asked for before its first load would stand there without the filter rows.
+    hasMore = false;
     clearAll();
     data.set(emptyReply());
     clearAll();
@@ -70,7 +78,9 @@ void AllCategoryScreenController::updateClickParamByItem(const AllFilterItem& it
     } else if (name == QLatin1String("city_id")) {
         cityId.set(value);
     } else if (name == QLatin1String("type")) {
-        type.set(value.toLongLong());
+        const std::optional<qint64> parsed = decimalInteger(value);
+        if (!parsed) return;  // not a kind the service knows: nothing to change, nothing to load
+        type.set(*parsed);
     }
     page = 1;
     kit::spawn(getDate(), "getDate");
@@ -96,6 +106,15 @@ void AllCategoryScreenController::addFirstRow(AllEntity& reply) const {
     reply.data.filter.insert(reply.data.filter.begin(), row);
 }
 
+std::optional<qint64> AllCategoryScreenController::decimalInteger(const QString& text) {
+    static const QRegularExpression digits(QStringLiteral("^-?[0-9]+$"));
+    if (!digits.match(text).hasMatch()) return std::nullopt;
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok, 10);
+    if (!ok) return std::nullopt;
+    return value;
+}
+
 ui::FocusNode* AllCategoryScreenController::getResultFocusNode(qint64 index) {
     auto it = resultFocusNodes_.find(index);
     if (it != resultFocusNodes_.end()) return it->second;
@@ -107,25 +126,26 @@ ui::FocusNode* AllCategoryScreenController::getResultFocusNode(qint64 index) {
 QCoro::Task<> AllCategoryScreenController::getDate() {
     loading = true;
     const qint64 askedPage = page;
-    const quint64 generation = askedPage == 1 ? ++generation_ : generation_;
+    // Every request supersedes the ones before it: only the newest reply is applied and only it
+    // clears `loading` (a further page starts only while nothing is in flight).
+    const quint64 generation = ++generation_;
     QPointer<AllCategoryScreenController> self = this;
     auto provider = provider_;
     kit::HttpReply reply;
     try {
-        reply = co_await provider->getAllList(askedPage, type.value(), catId.value(),
-                                              cityId.value(), year.value(), hasType.value(),
-                                              order.value());
+        reply =
+            co_await provider->getAllList(askedPage, type.value(), catId.value(), cityId.value(),
+                                          year.value(), hasType.value(), order.value());
     } catch (...) {
         // A failure is a failed page: paging must not stay blocked behind `loading`.
-        if (self) {
+        if (self && generation == generation_) {
             loading = false;
             if (askedPage > 1 && page == askedPage) page = askedPage - 1;
         }
         throw;
     }
-    if (!self) co_return;
+    if (!self || generation != generation_) co_return;
     loading = false;
-    if (generation != generation_) co_return;
     if (!reply.isOk() || !reply.hasCode(1) || !reply.map()) {
         // A failed further page steps back, so the next scroll asks for that page again.
         if (askedPage > 1 && page == askedPage) page = askedPage - 1;

@@ -12,12 +12,13 @@
 #include <QCoro/QCoroTask>
 #include <map>
 #include <memory>
+#include <optional>
 
 class AllCategoryProvider;
 
 class AllCategoryScreenController : public kit::Controller {
     Q_OBJECT
-public:
+  public:
     AllCategoryScreenController();
     ~AllCategoryScreenController() override;
 
@@ -46,13 +47,15 @@ public:
     ui::FocusNode* getResultFocusNode(qint64 index);
 
     static AllEntity emptyReply();
+    // The value of a "type" entry: a decimal integer, or nothing.
+    static std::optional<qint64> decimalInteger(const QString& text);
 
-private:
+  private:
     void onScroll();
     std::shared_ptr<AllCategoryProvider> provider_;
     std::map<qint64, ui::FocusNode*> resultFocusNodes_;
-    // Each load carries the number it was given; a reply to a superseded page-1 request (an
-    // older filter choice) is dropped instead of overwriting the newer results.
+    // Each load carries the number it was given; a reply to a superseded request (an older
+    // filter choice, or a visit that closed) is dropped, its failure too.
     quint64 generation_ = 0;
 };
 
@@ -60,7 +63,7 @@ private:
 // the controller when the page closes. Registered by the page, so it ends with the route.
 class AllCurrentProvider : public kit::Controller {
     Q_OBJECT
-public:
+  public:
     void onInit() override;
     void onClose() override;
 };

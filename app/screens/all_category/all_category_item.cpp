@@ -1,0 +1,132 @@
+#include "screens/all_category/all_category_item.h"
+
+#include "tools/nav_utils.h"
+#include "views/destrip_decoration.h"
+#include "views/view_style.h"
+
+#include "kit/time.h"
+#include "ui/focus/focus_types.h"
+#include "ui/screen_scale.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QVariantAnimation>
+
+using ui::w;
+
+namespace {
+constexpr double kPosterWidth = 274;  // held to the card's width
+constexpr double kFrame = 3;
+constexpr double kRadius = 20;
+constexpr double kBandWidth = 248;
+constexpr double kBandHeight = 50;
+constexpr double kTitleGap = 10;
+constexpr double kTitleSize = 28;
+constexpr double kDescribeSize = 24;
+}  // namespace
+
+AllCategoryItem::AllCategoryItem(AllListItem item, qint64 type, int index, ui::FocusNode* node,
+                                 std::function<void(bool)> showFilters, QWidget* parent)
+    : MyInkWell(node, parent),
+      item_(std::move(item)),
+      type_(type),
+      index_(index),
+      showFilters_(std::move(showFilters)),
+      picture_(this) {
+    setOverlays({false, true, false});
+    setOnTap([this] { select(); });
+    _scaleAnimationController = new QVariantAnimation(this);
+    connect(_scaleAnimationController, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { setValue(v.toDouble()); });
+    connect(&picture_, &ui::NetworkImage::ready, this, qOverload<>(&QWidget::update));
+    // A card made for the node that has the focus (a reload under the focus) shows it at once.
+    focused_ = focusNode() && focusNode()->hasFocus();
+    setPaintScale(scale());
+    runController(focused_ ? 1.0 : 0.0);
+    const double posterW = std::min(kPosterWidth, cardSize(type_).width());
+    picture_.load(item_.thumb.value_or(QString()), w(posterW), ui::NetworkImage::Fit::Width);
+}
+
+AllCategoryItem::~AllCategoryItem() = default;
+
+double AllCategoryItem::scale() const {
+    static const QEasingCurve curve = ui::easingCurve(ui::ScrollCurve::EaseInOut);
+    return kRestScale + (1.0 - kRestScale) * curve.valueForProgress(value_);
+}
+
+void AllCategoryItem::setValue(double value) {
+    value_ = value;
+    setPaintScale(scale());
+    update();
+}
+
+void AllCategoryItem::runController(double target) {
+    _scaleAnimationController->stop();
+    const double distance = std::abs(target - value_);
+    if (distance <= 0) return;
+    _scaleAnimationController->setStartValue(value_);
+    _scaleAnimationController->setEndValue(target);
+    _scaleAnimationController->setDuration(std::max(1, int(kScaleMs * distance)));
+    _scaleAnimationController->start();
+}
+
+void AllCategoryItem::onFocusChanged(bool focused) {
+    MyInkWell::onFocusChanged(focused);
+    if (focused && showFilters_) {
+        if (index_ >= 6 && index_ <= 11)
+            showFilters_(false);
+        else if (index_ >= 0 && index_ <= 5)
+            showFilters_(true);
+    }
+    kit::singleShot(kFocusDelayMs, this, [this, focused] {
+        focused_ = focused;
+        runController(focused ? 1.0 : 0.0);
+        update();
+    });
+}
+
+void AllCategoryItem::select() {
+    if (!item_.vid) return;  // nothing to open
+    if (item_.itemType == QStringLiteral("star")) {
+        openStarShowPage(*item_.vid);
+    } else {
+        openMovieDetailPage(*item_.vid);
+    }
+}
+
+void AllCategoryItem::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF c = QRectF(rect()).center();
+    const double s = scale();
+    p.translate(c);
+    p.scale(s, s);
+    p.translate(-c);
+
+    const QSizeF card(w(cardSize(type_).width()), w(cardSize(type_).height()));
+    const QRectF box(c.x() - card.width() / 2, c.y() - card.height() / 2, card.width(),
+                     card.height());
+    const double posterW = std::min(w(kPosterWidth), box.width());
+    const double posterH = w(posterHeight(type_));
+    const double titleH = QFontMetricsF(views::uiFont(kTitleSize)).height();
+    const double total = posterH + w(kTitleGap) + titleH;
+    const QRectF poster(box.center().x() - posterW / 2, box.top() + (box.height() - total) / 2,
+                        posterW, posterH);
+    setOverlayShape(poster, w(kRadius));
+    views::drawPicture(p, poster.adjusted(w(kFrame), w(kFrame), -w(kFrame), -w(kFrame)), w(kRadius),
+                       picture_.image(), views::ImageFit::Cover);
+    views::drawFrame(p, poster, w(kFrame), w(kRadius), focused_);
+    if (item_.isVip && *item_.isVip == 1) views::drawVipBadge(p, poster.topLeft());
+
+    const QRectF band(poster.center().x() - w(kBandWidth) / 2, poster.bottom() - w(kBandHeight),
+                      w(kBandWidth), w(kBandHeight));
+    p.save();
+    views::paintDecoration(p, band, views::getDestripDecoration(item_.describe));
+    views::drawLine(p, band, item_.describe.value_or(QString()), kDescribeSize, Qt::AlignCenter,
+                    true);
+    p.restore();
+
+    views::drawLine(p, QRectF(box.left(), poster.bottom() + w(kTitleGap), box.width(), titleH),
+                    item_.title.value_or(QString()), kTitleSize, Qt::AlignCenter, false);
+    paintOverlays(p);
+}

@@ -1,0 +1,53 @@
+#pragma once
+// A result card of the category page: poster in a gold focus frame, members' badge, describe band
+// and title, drawn at 0.98 at rest and 1.0 while focused (100 ms, ease-in-out, 50 ms after the
+// focus changes). A focus gain in the first grid row shows the filter rows, in the second row
+// hides them; later rows leave them as they are. Selecting it opens the star page for a star,
+// the detail page for anything else.
+
+#include "models/all_entity.h"
+#include "views/my_ink_well.h"
+
+#include "ui/network_image.h"
+
+#include <functional>
+
+class QVariantAnimation;
+
+class AllCategoryItem : public MyInkWell {
+    Q_OBJECT
+  public:
+    static constexpr double kRestScale = 0.98;
+    static constexpr int kFocusDelayMs = 50;
+    static constexpr int kScaleMs = 100;
+
+    AllCategoryItem(AllListItem item, qint64 type, int index, ui::FocusNode* node,
+                    std::function<void(bool)> showFilters, QWidget* parent = nullptr);
+    ~AllCategoryItem() override;
+
+    const AllListItem& item() const { return item_; }
+    int index() const { return index_; }
+    bool focusedFlag() const { return focused_; }
+    double scale() const;
+    // The card box inside the cell (design units).
+    static QSizeF cardSize(qint64 type) { return {270, type == 5 ? 250.0 : 470.0}; }
+    static double posterHeight(qint64 type) { return type == 5 ? 180 : 365; }
+
+  protected:
+    void onFocusChanged(bool focused) override;
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    void select();
+    void runController(double target);
+    void setValue(double value);
+
+    AllListItem item_;
+    qint64 type_;
+    int index_;
+    std::function<void(bool)> showFilters_;
+    bool focused_ = false;
+    double value_ = kRestScale;  // made with the value 0.98, then run back to its rest
+    QVariantAnimation* _scaleAnimationController = nullptr;
+    ui::NetworkImage picture_;
+};

@@ -1,0 +1,269 @@
+#include "screens/all_category/all_category_screen.h"
+
+#include "screens/all_category/all_category_item.h"
+#include "views/all_category_one_list.h"
+#include "views/page_back_button.h"
+
+#include "providers/all_category_provider.h"
+
+#include "kit/frame_scheduler.h"
+#include "kit/registry.h"
+#include "ui/screen_scale.h"
+#include "ui/scroll/scroll_view.h"
+
+#include <QPalette>
+#include <cmath>
+
+using ui::w;
+
+namespace all_category {
+
+// The filter rows between their two spacers, with the back button over their top left. The rows
+// live in a layer of their own under the button, so rows added by a reload never cover it.
+class FilterBlock : public QWidget {
+  public:
+    FilterBlock(ui::ScrollController* scroll, QWidget* parent = nullptr)
+        : QWidget(parent), scroll_(scroll), layer_(new QWidget(this)), rows_(new QWidget(layer_)) {
+        setFocusPolicy(Qt::NoFocus);
+        layer_->setFocusPolicy(Qt::NoFocus);
+        rows_->setFocusPolicy(Qt::NoFocus);
+        back_ = new PageBackButton(layer_);
+    }
+
+    // Hidden, the block keeps its rows (and their nodes) and only takes no space; the list
+    // item itself stays shown, so the list's own show of a rebuilt item cannot undo this.
+    void setShown(bool shown) { layer_->setVisible(shown); }
+    bool isShown() const { return !layer_->isHidden(); }
+
+    static double heightFor(const std::vector<std::vector<AllFilterItem>>& filter) {
+        double h = AllCategoryScreen::kSpacerAbove + AllCategoryScreen::kSpacerBelow;
+        for (size_t i = 0; i < filter.size(); ++i) {
+            h += AllCategoryOneList::rowHeight(int(i)) + AllCategoryOneList::bottomMargin(int(i));
+        }
+        return h;
+    }
+
+    void sync(const std::vector<std::vector<AllFilterItem>>& filter) {
+        while (lists_.size() > filter.size()) {
+            lists_.back()->hide();
+            lists_.back()->deleteLater();
+            lists_.pop_back();
+        }
+        for (size_t i = 0; i < filter.size(); ++i) {
+            if (i < lists_.size()) {
+                lists_[i]->setItems(filter[i]);
+            } else {
+                auto* row = new AllCategoryOneList(scroll_, filter[i], int(i), rows_);
+                row->show();
+                lists_.push_back(row);
+            }
+        }
+        relayout();
+    }
+
+    void relayout() {
+        layer_->setGeometry(rect());
+        rows_->setGeometry(rect());
+        double y = w(AllCategoryScreen::kSpacerAbove);
+        for (size_t i = 0; i < lists_.size(); ++i) {
+            const double x = (width() - w(AllCategoryOneList::kWidth)) / 2;
+            lists_[i]->move(int(std::lround(x)), int(std::lround(y)));
+            y +=
+                w(AllCategoryOneList::rowHeight(int(i)) + AllCategoryOneList::bottomMargin(int(i)));
+        }
+        back_->move(0, 0);
+    }
+
+    AllCategoryOneList* row(int index) const {
+        return index >= 0 && size_t(index) < lists_.size() ? lists_[size_t(index)].data() : nullptr;
+    }
+    PageBackButton* back() const { return back_; }
+
+  protected:
+    void resizeEvent(QResizeEvent*) override { relayout(); }
+
+  private:
+    QPointer<ui::ScrollController> scroll_;
+    QWidget* layer_;
+    QWidget* rows_;
+    PageBackButton* back_;
+    std::vector<QPointer<AllCategoryOneList>> lists_;
+};
+
+// One row of up to six result cards, the first at the right. Its cards are made anew only when
+// the results it shows change.
+class GridRow : public QWidget {
+  public:
+    GridRow(AllCategoryScreenController* controller, int row, QWidget* parent = nullptr)
+        : QWidget(parent), controller_(controller), row_(row) {
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+    void sync() {
+        const auto& list = controller_->data.value().data.list1;
+        const qint64 type = controller_->type.value();
+        std::vector<std::optional<qint64>> shown;
+        const size_t first = size_t(row_) * AllCategoryScreen::kColumns;
+        for (size_t i = first; i < list.size() && i < first + AllCategoryScreen::kColumns; ++i)
+            shown.push_back(list[i].vid);
+        if (shown == shown_ && type == type_ && !cards_.empty()) {
+            relayout();
+            return;
+        }
+        shown_ = shown;
+        type_ = type;
+        for (auto& card : cards_) {
+            if (!card) continue;
+            card->hide();
+            card->deleteLater();
+        }
+        cards_.clear();
+        QPointer<AllCategoryScreenController> controller = controller_;
+        auto showFilters = [controller](bool shown) {
+            if (controller) controller->showFilters.set(shown);
+        };
+        for (size_t k = 0; k < shown.size(); ++k) {
+            const int index = int(first + k);
+            auto* card =
+                new AllCategoryItem(list[first + k], type, index,
+                                    controller_->getResultFocusNode(index), showFilters, this);
+            card->show();
+            cards_.push_back(card);
+        }
+        relayout();
+    }
+
+    AllCategoryItem* card(int column) const {
+        return column >= 0 && size_t(column) < cards_.size() ? cards_[size_t(column)].data()
+                                                             : nullptr;
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent*) override { relayout(); }
+
+  private:
+    void relayout() {
+        const double cellW = double(width()) / AllCategoryScreen::kColumns;
+        for (size_t k = 0; k < cards_.size(); ++k) {
+            if (!cards_[k]) continue;
+            const double right = width() - double(k) * cellW;
+            cards_[k]->setGeometry(ui::edgeRect(right - cellW, 0, cellW, height()));
+        }
+    }
+
+    QPointer<AllCategoryScreenController> controller_;
+    int row_;
+    std::vector<std::optional<qint64>> shown_;
+    qint64 type_ = -1;
+    std::vector<QPointer<AllCategoryItem>> cards_;
+};
+
+}  // namespace all_category
+
+using all_category::FilterBlock;
+using all_category::GridRow;
+
+AllCategoryScreen::AllCategoryScreen(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::NoFocus);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xFF121212));
+    setPalette(pal);
+
+    // Already registered instances stay: the provider from start-up, the companion from an
+    // earlier build of this page. The companion starts the first load 200 ms from now.
+    auto& registry = kit::Registry::instance();
+    registry.putNew<AllCategoryProvider>();
+    registry.putNew<AllCurrentProvider>();
+    controller = kit::find<AllCategoryScreenController>();
+
+    list_ = new ui::ScrollView(ui::AxisDirection::Down, this);
+    list_->setController(controller->scrollController);
+    list_->setCacheExtent(w(kCacheExtent));
+    list_->setItemBuilder([this](int index, double) { return extentOf(index); },
+                          [this](int index) { return buildItem(index); });
+
+    kit::rebuildOn(
+        this, [this] { sync(); }, controller->data, controller->showFilters, controller->type);
+    connect(&ui::Screen::notifier(), &ui::ScreenNotifier::windowSizeChanged, this, [this] {
+        list_->setCacheExtent(w(kCacheExtent));
+        layoutChildren();
+    });
+    sync();
+    layoutChildren();
+}
+
+AllCategoryScreen::~AllCategoryScreen() = default;
+
+QWidget* AllCategoryScreen::filterBlock() const {
+    return block_;
+}
+
+bool AllCategoryScreen::filtersShown() const {
+    return block_ && block_->isShown();
+}
+
+AllCategoryOneList* AllCategoryScreen::filterRow(int row) const {
+    return block_ ? block_->row(row) : nullptr;
+}
+
+PageBackButton* AllCategoryScreen::backButton() const {
+    return block_ ? block_->back() : nullptr;
+}
+
+AllCategoryItem* AllCategoryScreen::card(int index) const {
+    auto* row = dynamic_cast<GridRow*>(list_->itemWidget(1 + index / kColumns));
+    return row ? row->card(index % kColumns) : nullptr;
+}
+
+double AllCategoryScreen::extentOf(int index) const {
+    if (index == 0) {
+        if (!controller->showFilters.value()) return 0;
+        return w(FilterBlock::heightFor(controller->data.value().data.filter));
+    }
+    const double cellW = w(kWidth) / kColumns;
+    return cellW / cellAspect(controller->type.value());
+}
+
+QWidget* AllCategoryScreen::buildItem(int index) {
+    if (index == 0) {
+        auto* block = new FilterBlock(controller->scrollController);
+        block->sync(controller->data.value().data.filter);
+        block->setShown(controller->showFilters.value());
+        block_ = block;
+        return block;
+    }
+    auto* row = new GridRow(controller.get(), index - 1);
+    row->sync();
+    return row;
+}
+
+void AllCategoryScreen::sync() {
+    const auto& d = controller->data.value().data;
+    const int rows = int((d.list1.size() + kColumns - 1) / kColumns);
+    list_->setItemCount(1 + rows);
+    if (block_) {
+        block_->sync(d.filter);
+        block_->setShown(controller->showFilters.value());
+    }
+    for (int i = 1; i <= rows; ++i) {
+        if (auto* row = dynamic_cast<GridRow*>(list_->itemWidget(i))) row->sync();
+    }
+    list_->invalidateExtents();
+    // The block comes back above the first row: the page shows it from its top, so the next
+    // move up finds the filter rows.
+    const bool shown = controller->showFilters.value();
+    if (shown && !filtersWereShown_) list_->jumpTo(0);
+    filtersWereShown_ = shown;
+}
+
+void AllCategoryScreen::layoutChildren() {
+    const double width = w(kWidth);
+    const double top = w(kTopMargin);
+    list_->setGeometry(ui::edgeRect((this->width() - width) / 2, top, width, this->height() - top));
+    list_->invalidateExtents();
+}
+
+void AllCategoryScreen::resizeEvent(QResizeEvent*) {
+    layoutChildren();
+}

@@ -1,0 +1,170 @@
+// The hot list in a window against the local content service, driven by real key events: the
+// first request, a focus run across the type buttons with crossing and failing replies, the
+// error dialog and the focus it gives back, silent codes, a failed further page and the bars.
+
+#include "browse_fixture.h"
+
+#include "providers/hot_provider.h"
+
+#include "ui/scroll/scroll_view.h"
+
+#include <QTest>
+
+using browse::kHotPath;
+
+class HotPageTest : public QObject {
+    Q_OBJECT
+    browse::App t;
+
+    HotScreen* page() const {
+        for (kit::Route* r : t.nav().stack())
+            if (auto* p = qobject_cast<HotScreen*>(r->content())) return p;
+        return nullptr;
+    }
+    std::shared_ptr<HotScreenController> c() const { return page()->controller(); }
+    // Opens the page and lets its first request be sent and answered.
+    bool open() {
+        t.nav().push("/hot");
+        t.settle();
+        t.frame();
+        const bool ok = QTest::qWaitFor(
+            [&] { return page() && !t.requests(kHotPath).empty() && !c()->loading(); }, 8000);
+        t.settle();
+        return ok;
+    }
+    hot::HotSelector* button(const char* key) const {
+        return page()->selector(QString::fromUtf8(key));
+    }
+    void focus(ui::FocusNode* node) {
+        node->requestFocus();
+        t.settle();
+    }
+    // The focus from the film button leftwards over the other four; each gain asks at once.
+    void runAcrossTheTypes() {
+        focus(button("كىنولار")->focusNode());
+        for (int i = 0; i < 4; ++i) t.key(Qt::Key_Left);
+    }
+
+  private slots:
+    void initTestCase() { t.start(); }
+    void cleanupTestCase() { t.stop(); }
+    void init() {
+        t.nav().clearAndPush("/");
+        t.advance(10000);  // a notice's timed back from the previous case
+        t.nav().clearAndPush("/");
+        t.settle();
+        t.svc->clearOverrides();
+        t.svc->clearRequests();
+    }
+
+    void firstRequestIsFilmsOfTheMonth() {
+        QVERIFY(open());
+        const auto r = t.requests(kHotPath).front();
+        QCOMPARE(browse::App::query(r, "page"), QString("1"));
+        QCOMPARE(browse::App::query(r, "type"), QString("1"));
+        QCOMPARE(browse::App::query(r, "hot"), QString("month"));
+        QCOMPARE(browse::App::query(r, "limit"), QString("24"));
+        QCOMPARE(c()->data().data.moreInfo.size(), size_t(24));
+        QVERIFY(c()->hasMore);
+        QVERIFY(page()->card(0));
+    }
+
+    void crossingRepliesShowTheLastChoice() {
+        QVERIFY(open());
+        browse::ReplyCounter replies;
+        replies.attach(kit::find<HotProvider>()->httpClient());
+        // The later the request, the sooner its reply.
+        const std::vector<std::pair<int, int>> delays = {{1, 800}, {2, 600}, {3, 400}, {5, 200}};
+        for (auto [type, ms] : delays)
+            t.svc->setDelay(std::string(kHotPath) + "?type=" + std::to_string(type), ms);
+        t.svc->clearRequests();
+        runAcrossTheTypes();
+        QTRY_VERIFY_WITH_TIMEOUT(replies.value() >= 5, 8000);
+        t.settle();
+        QStringList types;
+        for (const auto& r : t.requests(kHotPath)) types << browse::App::query(r, "type");
+        QCOMPARE(types, (QStringList{"1", "2", "3", "5", "10"}));
+        QCOMPARE(c()->type(), qint64(10));
+        QVERIFY(!c()->loading());
+        // The programmes' ranking, straight from the service.
+        const kit::HttpReply direct =
+            QCoro::waitFor(kit::find<HotProvider>()->getHotList("month", 10, 1));
+        const auto expected = kit::json::tryParse<HotEntity>(*direct.map());
+        QVERIFY(expected);
+        QCOMPARE(c()->data().data.moreInfo.front().vid, expected->data.moreInfo.front().vid);
+    }
+
+    void failingRunShowsOneDialogAndItsCloseReloadsNothing() {
+        QVERIFY(open());
+        browse::ReplyCounter replies;
+        replies.attach(kit::find<HotProvider>()->httpClient());
+        t.svc->setFailStatus(kHotPath, 500);
+        for (auto [type, ms] :
+             std::vector<std::pair<int, int>>{{1, 600}, {2, 450}, {3, 300}, {5, 150}})
+            t.svc->setDelay(std::string(kHotPath) + "?type=" + std::to_string(type), ms);
+        runAcrossTheTypes();
+        QTRY_VERIFY_WITH_TIMEOUT(replies.value() >= 5, 8000);
+        t.settle();
+        QCOMPARE(browse::App::dialogs(), 1);
+        const size_t asked = t.requests(kHotPath).size();
+        t.advance(3000);  // the notice goes back by itself; the focus returns to the button
+        t.settle();
+        QCOMPARE(browse::App::dialogs(), 0);
+        QCOMPARE(t.nav().current()->bareName(), QString("/hot"));
+        QCOMPARE(browse::App::primary(), button("پروگرامما")->focusNode());
+        t.settle();
+        QCOMPARE(t.requests(kHotPath).size(), asked);
+    }
+
+    void otherCodesAreSilent() {
+        t.svc->setReply(kHotPath, R"({"code":3,"msg":"","data":{}})");
+        QVERIFY(open());
+        QCOMPARE(browse::App::dialogs(), 0);
+        t.svc->setCode2(kHotPath);
+        focus(button("ھەپتىلىك ئاۋاتلىقى")->focusNode());
+        QTRY_COMPARE(browse::App::dialogs(), 1);
+        QCOMPARE(c()->hot(), QString("week"));
+    }
+
+    void aFailedFurtherPageIsAskedForAgain() {
+        QVERIFY(open());
+        ui::ScrollView* grid = page()->grid();
+        t.svc->setFailStatus(std::string(kHotPath) + "?page=2", 500, 1);
+        grid->jumpTo(grid->maxOffset());
+        QTRY_COMPARE(browse::App::dialogs(), 1);
+        QTRY_VERIFY(!c()->loading());
+        QCOMPARE(c()->page, qint64(1));
+        QCOMPARE(c()->data().data.moreInfo.size(), size_t(24));
+        t.advance(3000);
+        grid->jumpTo(0);
+        grid->jumpTo(grid->maxOffset());
+        QTRY_COMPARE(c()->data().data.moreInfo.size(), size_t(48));
+        QCOMPARE(c()->page, qint64(2));
+        size_t second = 0;
+        for (const auto& r : t.requests(kHotPath))
+            if (browse::App::query(r, "page") == "2") ++second;
+        QCOMPARE(second, size_t(2));
+    }
+
+    void theFocusedSelectorShowsNoBar() {
+        QVERIFY(open());
+        hot::HotSelector* films = button("كىنولار");
+        hot::HotSelector* month = button("ئايلىق ئاۋاتلىقى");
+        QVERIFY(films->barShown() && month->barShown());
+        QVERIFY(!button("قىسىملىق")->barShown());
+        focus(films->focusNode());
+        QVERIFY(!films->barShown());
+        QVERIFY(month->barShown());
+        QTRY_VERIFY(!c()->loading());
+        t.key(Qt::Key_Down);  // the period row
+        t.key(Qt::Key_Down);  // the grid
+        QTRY_VERIFY(!c()->loading());
+        t.settle();
+        QVERIFY(page()->card(0));
+        QVERIFY(films->barShown());
+        QVERIFY(month->barShown());
+    }
+};
+
+QTEST_MAIN(HotPageTest)
+#include "test_hot_page.moc"
