@@ -6,6 +6,8 @@
 #include "plugins/window_frame/window_frame_api.h"
 
 #include <windows.h>
+// After windows.h, whose types it needs.
+#include <winver.h>
 
 #include <algorithm>
 #include <fstream>
