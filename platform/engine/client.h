@@ -1,6 +1,6 @@
 #pragma once
 // The host's C++ side of the engine's C interface: the project it describes and the view
-// controller it owns. Header-only, compiled into the host.
+// controller it owns. Header-only, compiled into both hosts (Qt on Linux, Win32 on Windows).
 
 #include "engine/engine.h"
 
@@ -9,19 +9,27 @@
 #include <utility>
 #include <vector>
 
+#if !defined(_WIN32)
 class QEvent;
 class QWidget;
+#endif
 
 namespace engine {
+
+#if defined(_WIN32)
+inline constexpr char kPathSeparator[] = "\\";
+#else
+inline constexpr char kPathSeparator[] = "/";
+#endif
 
 // The application program to start: paths inside the data folder (relative paths stay relative;
 // the engine resolves them against the executable's folder) and the entry point's arguments.
 class EngineProject {
   public:
     explicit EngineProject(const std::string& dataFolder)
-        : assetsPath_(dataFolder + "/assets"),
-          icuDataPath_(dataFolder + "/icudtl.dat"),
-          appProgramPath_(dataFolder + "/app.so") {}
+        : assetsPath_(dataFolder + kPathSeparator + "assets"),
+          icuDataPath_(dataFolder + kPathSeparator + "icudtl.dat"),
+          appProgramPath_(dataFolder + kPathSeparator + "app.so") {}
 
     void SetEntryPointArguments(std::vector<std::string> arguments) {
         arguments_ = std::move(arguments);
@@ -69,10 +77,23 @@ class EngineViewController {
         return controller_ ? VelmorViewControllerGetView(controller_) : nullptr;
     }
 
+#if defined(_WIN32)
+    // The top-level message hook: true when the engine claimed the message; *result is then the
+    // window procedure's answer.
+    bool HandleTopLevelMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                               LRESULT* result) {
+        if (!controller_) return false;
+        VelmorWin32Message m{window, message, wparam, lparam, 0};
+        if (!VelmorViewControllerHandleTopLevelEvent(controller_, window, &m)) return false;
+        *result = m.result;
+        return true;
+    }
+#else
     // The top-level message hook: true when the engine claimed the event.
     bool HandleTopLevelEvent(QWidget* window, QEvent* event) {
         return controller_ && VelmorViewControllerHandleTopLevelEvent(controller_, window, event);
     }
+#endif
     void ReloadSystemFonts() {
         if (auto* e = engine()) VelmorEngineReloadSystemFonts(e);
     }

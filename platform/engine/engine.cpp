@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QSet>
 #include <QTimer>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -211,6 +212,12 @@ VelmorPluginRegistrarRef VelmorEngineGetPluginRegistrarForPlugin(VelmorEngineRef
     registrar->name = plugin_name;
     engine->registrars.push_back(std::move(registrar));
     return engine->registrars.back().get();
+}
+
+void VelmorResyncOutputStreams() {
+    // The engine shares the process's C and C++ runtimes: its streams are the process's, so
+    // keeping the C++ streams tied to stdio is all there is to do.
+    std::ios::sync_with_stdio(true);
 }
 
 unsigned int VelmorGetDpiForMonitor(void* monitor) {

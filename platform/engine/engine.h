@@ -8,13 +8,26 @@
  * widget, screen and event pointers are the Qt objects behind them (QWidget*, QScreen*, QEvent*),
  * passed as void* so that the interface stays plain C.
  *
- * Everything here runs on the thread that owns the QApplication.
+ * On Windows the same pointers are Win32 objects instead: the window an HWND, the event a
+ * VelmorWin32Message*, the monitor an HMONITOR and the view's widget its HWND.
+ *
+ * Everything here runs on the thread that owns the QApplication (on Windows: the thread that
+ * created the view controller and runs its message loop).
  */
 
 #include <stdbool.h>
 #include <stddef.h>
 
-#if defined(__GNUC__)
+#if defined(_WIN32)
+#include <windows.h>
+/* Libraries that export under this macro (the engine, the plugin libraries) define
+ * VELMOR_ENGINE_BUILDING_DLL while they are built; everything else imports. */
+#if defined(VELMOR_ENGINE_BUILDING_DLL)
+#define VELMOR_ENGINE_EXPORT __declspec(dllexport)
+#else
+#define VELMOR_ENGINE_EXPORT __declspec(dllimport)
+#endif
+#elif defined(__GNUC__)
 #define VELMOR_ENGINE_EXPORT __attribute__((visibility("default")))
 #else
 #define VELMOR_ENGINE_EXPORT
@@ -62,13 +75,29 @@ VELMOR_ENGINE_EXPORT VelmorViewRef VelmorViewControllerGetView(VelmorViewControl
 
 /* The top-level message hook: the host offers every event of its top-level window (a QWidget*)
  * here first. True when the engine (one of the plugins' delegates) claimed it; the host then
- * does nothing more with it. */
+ * does nothing more with it. On Windows the event is a VelmorWin32Message and a claimer fills
+ * its result, which the host's window procedure returns. */
 VELMOR_ENGINE_EXPORT bool VelmorViewControllerHandleTopLevelEvent(
     VelmorViewControllerRef controller, void* window, void* event);
 
 /* The message the host's top-level window sends through the hook before it becomes visible
  * (a QEvent of this type). Claiming it keeps the window hidden. */
 #define VELMOR_TOP_LEVEL_SHOW_REQUEST 0x1561
+
+#if defined(_WIN32)
+/* One message of the top-level window, offered to the hook. */
+typedef struct {
+    HWND window;
+    UINT message;
+    WPARAM wparam;
+    LPARAM lparam;
+    LRESULT result; /* set by the claimer; 0 until then */
+} VelmorWin32Message;
+
+/* The window class of the engine's view (its HWND): the window-frame kit recognises the view by
+ * it. */
+#define VELMOR_VIEW_WINDOW_CLASS L"VELMOR_ENGINE_VIEW"
+#endif
 
 /* The view's widget (QWidget*): the host makes it the child that fills its window. */
 VELMOR_ENGINE_EXPORT void* VelmorViewGetWidget(VelmorViewRef view);
@@ -81,6 +110,10 @@ VELMOR_ENGINE_EXPORT void VelmorEngineReloadSystemFonts(VelmorEngineRef engine);
 /* The registrar under which the named plugin registers itself; one per name and engine. */
 VELMOR_ENGINE_EXPORT VelmorPluginRegistrarRef
 VelmorEngineGetPluginRegistrarForPlugin(VelmorEngineRef engine, const char* plugin_name);
+
+/* The process's standard output and error were pointed elsewhere (the host opened a console):
+ * the engine makes its own output streams follow them. */
+VELMOR_ENGINE_EXPORT void VelmorResyncOutputStreams(void);
 
 /* The DPI of a monitor (a QScreen*; NULL: the primary screen): 96 times the device pixel ratio
  * that Qt applies to it. */

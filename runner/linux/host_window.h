@@ -22,6 +22,3 @@ class HostWindow : public TopLevelWindow {
     engine::EngineProject project_;
     std::unique_ptr<engine::EngineViewController> viewController_;
 };
-
-// Registers the six native plugins with the engine, in their fixed order.
-void RegisterNativePlugins(VelmorEngineRef engine);
