@@ -1,5 +1,6 @@
 #include "routes.h"
 
+#include "screens/device_info_screen.h"
 #include "screens/focus_test_page/focus_test_page.h"
 #include "screens/mytest/my_test_focus.h"
 #include "screens/mytest/slide_transition_page.h"
@@ -7,6 +8,10 @@
 #include "screens/placeholder_page.h"
 #include "screens/tabbars_screen/common_home_screen.h"
 #include "screens/stars/star_show_screen_controller.h"
+#include "screens/user/collect_video_list_screen.h"
+#include "screens/user/history_video_list_screen.h"
+#include "screens/user/user_help_screen.h"
+#include "screens/user/vip_buy_screen.h"
 
 #include "kit/registry.h"
 
@@ -44,20 +49,20 @@ std::vector<kit::RouteDef> buildRoutes() {
         placeholder("/video-detail", "MovieDetailScreen"),
         route<Test2Page>("/test2"),
         route<SlideTransitionPage>("/test1"),
-        placeholder("/device-info", "DeviceInfoScreen"),
+        route<DeviceInfoScreen>("/device-info"),
         route<FocusTestPage>("/focus-test"),
-        placeholder("/history", "HistoryVideoList"),
+        route<HistoryVideoList>("/history"),
         placeholder("/search", "SearchScreen"),
-        placeholder("/vip-center", "VipBuyScreen"),
+        route<VipBuyScreen>("/vip-center"),
         placeholder("/user-center", "UserCenterScreen"),
-        placeholder("/collect", "CollectVideoList"),
+        route<CollectVideoList>("/collect"),
         placeholder("/login", "LoginScreen"),
         placeholder("/album-list", "VideoAlbumList"),
         placeholder("/album-show", "VideoAlbumShow"),
         placeholder("/star-list", "StarListScreen"),
         placeholder("/all-category", "AllCategoryScreen"),
-        placeholder("/user-help", "UserHelpScreen"),
-        placeholder("/user-help-detail", "UserHelpDetailScreen"),
+        route<UserHelpScreen>("/user-help"),
+        route<UserHelpDetailScreen>("/user-help-detail"),
         placeholder("/star-show", "StarShowScreen"),
         placeholder("/hot", "HotScreen"),
     };
