@@ -18,6 +18,7 @@
 #include "services/settings_store.h"
 #include "ui/focus/focus_manager.h"
 #include "ui/screen_scale.h"
+#include "ui/scroll/scroll_view.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
