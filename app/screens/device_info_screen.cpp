@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -52,7 +53,7 @@ class DeviceRow : public ui::FocusableWidget {
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        if (isFocused()) p.fillRect(rect(), Qt::yellow);
+        p.fillRect(rect(), isFocused() ? QColor(Qt::yellow) : palette().color(QPalette::Window));
         p.fillRect(QRect(0, height() - 1, width(), 1), Qt::black);
     }
 
@@ -246,7 +247,7 @@ DeviceInfoScreen::DeviceInfoScreen(QWidget* parent)
     : QWidget(parent), state_(new DeviceInfoScreenState(this)) {
     setFocusPolicy(Qt::NoFocus);
     // Its own frame with the toolkit's default look: the default palette, the default font.
-    setPalette(QPalette());
+    setPalette(style()->standardPalette());
     setAutoFillBackground(true);
     setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     auto* outer = new QVBoxLayout(this);

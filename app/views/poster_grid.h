@@ -83,6 +83,10 @@ class PosterGridCard : public ui::FocusableWidget {
     int index() const { return index_; }
     QString title() const { return title_; }
     bool highlighted() const { return focused_.value() == index_; }
+    // The poster is shown, or there is none to load.
+    bool posterSettled() const {
+        return picture_.hasImage() || !thumb_.startsWith(QLatin1String("http"));
+    }
     QRectF frameRect() const;
 
   protected:
