@@ -2,6 +2,7 @@
 
 #include "screens/all_category/all_category_screen.h"
 #include "screens/detail/movie_detail_screen.h"
+#include "screens/device_info_screen.h"
 #include "screens/focus_test_page/focus_test_page.h"
 #include "screens/hot/hot_screen.h"
 #include "screens/login/login_screen.h"
@@ -14,11 +15,15 @@
 #include "screens/stars/star_list_screen.h"
 #include "screens/stars/star_show_screen.h"
 #include "screens/stars/star_show_screen_controller.h"
-#include "screens/user/user_center_screen.h"
-#include "screens/video_album/video_album_list.h"
-#include "screens/video_album/video_album_show.h"
 #include "providers/collect_provider.h"
 #include "providers/star_provider.h"
+#include "screens/user/collect_video_list_screen.h"
+#include "screens/user/history_video_list_screen.h"
+#include "screens/user/user_center_screen.h"
+#include "screens/user/user_help_screen.h"
+#include "screens/user/vip_buy_screen.h"
+#include "screens/video_album/video_album_list.h"
+#include "screens/video_album/video_album_show.h"
 
 #include "kit/registry.h"
 
@@ -58,20 +63,20 @@ std::vector<kit::RouteDef> buildRoutes() {
         route<MovieDetailScreen>("/video-detail"),
         route<Test2Page>("/test2"),
         route<SlideTransitionPage>("/test1"),
-        placeholder("/device-info", "DeviceInfoScreen"),
+        route<DeviceInfoScreen>("/device-info"),
         route<FocusTestPage>("/focus-test"),
-        placeholder("/history", "HistoryVideoList"),
+        route<HistoryVideoList>("/history"),
         route<SearchScreen>("/search"),
-        placeholder("/vip-center", "VipBuyScreen"),
+        route<VipBuyScreen>("/vip-center"),
         route<UserCenterScreen>("/user-center"),
-        placeholder("/collect", "CollectVideoList"),
+        route<CollectVideoList>("/collect"),
         route<LoginScreen>("/login"),
         route<VideoAlbumList>("/album-list"),
         route<VideoAlbumShow>("/album-show"),
         route<StarListScreen>("/star-list"),
         route<AllCategoryScreen>("/all-category"),
-        placeholder("/user-help", "UserHelpScreen"),
-        placeholder("/user-help-detail", "UserHelpDetailScreen"),
+        route<UserHelpScreen>("/user-help"),
+        route<UserHelpDetailScreen>("/user-help-detail"),
         route<StarShowScreen>("/star-show"),
         route<HotScreen>("/hot"),
     };

@@ -286,6 +286,8 @@ struct ContentService::Impl {
             bool found = false;
             for (const auto& [qk, qv] : r.query)
                 if (qk == k && qv == v) found = true;
+            // Form fields count too: a POST names its subject there (one plan's order, say).
+            if (auto f = r.form.find(k); f != r.form.end() && f->second == v) found = true;
             if (!found) return false;
         }
         return true;

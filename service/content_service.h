@@ -78,7 +78,8 @@ class ContentService {
     const Config& config() const;
 
     // Test hooks. `path` is an exact path, with or without the "/api.php" prefix; it may carry
-    // "?key=value&..." conditions that the request's query must all hold (for one page, say).
+    // "?key=value&..." conditions that the request's query or form fields must all hold (for one
+    // page, or one plan's order).
     // `times` limits a hook to the next N matching requests (-1: until cleared). The newest hook
     // that matches decides. All hooks are thread-safe.
     void setDelay(const std::string& path, int ms);

@@ -1,3 +1,4 @@
+#include "db/app_db.h"
 #include "navigator_observer.h"
 #include "providers/all_category_provider.h"
 #include "screens/all_category/all_category_screen_controller.h"
@@ -13,6 +14,7 @@
 #include "kit/registry.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -65,6 +67,18 @@ private slots:
         QCOMPARE(pageOf(nav->current()), pageOf(nav->push("/common-home")));
         QCOMPARE(pageOf(nav->push("all-category")), QString("AllCategoryScreen"));
         QVERIFY(!nav->push("all-category"));
+    }
+
+    void personalListsAndDeviceInformationBuildTheirPages() {
+        const QStringList pages = {"/device-info", "/history", "/collect", "/vip-center", "/user-help"};
+        const QStringList classes = {"DeviceInfoScreen", "HistoryVideoList", "CollectVideoList", "VipBuyScreen",
+                                     "UserHelpScreen"};
+        QTemporaryDir dir;
+        kit::put(std::make_shared<AppDb>(dir.filePath("db.sqlite")));
+        for (int i = 0; i < pages.size(); ++i) {
+            nav->clearAndPush("/");
+            QCOMPARE(pageOf(nav->push(pages[i])), classes[i]);
+        }
     }
 
     void detailOverDetailKeepsTwo() {

@@ -441,9 +441,41 @@ void FocusManager::setShortcut(QKeyCombination key, Intent intent) {
 
 void FocusManager::removeShortcut(QKeyCombination key) { shortcuts_.remove(key.toCombined()); }
 
+void FocusManager::addKeyListener(QWidget* region, KeyListener listener) {
+    if (!region || !listener) return;
+    keyListeners_.push_back({region, std::move(listener)});
+}
+
+bool FocusManager::regionHoldsFocus(const QWidget* region) const {
+    if (!region || !primary_) return false;
+    const QWidget* host = primary_->host();
+    if (!host) return false;
+    if (host == region || region->isAncestorOf(host)) return true;
+    // Nothing inside the page is focused: its route's scope holds the focus.
+    return primary_->isScope() && host->isAncestorOf(region);
+}
+
+void FocusManager::offerRawKey(const RawKeyEvent& event) {
+    flushNotifications();
+    std::erase_if(keyListeners_, [](const ListenerEntry& e) { return !e.region; });
+    // A copy: a listener may add another (a page built in its handler).
+    const std::vector<ListenerEntry> listeners = keyListeners_;
+    for (const ListenerEntry& e : listeners) {
+        if (e.region && regionHoldsFocus(e.region)) e.listener(event);
+    }
+}
+
 bool FocusManager::handleKey(QKeyEvent* event) {
     // State and listeners are current before the key is read.
     flushNotifications();
+    if (!keyListeners_.empty()) {
+        RawKeyEvent raw;
+        raw.down = event->type() == QEvent::KeyPress;
+        raw.kind = KeyDataKind::Desktop;
+        raw.keyCode = event->key();
+        raw.qtKey = event->key();
+        offerRawKey(raw);
+    }
     const std::optional<Intent> intent = intentFor(event);
     if (!intent) return false;
     handleIntent(*intent);

@@ -21,6 +21,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -63,6 +64,16 @@ public:
     bool handleIntent(Intent intent);
     std::optional<Intent> intentFor(const QKeyEvent* event) const;
     void setShortcut(QKeyCombination key, Intent intent);
+
+    // Page key listeners: every raw key event is offered first to the listeners whose region
+    // holds the focus (the primary node's view lies inside the region, or nothing of the
+    // region's route is focused but the route itself); they never consume it, and the focus
+    // layer then handles the key as usual. A listener ends with its region.
+    using KeyListener = std::function<void(const RawKeyEvent&)>;
+    void addKeyListener(QWidget* region, KeyListener listener);
+    // A raw event from a host that delivers its own key data (an Android host); offered to the
+    // listeners only.
+    void offerRawKey(const RawKeyEvent& event);
     void removeShortcut(QKeyCombination key);
 
     // The policy of the node's nearest traversal group; for a scope, the group directly inside
@@ -143,6 +154,12 @@ private:
     bool validationQueued_ = false;
     bool flushing_ = false;
     QPointer<FocusNode> reportedPrimary_;
+    struct ListenerEntry {
+        QPointer<QWidget> region;
+        KeyListener listener;
+    };
+    std::vector<ListenerEntry> keyListeners_;
+    bool regionHoldsFocus(const QWidget* region) const;
 };
 
 // Gives the subtree of groupRoot its own traversal policy (a new instance per build replaces the

@@ -22,6 +22,18 @@ enum class AlignmentPolicy { Explicit, KeepVisibleAtEnd, KeepVisibleAtStart, Rev
 // What a key means once the shortcut table has read it.
 enum class Intent { MoveUp, MoveRight, MoveDown, MoveLeft, Activate, Next, Previous, Back };
 
+// Where a raw key event's key data comes from. Desktop events carry the desktop's key data; the
+// Android form (its platform key codes) reaches the page listeners only from an Android host.
+enum class KeyDataKind { Desktop, Android };
+
+// A raw key event as the page key listeners receive it, before the focus layer acts on it.
+struct RawKeyEvent {
+    bool down = true;
+    KeyDataKind kind = KeyDataKind::Desktop;
+    int keyCode = 0;  // the platform's key code: Android's for Android data, else Qt's key
+    int qtKey = 0;    // Qt's key (0 when the host gave none)
+};
+
 // The animation curves of scrolls and focus looks.
 enum class ScrollCurve { Ease, EaseInOut, BounceIn, Linear };
 

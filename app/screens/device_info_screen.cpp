@@ -1,0 +1,277 @@
+#include "screens/device_info_screen.h"
+
+#include "kit/task.h"
+#include "ui/focus/focus_manager.h"
+#include "ui/focus/focusable_widget.h"
+#include "ui/scroll/scroll_view.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+QVariant opt(const std::optional<QString>& v) {
+    return v ? QVariant(*v) : QVariant();
+}
+QVariant opt(const std::optional<qint64>& v) {
+    return v ? QVariant(*v) : QVariant();
+}
+QVariant opt(const std::optional<std::string>& v) {
+    return v ? QVariant(QString::fromStdString(*v)) : QVariant();
+}
+QVariant list(const QStringList& l) {
+    return QVariant(l);
+}
+
+// One row: the key in bold beside its value, yellow while focused, a black line under it.
+class DeviceRow : public ui::FocusableWidget {
+  public:
+    DeviceRow(const QString& key, const QString& value, QWidget* parent)
+        : ui::FocusableWidget(new ui::FocusNode(key), parent) {
+        focusNode()->setParent(this);
+        focusNode()->onActivate = [] {};
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(8, 6, 8, 7);
+        auto* k = new QLabel(key, this);
+        k->setTextFormat(Qt::PlainText);
+        QFont bold = k->font();
+        bold.setWeight(QFont::Bold);
+        k->setFont(bold);
+        auto* v = new QLabel(this);
+        v->setTextFormat(Qt::PlainText);
+        v->setWordWrap(true);
+        v->setText(elided(value, v->fontMetrics()));
+        layout->addWidget(k, 0, Qt::AlignTop);
+        layout->addWidget(v, 1, Qt::AlignTop);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), isFocused() ? QColor(Qt::yellow) : palette().color(QPalette::Window));
+        p.fillRect(QRect(0, height() - 1, width(), 1), Qt::black);
+    }
+
+  private:
+    // At most 10 lines, the last ending in an ellipsis when text remains.
+    static QString elided(const QString& text, const QFontMetrics&) {
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        if (lines.size() <= 10) return text;
+        QStringList kept = lines.mid(0, 10);
+        kept.last() += QStringLiteral("…");
+        return kept.join(QLatin1Char('\n'));
+    }
+};
+
+}  // namespace
+
+DeviceInfoScreenState::DeviceInfoScreenState(QObject* parent) : QObject(parent) {}
+
+void DeviceInfoScreenState::initState() {
+    kit::spawn(initPlatformState(), QStringLiteral("initPlatformState"));
+}
+
+QCoro::Task<> DeviceInfoScreenState::initPlatformState() {
+    QPointer<DeviceInfoScreenState> self(this);
+    DeviceData data;
+    try {
+#if defined(Q_OS_ANDROID) || defined(Q_OS_IOS) || defined(Q_OS_MACOS)
+        // No record reader of these platforms in this build.
+#elif defined(Q_OS_LINUX)
+        data = _readLinuxDeviceInfo(co_await services::DeviceInfoService::instance().linuxInfo());
+#elif defined(Q_OS_WIN)
+        data =
+            _readWindowsDeviceInfo(co_await services::DeviceInfoService::instance().windowsInfo());
+#endif
+    } catch (const services::PlatformError&) {
+        data = {{QString::fromLatin1(kErrorKey), QString::fromLatin1(kErrorText)}};
+    }
+    if (!self) co_return;
+    self->deviceData = std::move(data);
+    emit self->changed();
+}
+
+QString DeviceInfoScreenState::valueText(const QVariant& value) {
+    if (!value.isValid() || value.isNull()) return QStringLiteral("null");
+    if (value.typeId() == QMetaType::QStringList) {
+        return QLatin1Char('[') + value.toStringList().join(QStringLiteral(", ")) +
+               QLatin1Char(']');
+    }
+    if (value.typeId() == QMetaType::QVariantList) {
+        QStringList parts;
+        for (const QVariant& v : value.toList()) parts << valueText(v);
+        return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
+    }
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    if (value.typeId() == QMetaType::Double) return QString::number(value.toDouble(), 'g', 15);
+    return value.toString();
+}
+
+DeviceData DeviceInfoScreenState::_readWindowsDeviceInfo(const services::WindowsDeviceRecord& r) {
+    auto text = [](const std::string& s) { return QVariant(QString::fromStdString(s)); };
+    QVariant productName = opt(r.productName);
+    if (r.productName && r.buildNumber >= 22000)
+        productName = QString::fromStdString(*r.productName)
+                          .replace(QStringLiteral("10"), QStringLiteral("11"));
+    QVariant installDate;
+    if (r.installDate)
+        installDate = QDateTime::fromSecsSinceEpoch(*r.installDate)
+                          .toLocalTime()
+                          .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    // The product id bytes encode the product key: shown only as present.
+    const QVariant digitalProductId =
+        r.digitalProductId ? QVariant(QStringLiteral("[hidden]")) : QVariant();
+    return {
+        {"numberOfCores", r.numberOfCores},
+        {"computerName", text(r.computerName)},
+        {"systemMemoryInMegabytes", qint64(r.systemMemoryInKilobytes / 1024)},
+        {"userName", text(r.userName)},
+        {"majorVersion", qint64(r.majorVersion)},
+        {"minorVersion", qint64(r.minorVersion)},
+        {"buildNumber", qint64(r.buildNumber)},
+        {"platformId", qint64(r.platformId)},
+        {"csdVersion", text(r.csdVersion)},
+        {"servicePackMajor", int(r.servicePackMajor)},
+        {"servicePackMinor", int(r.servicePackMinor)},
+        {"suitMask", int(r.suitMask)},
+        {"productType", int(r.productType)},
+        {"reserved", int(r.reserved)},
+        {"buildLab", opt(r.buildLab)},
+        {"buildLabEx", opt(r.buildLabEx)},
+        {"digitalProductId", digitalProductId},
+        {"displayVersion", opt(r.displayVersion)},
+        {"editionId", opt(r.editionId)},
+        {"installDate", installDate},
+        {"productId", opt(r.productId)},
+        {"productName", productName},
+        {"registeredOwner", opt(r.registeredOwner)},
+        {"releaseId", opt(r.releaseId)},
+        {"deviceId", text(r.deviceId)},
+    };
+}
+
+DeviceData DeviceInfoScreenState::_readMacOsDeviceInfo(const services::MacOsDeviceRecord& r) {
+    return {
+        {"computerName", opt(r.computerName)},
+        {"hostName", opt(r.hostName)},
+        {"arch", opt(r.arch)},
+        {"model", opt(r.model)},
+        {"kernelVersion", opt(r.kernelVersion)},
+        {"osRelease", opt(r.osRelease)},
+        {"activeCPUs", opt(r.activeCPUs)},
+        {"memorySize", opt(r.memorySize)},
+        {"cpuFrequency", opt(r.cpuFrequency)},
+        {"systemGUID", opt(r.systemGUID)},
+    };
+}
+
+DeviceData DeviceInfoScreenState::_readLinuxDeviceInfo(const services::LinuxDeviceRecord& r) {
+    return {
+        {"name", opt(r.name)},
+        {"version", opt(r.version)},
+        {"id", opt(r.id)},
+        {"idLike", r.idLike ? list(*r.idLike) : QVariant()},
+        {"versionCodename", opt(r.versionCodename)},
+        {"versionId", opt(r.versionId)},
+        {"prettyName", opt(r.prettyName)},
+        {"buildId", opt(r.buildId)},
+        {"variant", opt(r.variant)},
+        {"variantId", opt(r.variantId)},
+        {"machineId", opt(r.machineId)},
+    };
+}
+
+DeviceData DeviceInfoScreenState::_readIosDeviceInfo(const services::IosDeviceRecord& r) {
+    return {
+        {"name", opt(r.name)},
+        {"systemName", opt(r.systemName)},
+        {"systemVersion", opt(r.systemVersion)},
+        {"model", opt(r.model)},
+        {"localizedModel", opt(r.localizedModel)},
+        {"identifierForVendor", opt(r.identifierForVendor)},
+        {"isPhysicalDevice", r.isPhysicalDevice},
+        {"utsname.sysname:", opt(r.sysname)},
+        {"utsname.nodename:", opt(r.nodename)},
+        {"utsname.release:", opt(r.release)},
+        {"utsname.version:", opt(r.version)},
+        {"utsname.machine:", opt(r.machine)},
+    };
+}
+
+DeviceData DeviceInfoScreenState::_readAndroidBuildData(const services::AndroidDeviceRecord& r) {
+    const auto& d = r.displayMetrics;
+    return {
+        {"version.securityPatch", opt(r.version.securityPatch)},
+        {"version.sdkInt", r.version.sdkInt},
+        {"version.release", opt(r.version.release)},
+        {"version.previewSdkInt", opt(r.version.previewSdkInt)},
+        {"version.incremental", opt(r.version.incremental)},
+        {"version.codename", opt(r.version.codename)},
+        {"version.baseOS", opt(r.version.baseOS)},
+        {"board", opt(r.board)},
+        {"bootloader", opt(r.bootloader)},
+        {"brand", opt(r.brand)},
+        {"device", opt(r.device)},
+        {"display", opt(r.display)},
+        {"fingerprint", opt(r.fingerprint)},
+        {"hardware", opt(r.hardware)},
+        {"host", opt(r.host)},
+        {"id", opt(r.id)},
+        {"manufacturer", opt(r.manufacturer)},
+        {"model", opt(r.model)},
+        {"product", opt(r.product)},
+        {"supported32BitAbis", list(r.supported32BitAbis)},
+        {"supported64BitAbis", list(r.supported64BitAbis)},
+        {"supportedAbis", list(r.supportedAbis)},
+        {"tags", opt(r.tags)},
+        {"type", opt(r.type)},
+        {"isPhysicalDevice", r.isPhysicalDevice},
+        {"systemFeatures", list(r.systemFeatures)},
+        {"displaySizeInches", std::round(d.sizeInches * 10) / 10},
+        {"displayWidthPixels", d.widthPx},
+        {"displayWidthInches", d.widthPx / d.xDpi},
+        {"displayHeightPixels", d.heightPx},
+        {"displayHeightInches", d.heightPx / d.yDpi},
+        {"displayXDpi", d.xDpi},
+        {"displayYDpi", d.yDpi},
+    };
+}
+
+DeviceInfoScreen::DeviceInfoScreen(QWidget* parent)
+    : QWidget(parent), state_(new DeviceInfoScreenState(this)) {
+    setFocusPolicy(Qt::NoFocus);
+    // Its own frame with the toolkit's default look: the default palette, the default font.
+    setPalette(style()->standardPalette());
+    setAutoFillBackground(true);
+    setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    // The arrows take the standard directional move through the rows; Tab their tree order.
+    list_ = new ui::ScrollView(ui::AxisDirection::Down, this);
+    outer->addWidget(list_);
+    connect(state_, &DeviceInfoScreenState::changed, this, [this] { build(); });
+    state_->initState();
+}
+
+DeviceInfoScreen::~DeviceInfoScreen() = default;
+
+QList<QWidget*> DeviceInfoScreen::rows() const {
+    return QList<QWidget*>(rows_.begin(), rows_.end());
+}
+
+void DeviceInfoScreen::build() {
+    // The data is read once per page.
+    if (!rows_.empty()) return;
+    for (const auto& [key, value] : state_->deviceData) {
+        auto* row =
+            new DeviceRow(key, DeviceInfoScreenState::valueText(value), list_->contentWidget());
+        list_->addWidget(row);
+        rows_.push_back(row);
+    }
+}

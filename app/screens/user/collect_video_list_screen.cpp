@@ -1,0 +1,280 @@
+#include "screens/user/collect_video_list_screen.h"
+
+#include "providers/collect_provider.h"
+#include "tools/dialogs/error_dialog.h"
+#include "tools/dialogs/login_dialog.h"
+#include "tools/nav_utils.h"
+#include "views/page_back_button.h"
+#include "views/poster_grid.h"
+#include "views/view_style.h"
+
+#include "kit/config.h"
+#include "kit/navigator.h"
+#include "kit/registry.h"
+#include "kit/task.h"
+#include "kit/time.h"
+#include "kit/translations.h"
+#include "ui/screen_scale.h"
+#include "ui/scroll/scroll_controller.h"
+#include "ui/scroll/scroll_view.h"
+
+#include <QHBoxLayout>
+#include <QLoggingCategory>
+#include <QPainter>
+
+Q_LOGGING_CATEGORY(lcCollect, "velmor.app.collect", QtWarningMsg)
+
+namespace {
+constexpr double kTitleSize = 46;
+constexpr double kTitleTop = 30;
+constexpr double kTabGap = 40;
+}  // namespace
+
+// ---- controller ----
+
+CollectVideoListController::CollectVideoListController()
+    : scrollController(new ui::ScrollController(this)), provider(kit::find<CollectProvider>()) {
+    CollectListEntity empty;
+    empty.code = 200;
+    empty.msg = QString();
+    empty.data.filter = kit::json::Json::array();
+    data.set(std::move(empty));
+}
+
+CollectVideoListController::~CollectVideoListController() = default;
+
+void CollectVideoListController::onInit() {
+    connect(scrollController, &ui::ScrollController::offsetChanged, this, [this] { onScroll(); });
+    connect(scrollController, &ui::ScrollController::metricsChanged, this, [this] { onScroll(); });
+}
+
+void CollectVideoListController::onReady() {
+    selectType(0);
+}
+
+void CollectVideoListController::selectType(int code) {
+    selectedType.set(code);
+    page = 1;
+    ++generation_;
+    inFlight_ = 0;
+    kit::spawn(getData(), QStringLiteral("CollectVideoListController.getData"));
+}
+
+void CollectVideoListController::onScroll() {
+    if (!hasMore || inFlight_ > 0 || !scrollController->hasClients()) return;
+    const double distance = scrollController->maxScrollExtent() - scrollController->offset();
+    if (distance >= ui::w(kLoadMoreDistance)) return;
+    ++page;
+    kit::spawn(getData(), QStringLiteral("CollectVideoListController.getData"));
+}
+
+QCoro::Task<> CollectVideoListController::getData() {
+    QPointer<CollectVideoListController> self(this);
+    const quint64 generation = generation_;
+    const int askedPage = page;
+    const int type = selectedType();
+    std::shared_ptr<CollectProvider> p = provider;
+    ++inFlight_;
+    const kit::HttpReply reply = co_await p->collectVideoList(type, askedPage);
+    if (!self || self->isClosed()) co_return;
+    // A newer tab choice has superseded this request: nothing of it counts.
+    if (generation != generation_) co_return;
+    --inFlight_;
+    qCDebug(lcCollect).noquote() << QString::fromUtf8(kit::config::redactedBody(reply.bodyBytes()));
+    // A further page that did not arrive is asked again by the next scroll.
+    auto stepBack = [this, askedPage] {
+        if (askedPage > 1 && page == askedPage) --page;
+    };
+    if (!reply.isOk()) {
+        stepBack();
+        ShowErrorDialog(QStringLiteral("خاتالىق كۆرۈلدى"));
+        co_return;
+    }
+    if (reply.hasCode(2)) {
+        QPointer<CollectVideoListController> guard(this);
+        ShowLoginDialog(
+            [guard] {
+                if (guard && !guard->isClosed())
+                    kit::spawn(guard->getData(),
+                               QStringLiteral("CollectVideoListController.getData"));
+            },
+            [] { kit::Navigator::instance().back(); });
+        co_return;
+    }
+    if (!reply.hasCode(1) || !reply.map()) {
+        stepBack();
+        co_return;
+    }
+    CollectListEntity entity = CollectListEntity::fromJson(*reply.map());
+    const size_t received = entity.data.list1.size();
+    if (askedPage == 1) {
+        data.set(std::move(entity));
+    } else {
+        data.update([&](CollectListEntity& shown) {
+            for (auto& item : entity.data.list1) shown.data.list1.push_back(std::move(item));
+        });
+    }
+    data.refresh();
+    hasMore = received >= size_t(pageSize);
+    // No initial focus: the first arrow key finds the cards.
+    firstLoad = false;
+    // The list may already stand near its end (a short first page on a tall window).
+    kit::singleShot(0, this, [this] { onScroll(); });
+}
+
+MyFocusNode* CollectVideoListController::getGridFocusNode(int index) {
+    auto it = gridFocusNodes.find(index);
+    if (it != gridFocusNodes.end()) return it->second;
+    auto* node = new MyFocusNode(std::nullopt, QString::number(index), this);
+    node->setDebugLabel(QStringLiteral("collect-card-%1").arg(index));
+    gridFocusNodes[index] = node;
+    return node;
+}
+
+MyFocusNode* CollectVideoListController::getTopTitleFocus(const QString& label) {
+    auto it = tabFocusNodes.find(label);
+    if (it != tabFocusNodes.end()) return it->second;
+    auto* node = new MyFocusNode(std::nullopt, QStringLiteral("0"), this);
+    node->setDebugLabel(QStringLiteral("collect-tab-") + label);
+    tabFocusNodes[label] = node;
+    connect(node, &ui::FocusNode::focusChanged, this,
+            [this, label](bool has) { tabHasFocus.update([&](auto& map) { map[label] = has; }); });
+    return node;
+}
+
+const std::vector<std::pair<QString, int>>& CollectVideoListController::tabs() {
+    static const std::vector<std::pair<QString, int>> table = {
+        {QStringLiteral("توپلام"), 8},    {QStringLiteral("چولپانلار"), 7},
+        {QStringLiteral("mv ناخشا"), 5},  {QStringLiteral("پروگرامما"), 10},
+        {QStringLiteral("كارتونلار"), 3}, {QStringLiteral("كىنولار"), 1},
+        {QStringLiteral("قىسىملىق"), 2},  {QStringLiteral("بارلىق"), 0},
+    };
+    return table;
+}
+
+// ---- page ----
+
+CollectVideoList::CollectVideoList(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::NoFocus);
+    kit::Registry::instance().putNew<CollectProvider>();
+    controller_ = kit::Registry::instance().putNew<CollectVideoListController>();
+    getScreenMainView();
+}
+
+CollectVideoList::~CollectVideoList() = default;
+
+void CollectVideoList::getScreenMainView() {
+    back_ = new PageBackButton(this);
+    buildGridView();
+    layoutChildren();
+}
+
+void CollectVideoList::buildGridView() {
+    tabRow_ = new QWidget(this);
+    tabRow_->setFocusPolicy(Qt::NoFocus);
+    auto* row = new QHBoxLayout(tabRow_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(int(ui::w(20)));
+    for (const auto& [label, code] : CollectVideoListController::tabs()) {
+        KindTab* tab = buildButtonItem(label, code);
+        row->addWidget(tab);
+        tabs_.push_back(tab);
+    }
+    grid_ = new PosterGrid(this);
+    grid_->setGaps(26, 26);
+    grid_->setCellAspect(kCellAspect);
+    grid_->setController(controller_->scrollController);
+    grid_->setCellBuilder([this](int index, QWidget* parent) { return buildCard(index, parent); });
+    kit::rebuildOn(
+        this, [this] { syncGrid(); }, controller_->data, controller_->selectedType);
+    syncGrid();
+}
+
+KindTab* CollectVideoList::buildButtonItem(const QString& label, int code) {
+    MyFocusNode* node = controller_->getTopTitleFocus(label);
+    auto* tab = new KindTab(kit::tr(label), code, node, controller_->selectedType, tabRow_);
+    std::weak_ptr<CollectVideoListController> weak = controller_;
+    auto select = [weak, code] {
+        if (auto c = weak.lock()) c->selectType(code);
+    };
+    node->onActivate = select;
+    connect(tab, &ui::FocusableWidget::focusChanged, tab, [select](bool has, bool restored) {
+        // The focus given back when a page above closes is no choice of the viewer.
+        if (has && !restored) select();
+    });
+    return tab;
+}
+
+QWidget* CollectVideoList::buildCard(int index, QWidget* parent) {
+    const auto& items = controller_->data().data.list1;
+    if (index < 0 || index >= int(items.size())) return nullptr;
+    const CollectListItem& item = items[size_t(index)];
+    PosterGridCard::Look look;
+    look.frameHeight = 366;
+    look.fit = views::ImageFit::Fill;
+    MyFocusNode* node = controller_->getGridFocusNode(index);
+    auto* card =
+        new PosterGridCard(index, node, controller_->focusedIndex, item.thumb.value_or(QString()),
+                           item.title.value_or(QString()), look, parent);
+    std::weak_ptr<CollectVideoListController> weak = controller_;
+    const qint64 vid = item.vid.value_or(0);
+    const QString kind = item.itemType.value_or(QString());
+    const bool albumTab = controller_->selectedType() == 8;
+    connect(card, &ui::FocusableWidget::focusChanged, card, [weak, index](bool has) {
+        auto c = weak.lock();
+        if (!c) return;
+        if (has) {
+            c->focusedIndex.set(index);
+        } else if (c->focusedIndex() == index) {
+            c->focusedIndex.set(-1);
+        }
+        c->focusedIndex.refresh();
+    });
+    node->onActivate = [weak, index, vid, kind, albumTab] {
+        if (auto c = weak.lock()) c->focusedIndex.set(index);
+        if (kind == QLatin1String("star")) {
+            openStarShowPage(vid);
+        } else if (kind == QLatin1String("toplam") || albumTab) {
+            openToplamShowPage(vid);
+        } else {
+            openMovieDetailPage(vid);
+        }
+    };
+    return card;
+}
+
+void CollectVideoList::syncGrid() {
+    const auto& items = controller_->data().data.list1;
+    const int count = int(items.size());
+    const int type = controller_->selectedType();
+    // An appended page keeps the built rows (and the focus on them); anything else builds anew.
+    const bool appended =
+        type == shownType_ && count > shownCount_ && shownCount_ > 0 && controller_->page > 1;
+    shownCount_ = count;
+    shownType_ = type;
+    grid_->setCount(count);
+    if (!appended) grid_->rebuild();
+}
+
+void CollectVideoList::layoutChildren() {
+    const QSize back = back_->sizeHint();
+    back_->setGeometry(int(ui::w(20)), int(ui::h(20)), back.width(), back.height());
+    const double titleBottom = ui::h(kTitleTop) + ui::w(kTitleSize) * 1.4;
+    const QSize tabs = tabRow_->sizeHint();
+    const int tabTop = int(titleBottom + ui::h(kTabGap));
+    tabRow_->setGeometry((width() - tabs.width()) / 2, tabTop, tabs.width(), tabs.height());
+    const int gridTop = tabTop + tabs.height() + int(ui::h(30));
+    const int side = int(ui::w(60));
+    grid_->setGeometry(side, gridTop, width() - 2 * side, height() - gridTop);
+}
+
+void CollectVideoList::resizeEvent(QResizeEvent*) {
+    layoutChildren();
+}
+
+void CollectVideoList::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0xFF121212));
+    const QRectF titleBox(0, ui::h(kTitleTop), width(), ui::w(kTitleSize) * 1.4);
+    views::drawLine(p, titleBox, QStringLiteral("ساقلىۋالغانلىرىم"), kTitleSize, Qt::AlignCenter);
+}

@@ -1,0 +1,191 @@
+// The watch-history list: its tab row, the rows of a kind newest first, the pages its cards
+// open, the cell shape by tab, and the grid by keys.
+
+#include "user_fixture.h"
+
+#include "models/home_top_title_entity.h"
+#include "screens/user/history_video_list_screen.h"
+#include "views/poster_grid.h"
+
+#include "ui/scroll/scroll_view.h"
+
+namespace {
+
+Navbar tab(const char* title) {
+    Navbar n;
+    n.title = QString::fromUtf8(title);
+    return n;
+}
+
+QStringList labels(const std::vector<std::pair<QString, int>>& tabs) {
+    QStringList out;
+    for (const auto& [label, code] : tabs) out << label + ":" + QString::number(code);
+    return out;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(std::vector<Navbar>)
+
+class HistoryTest : public QObject {
+    Q_OBJECT
+    user_fixture::App app;
+
+    void save(qint64 vid, qint64 type, const QString& title, int minutesAgo) {
+        VideosCompanion c;
+        c.vid = Value<int64_t>::of(vid);
+        c.type = Value<int64_t>::of(type);
+        c.title = Value<QString>::of(title);
+        c.thumb = Value<QString>::of(QStringLiteral("file:///etc/passwd"));
+        c.createdAt = Value<QDateTime>::of(QDateTime::currentDateTime().addSecs(-60 * minutesAgo));
+        fixture::run(kit::find<AppDb>()->saveVideo(c));
+    }
+    QStringList titles(const HistoryVideoListController& c) {
+        QStringList out;
+        for (const Video& v : c.data()) out << v.title.value_or(QString());
+        return out;
+    }
+
+  private slots:
+    void initTestCase() {
+        app.start({user_fixture::blank("/"), user_fixture::page<HistoryVideoList>("/history"),
+                   user_fixture::blank("/star-show"), user_fixture::blank("/album-show"),
+                   user_fixture::blank("/video-detail")});
+        save(11, 1, "film old", 30);
+        save(12, 2, "series", 20);
+        save(13, 1, "film new", 10);
+        save(70, 7, "star", 5);
+        save(80, 8, "album", 3);
+        save(90, 0, "unknown kind", 1);
+        for (int i = 0; i < 14; ++i) save(100 + i, 2, QStringLiteral("older %1").arg(i), 100 + i);
+    }
+    void cleanupTestCase() { app.stop(); }
+
+    void tabRow_data() {
+        QTest::addColumn<std::vector<Navbar>>("navbar");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("no home tabs")
+            << std::vector<Navbar>{} << QStringList{"توپلام:8", "چولپانلار:7", "بارلىق:0"};
+        QTest::newRow("three home tabs")
+            << std::vector<Navbar>{tab("تەۋسىيە"), tab("قىسىملىق"), tab("كىنو")}
+            << QStringList{"توپلام:8", "چولپانلار:7", "قىسىملىق:2", "كىنو:1", "بارلىق:0"};
+        QTest::newRow("every kind, home order")
+            << std::vector<Navbar>{tab("كىنو"), tab("ناخشىلار MV"), tab("كارتونلار"),
+                                   tab("پروگرامما")}
+            << QStringList{"توپلام:8",    "چولپانلار:7",  "كىنو:1",  "ناخشىلار MV:5",
+                           "كارتونلار:3", "پروگرامما:10", "بارلىق:0"};
+    }
+    void tabRow() {
+        QFETCH(std::vector<Navbar>, navbar);
+        QFETCH(QStringList, expected);
+        QCOMPARE(labels(HistoryVideoListController::tabsFor(navbar)), expected);
+    }
+
+    void withoutTheHomeControllerThePageHasTheFixedTabs() {
+        QVERIFY(HistoryVideoListController::homeTabs().empty());
+        auto* page = app.open<HistoryVideoList>("/history");
+        QVERIFY(page);
+        QCOMPARE(page->tabs().size(), size_t(3));
+        QTRY_COMPARE(page->controller()->data().size(), size_t(20));
+        QCOMPARE(titles(*page->controller()).mid(0, 3),
+                 (QStringList{"unknown kind", "album", "star"}));
+    }
+
+    void aKindNewestFirst() {
+        auto* page = app.open<HistoryVideoList>("/history");
+        auto c = page->controller();
+        c->selectedType.set(1);
+        user_fixture::run(c->getData());
+        QCOMPARE(titles(*c), (QStringList{"film new", "film old"}));
+        c->selectedType.set(0);
+        user_fixture::run(c->getData());
+        QCOMPARE(c->data().size(), size_t(20));
+    }
+
+    void cardsOpenByType_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("route");
+        QTest::newRow("star") << "star"
+                              << "/star-show?id=70&tag=70";
+        QTest::newRow("album") << "album"
+                               << "/album-show?id=80";
+        QTest::newRow("unknown kind") << "unknown kind"
+                                      << "/video-detail?id=90&tag=90";
+    }
+    void cardsOpenByType() {
+        QFETCH(QString, title);
+        QFETCH(QString, route);
+        auto* page = app.open<HistoryVideoList>("/history");
+        auto c = page->controller();
+        QTRY_COMPARE(c->data().size(), size_t(20));
+        app.frame();
+        int index = -1;
+        for (int i = 0; i < int(c->data().size()); ++i)
+            if (c->data()[size_t(i)].title == title) index = i;
+        auto* card = qobject_cast<PosterGridCard*>(page->grid()->cell(index));
+        QVERIFY(card);
+        card->focusNode()->requestFocus();
+        app.key(Qt::Key_Return);
+        QCOMPARE(app.nav().current()->name(), route);
+    }
+
+    void squareCellsForAlbumsAndMusic_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<double>("aspect");
+        QTest::newRow("album") << 8 << 1.0;
+        QTest::newRow("music") << 5 << 1.0;
+        QTest::newRow("star") << 7 << 0.5527522935779816;
+        QTest::newRow("all") << 0 << 0.5527522935779816;
+    }
+    void squareCellsForAlbumsAndMusic() {
+        QFETCH(int, type);
+        QFETCH(double, aspect);
+        QCOMPARE(HistoryVideoList::cellAspectFor(type), aspect);
+    }
+
+    void theAlbumTabByKeysFiltersAndSquaresTheGrid() {
+        auto* page = app.open<HistoryVideoList>("/history");
+        auto c = page->controller();
+        QTRY_COMPARE(c->data().size(), size_t(20));
+        page->tabs().front()->focusNode()->requestFocus();  // "توپلام"
+        app.settle();
+        QCOMPARE(c->selectedType(), 8);
+        QCOMPARE(titles(*c), QStringList{"album"});
+        app.frame();
+        QCOMPARE(page->grid()->cellAspect(), 1.0);
+        auto* card = qobject_cast<PosterGridCard*>(page->grid()->cell(0));
+        QVERIFY(card);
+        QVERIFY(card->frameRect().height() < card->height());
+        // A focus given back as the route above closes reloads nothing.
+        app.key(Qt::Key_Right);
+        QCOMPARE(c->selectedType(), 7);
+        app.nav().push("/video-detail?id=1&tag=1");
+        app.settle();
+        c->selectedType.set(0);
+        app.nav().back();
+        app.settle();
+        QCOMPARE(c->selectedType(), 0);
+    }
+
+    void theDownArrowFindsTheNextRow() {
+        auto* page = app.open<HistoryVideoList>("/history");
+        auto c = page->controller();
+        QTRY_COMPARE(c->data().size(), size_t(20));
+        app.frame();
+        auto* first = qobject_cast<PosterGridCard*>(page->grid()->cell(0));
+        QVERIFY(first);
+        first->focusNode()->requestFocus();
+        app.settle();
+        for (int row = 1; row < 4; ++row) {
+            app.key(Qt::Key_Down);
+            app.animations.finish();
+            app.settle();
+            QCOMPARE(c->focusedIndex(), row * 6);
+        }
+        app.key(Qt::Key_Left);  // right to left: the next card stands to the left
+        QCOMPARE(c->focusedIndex(), 19);
+    }
+};
+
+QTEST_MAIN(HistoryTest)
+#include "test_history.moc"
