@@ -5,8 +5,9 @@
 #include "screens/mytest/slide_transition_page.h"
 #include "screens/mytest/test2_page.h"
 #include "screens/placeholder_page.h"
-#include "screens/tabbars_screen/common_home_screen.h"
 #include "screens/stars/star_show_screen_controller.h"
+#include "screens/tabbars_screen/common_home_screen.h"
+#include "screens/vlc/vlc_player_screen.h"
 
 #include "kit/registry.h"
 
@@ -19,7 +20,8 @@ kit::RouteDef route(const char* name) {
 
 kit::RouteDef placeholder(const char* name, const char* className) {
     const QString cls = QString::fromLatin1(className);
-    return {QString::fromLatin1(name), [cls] { return static_cast<QWidget*>(new PlaceholderPage(cls)); },
+    return {QString::fromLatin1(name),
+            [cls] { return static_cast<QWidget*>(new PlaceholderPage(cls)); },
             {}};
 }
 
@@ -39,7 +41,7 @@ std::vector<kit::RouteDef> buildRoutes() {
     std::vector<kit::RouteDef> routes = {
         route<CommonHomeScreen>("/"),
         route<MyTestFocus>("/MyTestFocus"),
-        placeholder("/vlc-player", "VlcPlayerScreen"),
+        route<VlcPlayerScreen>("/vlc-player"),
         route<CommonHomeScreen>("/common-home"),
         placeholder("/video-detail", "MovieDetailScreen"),
         route<Test2Page>("/test2"),
