@@ -5,9 +5,9 @@
 #include "screens/mytest/slide_transition_page.h"
 #include "screens/mytest/test2_page.h"
 #include "screens/placeholder_page.h"
-#include "screens/stars/star_show_screen_controller.h"
 #include "screens/tabbars_screen/common_home_screen.h"
 #include "screens/vlc/vlc_player_screen.h"
+#include "screens/stars/star_show_screen_controller.h"
 
 #include "kit/registry.h"
 
@@ -20,8 +20,7 @@ kit::RouteDef route(const char* name) {
 
 kit::RouteDef placeholder(const char* name, const char* className) {
     const QString cls = QString::fromLatin1(className);
-    return {QString::fromLatin1(name),
-            [cls] { return static_cast<QWidget*>(new PlaceholderPage(cls)); },
+    return {QString::fromLatin1(name), [cls] { return static_cast<QWidget*>(new PlaceholderPage(cls)); },
             {}};
 }
 
