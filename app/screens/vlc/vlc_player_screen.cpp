@@ -26,11 +26,13 @@ void printLine(const QString& line) {
 
 // Whether an error notice is open anywhere on the stack.
 bool errorNoticeOpen() {
+    // The notice view has no meta-object of its own, so findChild cannot tell it apart.
     for (kit::Route* route : kit::Navigator::instance().stack()) {
         QWidget* content = route->content();
-        if (content &&
-            (dynamic_cast<ErrorNoticeView*>(content) || content->findChild<ErrorNoticeView*>()))
-            return true;
+        if (!content || !route->isDialog()) continue;
+        if (dynamic_cast<ErrorNoticeView*>(content)) return true;
+        for (QWidget* w : content->findChildren<QWidget*>())
+            if (dynamic_cast<ErrorNoticeView*>(w)) return true;
     }
     return false;
 }
@@ -216,7 +218,9 @@ QCoro::Task<> VlcPlayerScreenState::initPlayVideo() {
     title = current->data.value()->data.view.title.value_or(QString());
     build();
 
-    const QString sign = provider ? co_await provider->getVideoSign(true) : QString();
+    // Not inside a conditional expression: GCC mishandles the temporaries of a co_await there.
+    QString sign;
+    if (provider) sign = co_await provider->getVideoSign(true);
     if (!self || disposed_) co_return;
 
     const auto item = current->getCurrentItem();
