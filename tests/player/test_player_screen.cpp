@@ -90,6 +90,14 @@ class PlayerScreenTest : public QObject {
     }
     bool errorNoticeShown() const { return !notices().isEmpty(); }
 
+    // With VELMOR_SCREENSHOT_DIR set, saves the window there (run under xvfb-run to look).
+    void grab(const char* name) {
+        const QString folder = qEnvironmentVariable("VELMOR_SCREENSHOT_DIR");
+        if (folder.isEmpty()) return;
+        QCoreApplication::processEvents();
+        win.root->grab().save(folder + QLatin1Char('/') + QLatin1String(name) + ".png");
+    }
+
     void openPlayer() {
         win.nav.push(QStringLiteral("/vlc-player"));
         home_fixture::settle();
@@ -216,6 +224,14 @@ class PlayerScreenTest : public QObject {
         choose(title);
         openPlayer();
         VlcPlayerScreenState* state = page();
+        QTRY_VERIFY_WITH_TIMEOUT(state->player->hasPlayed(), kLimitMs);
+        if (state->videoView() && !qEnvironmentVariableIsEmpty("VELMOR_SCREENSHOT_DIR")) {
+            media::Texture* texture = media::texture(state->player->textureId().value_or(0));
+            QTRY_VERIFY_WITH_TIMEOUT(texture && texture->paintedFrames() > 0, kLimitMs);
+            state->videoView()->controls()->restartHideTimer();
+            QTest::qWait(400);  // the fade, for the picture only
+            grab("player-overlay");
+        }
         QCOMPARE(state->title, current->data.value()->data.view.title.value_or(QString()));
         QTRY_VERIFY_WITH_TIMEOUT(state->previewEnded, kLimitMs);
         QVERIFY(state->player->position().position >= 2s);
@@ -223,6 +239,7 @@ class PlayerScreenTest : public QObject {
         QTRY_VERIFY(!state->videoView());
         QVERIFY(state->veil() && state->veil()->isVisible());
         QVERIFY2(!errorNoticeShown(), qPrintable(noticeText()));
+        grab("player-veil");
         // The veil's button: back (closing the player), then the VIP page.
         auto* button = state->veil()->findChild<ui::FocusableWidget*>();
         QVERIFY(button && button->focusNode());
