@@ -46,14 +46,13 @@ class FullScreenPluginTest : public QObject {
     }
 
     void normalWindow() {
-        QVERIFY(!full() && !maximised());
+        QTRY_VERIFY_WITH_TIMEOUT(!full() && !maximised(), kLimitMs);
         full_screen::setFullScreen(true);
         QTRY_VERIFY_WITH_TIMEOUT(full(), kLimitMs);
         QVERIFY(full_screen::isFullScreen(window.get()));
         full_screen::setFullScreen(true);  // again: nothing changes
         full_screen::setFullScreen(false);
-        QTRY_VERIFY_WITH_TIMEOUT(!full(), kLimitMs);
-        QVERIFY(!maximised());
+        QTRY_VERIFY_WITH_TIMEOUT(!full() && !maximised(), kLimitMs);
     }
 
     void maximisedWindowComesBackMaximised() {
@@ -62,8 +61,8 @@ class FullScreenPluginTest : public QObject {
         full_screen::setFullScreen(true);
         QTRY_VERIFY_WITH_TIMEOUT(full(), kLimitMs);
         full_screen::setFullScreen(false);
-        QTRY_VERIFY_WITH_TIMEOUT(!full(), kLimitMs);
-        QVERIFY(maximised());
+        // The window manager may report the two state changes one after the other.
+        QTRY_VERIFY_WITH_TIMEOUT(!full() && maximised(), kLimitMs);
         window->showNormal();
         QTRY_VERIFY_WITH_TIMEOUT(!maximised(), kLimitMs);
     }
