@@ -14,6 +14,7 @@
 #include "screens/tabbars_screen/common_home_screen.h"
 #include "screens/stars/star_list_screen.h"
 #include "screens/stars/star_show_screen.h"
+#include "screens/vlc/vlc_player_screen.h"
 #include "screens/stars/star_show_screen_controller.h"
 #include "providers/collect_provider.h"
 #include "providers/star_provider.h"
@@ -58,7 +59,7 @@ std::vector<kit::RouteDef> buildRoutes() {
     std::vector<kit::RouteDef> routes = {
         route<CommonHomeScreen>("/"),
         route<MyTestFocus>("/MyTestFocus"),
-        placeholder("/vlc-player", "VlcPlayerScreen"),
+        route<VlcPlayerScreen>("/vlc-player"),
         route<CommonHomeScreen>("/common-home"),
         route<MovieDetailScreen>("/video-detail"),
         route<Test2Page>("/test2"),

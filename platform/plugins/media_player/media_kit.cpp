@@ -1,20 +1,475 @@
 #include "plugins/media_player/media_kit.h"
 
 #include <vlc/vlc.h>
+#include <QHash>
+#include <QPainter>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace media {
 
 namespace {
+
 bool initialized = false;
+QStringList extraArguments;
+
+struct InstanceDeleter {
+    void operator()(libvlc_instance_t* instance) const { libvlc_release(instance); }
+};
+std::unique_ptr<libvlc_instance_t, InstanceDeleter>& instanceHolder() {
+    static std::unique_ptr<libvlc_instance_t, InstanceDeleter> holder;
+    return holder;
 }
+
+// The shared instance, made on first use; nullptr when libVLC cannot start.
+libvlc_instance_t* sharedInstance() {
+    auto& holder = instanceHolder();
+    if (!holder) {
+        const QStringList args = instanceArguments();
+        std::vector<QByteArray> bytes;
+        std::vector<const char*> argv;
+        for (const QString& a : args) bytes.push_back(a.toUtf8());
+        for (const QByteArray& b : bytes) argv.push_back(b.constData());
+        holder.reset(libvlc_new(int(argv.size()), argv.data()));
+    }
+    return holder.get();
+}
+
+QHash<qint64, QPointer<Texture>>& textures() {
+    static QHash<qint64, QPointer<Texture>> table;
+    return table;
+}
+qint64 nextTextureId = 1;
+
+// A texture without frames, for backends that draw none.
+class EmptyTexture : public Texture {
+  public:
+    QSize frameSize() const override { return {}; }
+    bool paint(QPainter&, const QRectF&) override { return false; }
+};
+
+// ---- libVLC ----------------------------------------------------------------------------------
+
+struct PlayerDeleter {
+    void operator()(libvlc_media_player_t* p) const { libvlc_media_player_release(p); }
+};
+struct MediaDeleter {
+    void operator()(libvlc_media_t* m) const { libvlc_media_release(m); }
+};
+
+// Two frame buffers: the decoder writes the one that is not shown, the UI paints the other.
+class VlcFrames : public Texture {
+  public:
+    QSize frameSize() const override {
+        std::lock_guard lock(mutex_);
+        return size_;
+    }
+
+    bool paint(QPainter& painter, const QRectF& target) override {
+        std::lock_guard lock(mutex_);
+        pending_.store(false);
+        if (front_ < 0 || size_.isEmpty()) return false;
+        const QImage image(buffers_[front_].data(), size_.width(), size_.height(),
+                           size_.width() * 4, QImage::Format_RGB32);
+        painter.drawImage(target, image);
+        if (painted_++ == 0) emit firstFramePainted();
+        return true;
+    }
+
+    // Decoder thread.
+    void setFormat(QSize size) {
+        std::lock_guard lock(mutex_);
+        size_ = size;
+        for (auto& b : buffers_) b.assign(size_t(size.width()) * size.height() * 4, 0);
+        front_ = -1;
+    }
+    void* lockBack(void** planes) {
+        std::lock_guard lock(mutex_);
+        const int back = front_ == 0 ? 1 : 0;
+        planes[0] = buffers_[back].data();
+        return reinterpret_cast<void*>(intptr_t(back + 1));
+    }
+    // Decoder thread; true when the UI is to be told (no repaint is pending yet).
+    bool display(void* picture) {
+        {
+            std::lock_guard lock(mutex_);
+            front_ = int(reinterpret_cast<intptr_t>(picture)) - 1;
+        }
+        decoded.fetch_add(1);
+        return !pending_.exchange(true);
+    }
+    void announce() { emit frameAvailable(); }
+
+    std::atomic<quint64> decoded{0};
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<uchar> buffers_[2];
+    QSize size_;
+    int front_ = -1;
+    std::atomic<bool> pending_{false};
+};
+
+class VlcBackend : public MediaBackend {
+  public:
+    explicit VlcBackend(QSize preferred)
+        : preferred_(preferred), frames_(std::make_unique<VlcFrames>()) {}
+    ~VlcBackend() override { release(); }
+
+    bool open(const QString& address) override {
+        libvlc_instance_t* instance = sharedInstance();
+        if (!instance) return false;
+        closePlayer();
+        const QByteArray location = address.toUtf8();
+        media_.reset(libvlc_media_new_location(instance, location.constData()));
+        if (!media_) return false;
+        player_vlc_.reset(libvlc_media_player_new_from_media(media_.get()));
+        if (!player_vlc_) return false;
+        libvlc_video_set_key_input(player_vlc_.get(), 0);
+        libvlc_video_set_mouse_input(player_vlc_.get(), 0);
+        libvlc_video_set_callbacks(player_vlc_.get(), &VlcBackend::lockCb, nullptr,
+                                   &VlcBackend::displayCb, this);
+        libvlc_video_set_format_callbacks(player_vlc_.get(), &VlcBackend::formatCb, nullptr);
+        libvlc_audio_set_volume(player_vlc_.get(), volumePercent_);
+        libvlc_event_manager_t* events = libvlc_media_player_event_manager(player_vlc_.get());
+        for (libvlc_event_type_t type : kEvents) libvlc_event_attach(events, type, &eventCb, this);
+        return libvlc_media_player_play(player_vlc_.get()) == 0;
+    }
+    void play() override {
+        if (!player_vlc_) return;
+        // A medium that ended plays again from its start.
+        if (libvlc_media_player_get_state(player_vlc_.get()) == libvlc_Ended)
+            libvlc_media_player_stop(player_vlc_.get());
+        libvlc_media_player_play(player_vlc_.get());
+    }
+    void pause() override {
+        if (player_vlc_) libvlc_media_player_set_pause(player_vlc_.get(), 1);
+    }
+    void stop() override {
+        if (player_vlc_) libvlc_media_player_stop(player_vlc_.get());
+    }
+    void seek(Duration position) override {
+        if (player_vlc_)
+            libvlc_media_player_set_time(player_vlc_.get(), libvlc_time_t(position.count() / 1000));
+    }
+    void setVolume(double volume) override {
+        volumePercent_ = int(std::lround(std::clamp(volume, 0.0, 1.0) * 100));
+        if (player_vlc_) libvlc_audio_set_volume(player_vlc_.get(), volumePercent_);
+    }
+    void release() override { closePlayer(); }
+    Texture* makeTexture() override { return frames_.get(); }
+
+  private:
+    static constexpr libvlc_event_type_t kEvents[] = {
+        libvlc_MediaPlayerPlaying,          libvlc_MediaPlayerPaused,
+        libvlc_MediaPlayerStopped,          libvlc_MediaPlayerEndReached,
+        libvlc_MediaPlayerEncounteredError, libvlc_MediaPlayerTimeChanged,
+        libvlc_MediaPlayerLengthChanged};
+
+    // Detaching and stopping on the UI thread ends every callback before the player goes.
+    void closePlayer() {
+        if (player_vlc_) {
+            libvlc_event_manager_t* events = libvlc_media_player_event_manager(player_vlc_.get());
+            for (libvlc_event_type_t type : kEvents)
+                libvlc_event_detach(events, type, &eventCb, this);
+            libvlc_media_player_stop(player_vlc_.get());
+            player_vlc_.reset();
+        }
+        media_.reset();
+        // Whatever was posted before the stop is dropped with the relay.
+        relay_ = std::make_unique<QObject>();
+        positionPending_.store(false);
+    }
+
+    template <class F>
+    void post(F&& fn) {
+        QMetaObject::invokeMethod(relay_.get(), std::forward<F>(fn), Qt::QueuedConnection);
+    }
+
+    static void eventCb(const libvlc_event_t* event, void* opaque) {
+        auto* self = static_cast<VlcBackend*>(opaque);
+        MediaPlayer* player = self->player_;
+        switch (event->type) {
+            case libvlc_MediaPlayerPlaying:
+                self->post([player] { player->reportPlaying(true); });
+                break;
+            case libvlc_MediaPlayerPaused:
+            case libvlc_MediaPlayerStopped:
+            case libvlc_MediaPlayerEndReached:
+                self->post([player] { player->reportPlaying(false); });
+                break;
+            case libvlc_MediaPlayerEncounteredError:
+                self->post([player] {
+                    player->reportPlaying(false);
+                    player->reportError();
+                });
+                break;
+            case libvlc_MediaPlayerLengthChanged:
+                self->lengthMs_.store(event->u.media_player_length_changed.new_length);
+                self->postPosition();
+                break;
+            case libvlc_MediaPlayerTimeChanged:
+                self->timeMs_.store(event->u.media_player_time_changed.new_time);
+                self->postPosition();
+                break;
+            default:
+                break;
+        }
+    }
+
+    // Position reports are coalesced: one in flight, carrying the newest values.
+    void postPosition() {
+        if (positionPending_.exchange(true)) return;
+        post([this] {
+            positionPending_.store(false);
+            player_->reportPosition(Duration(timeMs_.load() * 1000),
+                                    Duration(lengthMs_.load() * 1000));
+        });
+    }
+
+    static unsigned formatCb(void** opaque, char* chroma, unsigned* width, unsigned* height,
+                             unsigned* pitches, unsigned* lines) {
+        auto* self = static_cast<VlcBackend*>(*opaque);
+        QSize visible = self->visibleSize();
+        if (visible.isEmpty()) visible = QSize(int(*width), int(*height));
+        const QSize size = decodeSize(visible, self->preferred_);
+        std::memcpy(chroma, "RV32", 4);
+        *width = unsigned(size.width());
+        *height = unsigned(size.height());
+        pitches[0] = unsigned(size.width()) * 4;
+        lines[0] = unsigned(size.height());
+        self->frames_->setFormat(size);
+        MediaPlayer* player = self->player_;
+        self->post([player, size] { player->reportDimensions({size.width(), size.height()}); });
+        return 1;
+    }
+
+    // The picture's visible size: the video output's, else the track's; empty when neither
+    // is known yet (the decoder's proposal is padded).
+    QSize visibleSize() const {
+        unsigned w = 0, h = 0;
+        if (libvlc_video_get_size(player_vlc_.get(), 0, &w, &h) == 0 && w > 0 && h > 0)
+            return QSize(int(w), int(h));
+        libvlc_media_track_t** tracks = nullptr;
+        const unsigned count = libvlc_media_tracks_get(media_.get(), &tracks);
+        QSize found;
+        for (unsigned i = 0; i < count; ++i) {
+            if (tracks[i]->i_type == libvlc_track_video && tracks[i]->video &&
+                tracks[i]->video->i_width > 0 && tracks[i]->video->i_height > 0) {
+                found = QSize(int(tracks[i]->video->i_width), int(tracks[i]->video->i_height));
+                break;
+            }
+        }
+        if (tracks) libvlc_media_tracks_release(tracks, count);
+        return found;
+    }
+
+    static void* lockCb(void* opaque, void** planes) {
+        return static_cast<VlcBackend*>(opaque)->frames_->lockBack(planes);
+    }
+    static void displayCb(void* opaque, void* picture) {
+        auto* self = static_cast<VlcBackend*>(opaque);
+        if (!picture) return;
+        if (self->frames_->display(picture)) {
+            VlcFrames* frames = self->frames_.get();
+            self->post([frames] { frames->announce(); });
+        }
+    }
+    QSize preferred_;
+    int volumePercent_ = 100;
+    std::unique_ptr<libvlc_media_t, MediaDeleter> media_;
+    std::unique_ptr<libvlc_media_player_t, PlayerDeleter> player_vlc_;
+    std::unique_ptr<VlcFrames> frames_;
+    std::unique_ptr<QObject> relay_ = std::make_unique<QObject>();
+    std::atomic<qint64> timeMs_{0};
+    std::atomic<qint64> lengthMs_{0};
+    std::atomic<bool> positionPending_{false};
+};
+
+}  // namespace
 
 bool initialize() {
     if (initialized) return true;
+    qRegisterMetaType<media::PositionState>();
+    qRegisterMetaType<media::VideoDimensions>();
     // Asking libVLC for its version proves the library resolved without making an instance.
     initialized = libvlc_get_version() != nullptr;
     return initialized;
 }
 
-bool isInitialized() { return initialized; }
+bool isInitialized() {
+    return initialized;
+}
+
+void setInstanceArguments(const QStringList& extra) {
+    extraArguments = extra;
+}
+
+QStringList instanceArguments() {
+    // libVLC's own window title, key and mouse handling stay off: the frames go to our view.
+    QStringList args{QStringLiteral("--quiet"), QStringLiteral("--no-video-title-show"),
+                     QStringLiteral("--no-osd"), QStringLiteral("--no-snapshot-preview")};
+    for (const QString& a : extraArguments)
+        if (!args.contains(a)) args << a;
+    return args;
+}
+
+bool isPlayableAddress(const QString& address) {
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()) return false;
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+QSize decodeSize(QSize visible, QSize preferred) {
+    if (visible.isEmpty()) return visible;
+    if (preferred.isEmpty() ||
+        (visible.width() <= preferred.width() && visible.height() <= preferred.height()))
+        return visible;
+    QSize scaled = visible.scaled(preferred, Qt::KeepAspectRatio);
+    // Even sizes keep the chroma planes whole.
+    scaled.setWidth(std::max(2, scaled.width() & ~1));
+    scaled.setHeight(std::max(2, scaled.height() & ~1));
+    return scaled;
+}
+
+Texture* texture(qint64 id) {
+    return textures().value(id).data();
+}
+
+std::unique_ptr<MediaBackend> makeVlcBackend(QSize preferred) {
+    return std::make_unique<VlcBackend>(preferred);
+}
+
+// ---- MediaPlayer -----------------------------------------------------------------------------
+
+MediaPlayer::MediaPlayer(int id, QSize preferred, bool registerTexture,
+                         std::unique_ptr<MediaBackend> backend, QObject* parent)
+    : QObject(parent), id_(id), preferred_(preferred), backend_(std::move(backend)) {
+    initialize();
+    if (!backend_) backend_ = makeVlcBackend(preferred);
+    backend_->attach(this);
+    if (registerTexture) QTimer::singleShot(0, this, [this] { this->registerTexture(); });
+}
+
+MediaPlayer::~MediaPlayer() {
+    dispose();
+}
+
+void MediaPlayer::registerTexture() {
+    if (disposed_ || textureId_) return;
+    Texture* t = backend_->makeTexture();
+    if (!t) {
+        t = new EmptyTexture;
+        t->setParent(this);
+    }
+    texture_ = t;
+    const qint64 tid = nextTextureId++;
+    textures().insert(tid, t);
+    textureId_ = tid;
+    emit textureIdChanged(textureId_);
+}
+
+bool MediaPlayer::open(const QString& address) {
+    if (disposed_) return false;
+    if (!isPlayableAddress(address)) {
+        emit errorOccurred();
+        return false;
+    }
+    playlist_ = QStringList{address};
+    playlistIndex_ = 0;
+    hasPlayed_ = false;
+    emit currentChanged(playlist_);
+    if (!backend_->open(address)) {
+        emit errorOccurred();
+        return false;
+    }
+    return true;
+}
+
+void MediaPlayer::play() {
+    if (!disposed_) backend_->play();
+}
+void MediaPlayer::pause() {
+    if (!disposed_) backend_->pause();
+}
+void MediaPlayer::stop() {
+    if (!disposed_) backend_->stop();
+}
+void MediaPlayer::seek(Duration position) {
+    if (!disposed_) backend_->seek(std::max(Duration(0), position));
+}
+
+void MediaPlayer::next() {
+    if (disposed_ || playlistIndex_ < 0 || playlistIndex_ + 1 >= playlist_.size()) return;
+    ++playlistIndex_;
+    backend_->open(playlist_.at(playlistIndex_));
+}
+
+void MediaPlayer::previous() {
+    if (disposed_ || playlistIndex_ <= 0) return;
+    --playlistIndex_;
+    backend_->open(playlist_.at(playlistIndex_));
+}
+
+void MediaPlayer::setVolume(double volume) {
+    if (disposed_) return;
+    volume = std::clamp(volume, 0.0, 1.0);
+    backend_->setVolume(volume);
+    if (volume == volume_) return;
+    volume_ = volume;
+    emit volumeChanged(volume_);
+}
+
+void MediaPlayer::dispose() {
+    if (disposed_) return;
+    disposed_ = true;
+    if (textureId_) {
+        textures().remove(*textureId_);
+        textureId_.reset();
+        emit textureIdChanged(std::nullopt);
+    }
+    // The streams close: nothing is emitted from here on.
+    blockSignals(true);
+    backend_->release();
+    if (texture_ && texture_->parent() == this) delete texture_.data();
+}
+
+void MediaPlayer::reportPosition(Duration position, Duration duration) {
+    if (disposed_) return;
+    const PositionState state{position, duration};
+    if (state == position_) return;
+    position_ = state;
+    emit positionChanged(position_);
+}
+
+void MediaPlayer::reportDuration(Duration duration) {
+    reportPosition(position_.position, duration);
+}
+
+void MediaPlayer::reportPlaying(bool playing) {
+    if (disposed_) return;
+    if (playing) hasPlayed_ = true;
+    if (playing == playing_) return;
+    playing_ = playing;
+    emit playbackChanged(playing_);
+}
+
+void MediaPlayer::reportDimensions(VideoDimensions dimensions) {
+    if (disposed_ || dimensions == dimensions_) return;
+    dimensions_ = dimensions;
+    emit videoDimensionsChanged(dimensions_);
+}
+
+void MediaPlayer::reportError() {
+    if (!disposed_) emit errorOccurred();
+}
 
 }  // namespace media

@@ -1,11 +1,188 @@
 #pragma once
-// The media kit's initialisation: the first thing the application does, before any page can
-// make a player. libVLC is loaded with this library; its instance is made at the first player.
+// The media kit: `MediaPlayer` over the libVLC 3 C API.
+//
+// One libVLC instance serves the run; it is made at the first player (always with --quiet, plus
+// whatever setInstanceArguments added before). Decoding runs on libVLC's threads into two frame
+// buffers: the decoder fills one while the UI paints the other, and a finished frame posts one
+// repaint (never a queue of them). Every event reaches the UI thread and none arrives after
+// dispose(); stop and release always run on the UI thread, never inside a libVLC callback.
+//
+// The streams are Qt signals that carry the new value; each has a getter for its current value.
+// View tests put a scripted MediaBackend behind the player and drive the reports by hand.
 
 #include "engine/engine.h"
 
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QPainter;
+
 namespace media {
+
 // Synchronous and idempotent; false when libVLC cannot be used (the player then shows nothing).
 VELMOR_ENGINE_EXPORT bool initialize();
 VELMOR_ENGINE_EXPORT bool isInitialized();
+
+// Extra arguments of the one libVLC instance ("--no-audio" in tests); only before the first
+// player makes it. The instance's full argument list, as a bare program would pass it.
+VELMOR_ENGINE_EXPORT void setInstanceArguments(const QStringList& extra);
+VELMOR_ENGINE_EXPORT QStringList instanceArguments();
+
+// Only network media are played: http and https addresses, never files or devices.
+VELMOR_ENGINE_EXPORT bool isPlayableAddress(const QString& address);
+
+// The size the frames are decoded at for a picture of the given visible size: the same, or
+// scaled down (keeping the aspect) to fit within the preferred size when it is larger.
+VELMOR_ENGINE_EXPORT QSize decodeSize(QSize visible, QSize preferred);
+
+using Duration = std::chrono::microseconds;
+
+struct PositionState {
+    Duration position{0};
+    Duration duration{0};  // zero until known
+    bool operator==(const PositionState&) const = default;
+};
+
+struct VideoDimensions {
+    int width = 0;
+    int height = 0;
+    bool operator==(const VideoDimensions&) const = default;
+};
+
+// A registered video texture: the frames of one player, painted by whoever shows the id.
+class VELMOR_ENGINE_EXPORT Texture : public QObject {
+    Q_OBJECT
+  public:
+    virtual QSize frameSize() const = 0;
+    // Paints the newest complete frame scaled into target; false when there is none yet.
+    virtual bool paint(QPainter& painter, const QRectF& target) = 0;
+    // Frames painted since the texture was made (the bench reads it).
+    quint64 paintedFrames() const { return painted_; }
+
+  signals:
+    // A new frame is ready: at most one is pending at a time.
+    void frameAvailable();
+    void firstFramePainted();
+
+  protected:
+    quint64 painted_ = 0;
+};
+
+// The texture registered under id, or nullptr (never registered, or unregistered by dispose).
+VELMOR_ENGINE_EXPORT Texture* texture(qint64 id);
+
+class MediaPlayer;
+
+// What decodes for a player. The libVLC one is the default; tests script their own. All calls
+// come on the UI thread; a backend reports back through the player's report* functions, on the
+// UI thread too.
+class VELMOR_ENGINE_EXPORT MediaBackend {
+  public:
+    virtual ~MediaBackend() = default;
+    // Called once, before anything else.
+    virtual void attach(MediaPlayer* player) { player_ = player; }
+    // Starts playing address at once; false when it cannot even be started.
+    virtual bool open(const QString& address) = 0;
+    virtual void play() = 0;
+    virtual void pause() = 0;
+    virtual void stop() = 0;
+    virtual void seek(Duration position) = 0;
+    virtual void setVolume(double volume) = 0;
+    // Ends all decoding and every callback; nothing is reported afterwards.
+    virtual void release() = 0;
+    // The frames, for the registered texture; nullptr when the backend draws none.
+    virtual Texture* makeTexture() { return nullptr; }
+
+  protected:
+    MediaPlayer* player_ = nullptr;
+};
+
+class VELMOR_ENGINE_EXPORT MediaPlayer : public QObject {
+    Q_OBJECT
+  public:
+    // preferred: the largest size frames are decoded at; larger pictures are scaled down.
+    // registerTexture: a texture id follows one event-loop turn later (textureIdChanged).
+    MediaPlayer(int id, QSize preferred, bool registerTexture,
+                std::unique_ptr<MediaBackend> backend = {}, QObject* parent = nullptr);
+    ~MediaPlayer() override;
+
+    int id() const { return id_; }
+    QSize preferredSize() const { return preferred_; }
+
+    // One network medium made from address, played at once. False (and errorOccurred) for a
+    // missing, non-network or unusable address.
+    bool open(const QString& address);
+    void play();
+    void pause();
+    void stop();
+    void seek(Duration position);
+    // Within the playlist; nothing at its ends.
+    void next();
+    void previous();
+    void setVolume(double volume);  // 0.0 .. 1.0
+    // Unregisters the texture, clears the texture id, closes every stream, ends the native
+    // player. Idempotent; the destructor does it too.
+    void dispose();
+    bool isDisposed() const { return disposed_; }
+
+    std::optional<qint64> textureId() const { return textureId_; }
+    PositionState position() const { return position_; }
+    bool isPlaying() const { return playing_; }
+    // Whether playback ever reached the playing state since the last open.
+    bool hasPlayed() const { return hasPlayed_; }
+    QStringList current() const { return playlist_; }
+    int currentIndex() const { return playlistIndex_; }
+    VideoDimensions videoDimensions() const { return dimensions_; }
+    double volume() const { return volume_; }
+
+    // For backends, on the UI thread. Ignored after dispose.
+    void reportPosition(Duration position, Duration duration);
+    void reportDuration(Duration duration);
+    void reportPlaying(bool playing);
+    void reportDimensions(VideoDimensions dimensions);
+    void reportError();
+
+    MediaBackend* backend() const { return backend_.get(); }
+
+  signals:
+    void textureIdChanged(std::optional<qint64> id);
+    void positionChanged(media::PositionState state);
+    void playbackChanged(bool playing);
+    void currentChanged(QStringList playlist);
+    void videoDimensionsChanged(media::VideoDimensions dimensions);
+    void volumeChanged(double volume);
+    // The medium could not be opened or played.
+    void errorOccurred();
+
+  private:
+    void registerTexture();
+
+    int id_;
+    QSize preferred_;
+    std::unique_ptr<MediaBackend> backend_;
+    std::optional<qint64> textureId_;
+    QPointer<Texture> texture_;
+    PositionState position_;
+    bool playing_ = false;
+    bool hasPlayed_ = false;
+    QStringList playlist_;
+    int playlistIndex_ = -1;
+    VideoDimensions dimensions_;
+    double volume_ = 1.0;
+    bool disposed_ = false;
+};
+
+// The default backend over the shared libVLC instance; exposed for the bench.
+VELMOR_ENGINE_EXPORT std::unique_ptr<MediaBackend> makeVlcBackend(QSize preferred);
+
 }  // namespace media
+
+Q_DECLARE_METATYPE(media::PositionState)
+Q_DECLARE_METATYPE(media::VideoDimensions)

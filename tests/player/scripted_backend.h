@@ -1,0 +1,45 @@
+#pragma once
+// A backend that decodes nothing: it records what the player asked of it, and the test reports
+// positions, playback and dimensions through the player by hand.
+
+#include "plugins/media_player/media_kit.h"
+
+#include <QStringList>
+
+namespace player_test {
+
+struct ScriptedBackend : media::MediaBackend {
+    QStringList calls;
+    bool refuseOpen = false;
+
+    bool open(const QString& address) override {
+        calls << QStringLiteral("open ") + address;
+        return !refuseOpen;
+    }
+    void play() override {
+        calls << QStringLiteral("play");
+        player_->reportPlaying(true);
+    }
+    void pause() override {
+        calls << QStringLiteral("pause");
+        player_->reportPlaying(false);
+    }
+    void stop() override {
+        calls << QStringLiteral("stop");
+        player_->reportPlaying(false);
+    }
+    void seek(media::Duration position) override {
+        calls << QStringLiteral("seek %1").arg(position.count() / 1000);
+    }
+    void setVolume(double volume) override { calls << QStringLiteral("volume %1").arg(volume); }
+    void release() override { calls << QStringLiteral("release"); }
+};
+
+// A player over a scripted backend; backend points into it.
+inline std::unique_ptr<media::MediaPlayer> scriptedPlayer(ScriptedBackend** backend) {
+    auto owned = std::make_unique<ScriptedBackend>();
+    *backend = owned.get();
+    return std::make_unique<media::MediaPlayer>(1, QSize(2880, 1620), true, std::move(owned));
+}
+
+}  // namespace player_test

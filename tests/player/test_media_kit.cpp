@@ -1,0 +1,183 @@
+// The media kit over libVLC, playing the service's clip: streams on the UI thread, the signed
+// address, refused and failing addresses, and disposal at awkward moments. Every wait is for an
+// event, with a generous limit; nothing here sleeps.
+
+#include "../providers/provider_fixture.h"
+
+#include "plugins/media_player/media_kit.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+using namespace std::chrono_literals;
+
+namespace {
+constexpr int kLimitMs = 30000;
+}
+
+class MediaKitTest : public QObject {
+    Q_OBJECT
+    fixture::Service svc;
+
+    QString url(const std::string& path) { return fixture::q(svc->origin() + path); }
+
+  private slots:
+    void initTestCase() {
+        media::setInstanceArguments({QStringLiteral("--no-audio")});
+        QVERIFY(media::initialize());
+        svc.start();
+    }
+
+    void decodeSizes_data() {
+        QTest::addColumn<QSize>("visible");
+        QTest::addColumn<QSize>("decoded");
+        QTest::newRow("small stays") << QSize(640, 360) << QSize(640, 360);
+        QTest::newRow("the preferred size stays") << QSize(2880, 1620) << QSize(2880, 1620);
+        QTest::newRow("4K scales down") << QSize(3840, 2160) << QSize(2880, 1620);
+        QTest::newRow("tall keeps its aspect") << QSize(2000, 4000) << QSize(810, 1620);
+    }
+    void decodeSizes() {
+        QFETCH(QSize, visible);
+        QFETCH(QSize, decoded);
+        QCOMPARE(media::decodeSize(visible, QSize(2880, 1620)), decoded);
+    }
+
+    void addresses_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("playable");
+        QTest::newRow("http") << "http://127.0.0.1:1/a.mp4" << true;
+        QTest::newRow("https") << "https://example.org/a.mp4?sign=1.2" << true;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("bare path") << "/etc/passwd" << false;
+        QTest::newRow("device") << "v4l2:///dev/video0" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("no host") << "http:///a.mp4" << false;
+    }
+    void addresses() {
+        QFETCH(QString, address);
+        QFETCH(bool, playable);
+        QCOMPARE(media::isPlayableAddress(address), playable);
+    }
+
+    void clipPlays() {
+        media::MediaPlayer player(1, QSize(2880, 1620), true);
+        QVERIFY(!player.textureId());
+        QSignalSpy texture(&player, &media::MediaPlayer::textureIdChanged);
+        QVERIFY(texture.wait(kLimitMs));
+        QVERIFY(player.textureId().has_value());
+        media::Texture* tex = media::texture(*player.textureId());
+        QVERIFY(tex);
+
+        bool offThread = false;
+        QList<media::PositionState> positions;
+        connect(&player, &media::MediaPlayer::positionChanged, this, [&](media::PositionState s) {
+            offThread |= QThread::currentThread() != qApp->thread();
+            positions << s;
+        });
+        connect(&player, &media::MediaPlayer::playbackChanged, this,
+                [&] { offThread |= QThread::currentThread() != qApp->thread(); });
+        // Painted as a view paints: each announced frame once, which lets the next one come.
+        int painted = 0;
+        QImage sink(64, 36, QImage::Format_RGB32);
+        connect(tex, &media::Texture::frameAvailable, this, [&] {
+            QPainter p(&sink);
+            if (tex->paint(p, QRectF(0, 0, 64, 36))) ++painted;
+        });
+        QSignalSpy playing(&player, &media::MediaPlayer::playbackChanged);
+        QVERIFY(player.open(url("/media/clip.mp4")));
+        QCOMPARE(player.current(), QStringList{url("/media/clip.mp4")});
+        QTRY_VERIFY_WITH_TIMEOUT(player.isPlaying(), kLimitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(player.position().duration, media::Duration(4000ms), kLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(painted >= 10, kLimitMs);
+        QCOMPARE(player.videoDimensions(), (media::VideoDimensions{640, 360}));
+        QCOMPARE(tex->frameSize(), QSize(640, 360));
+        QImage canvas(64, 36, QImage::Format_RGB32);
+        canvas.fill(Qt::black);
+        {
+            QPainter p(&canvas);
+            QVERIFY(tex->paint(p, QRectF(0, 0, 64, 36)));
+        }
+        // The test picture is colourful: something other than black was drawn.
+        bool coloured = false;
+        for (int y = 0; y < canvas.height() && !coloured; ++y)
+            for (int x = 0; x < canvas.width() && !coloured; ++x)
+                coloured = qGray(canvas.pixel(x, y)) > 40;
+        QVERIFY(coloured);
+        // Played to its end.
+        QTRY_VERIFY_WITH_TIMEOUT(!player.isPlaying(), kLimitMs);
+        QVERIFY(player.hasPlayed());
+        QVERIFY(!offThread);
+        QVERIFY(positions.size() >= 2);
+        QVERIFY(positions.last().position > positions.first().position);
+        const qint64 id = *player.textureId();
+        player.dispose();
+        QVERIFY(!player.textureId());
+        QVERIFY(!media::texture(id));
+    }
+
+    void signedAddress() {
+        media::MediaPlayer player(1, QSize(2880, 1620), true);
+        QSignalSpy errors(&player, &media::MediaPlayer::errorOccurred);
+        const std::string sign = svc->issueSign("1700000000");
+        QVERIFY(player.open(url("/media/signed/clip.mp4?vid=1002&index=1&sign=" + sign)));
+        QTRY_VERIFY_WITH_TIMEOUT(player.isPlaying(), kLimitMs);
+        QCOMPARE(errors.count(), 0);
+        bool signedRequest = false;
+        for (const auto& r : svc->requests("/media/signed/clip.mp4"))
+            signedRequest |= r.queryValue("sign") == sign;
+        QVERIFY(signedRequest);
+    }
+
+    void failingAddresses_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("bad signature 403") << "/media/signed/clip.mp4?vid=1002&index=1&sign=1.bad";
+        QTest::newRow("missing 404") << "/media/none.mp4";
+    }
+    void failingAddresses() {
+        QFETCH(QString, path);
+        media::MediaPlayer player(1, QSize(2880, 1620), true);
+        QSignalSpy errors(&player, &media::MediaPlayer::errorOccurred);
+        QVERIFY(player.open(url(path.toStdString())));
+        QVERIFY(errors.wait(kLimitMs));
+        QVERIFY(!player.hasPlayed());
+    }
+
+    void localFileRefused() {
+        media::MediaPlayer player(1, QSize(2880, 1620), true);
+        QSignalSpy errors(&player, &media::MediaPlayer::errorOccurred);
+        QVERIFY(!player.open(QStringLiteral("file:///etc/hostname")));
+        QCOMPARE(errors.count(), 1);
+        QVERIFY(player.current().isEmpty());
+    }
+
+    // Nothing reaches the player after dispose, wherever playback was.
+    void disposeWhilePlaying() {
+        media::MediaPlayer player(1, QSize(2880, 1620), true);
+        QVERIFY(player.open(url("/media/clip.mp4")));
+        QTRY_VERIFY_WITH_TIMEOUT(player.isPlaying(), kLimitMs);
+        QSignalSpy any(&player, &media::MediaPlayer::positionChanged);
+        QSignalSpy play(&player, &media::MediaPlayer::playbackChanged);
+        player.dispose();
+        // A turn of the loop for whatever libVLC had posted before the stop.
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+        QCOMPARE(any.count(), 0);
+        QCOMPARE(play.count(), 0);
+        QVERIFY(player.isDisposed());
+    }
+
+    void disposeRightAfterOpen() {
+        for (int i = 0; i < 3; ++i) {
+            auto player = std::make_unique<media::MediaPlayer>(1, QSize(2880, 1620), true);
+            QVERIFY(player->open(url("/media/clip.mp4")));
+            player.reset();
+            QCoreApplication::processEvents();
+        }
+    }
+};
+
+QTEST_MAIN(MediaKitTest)
+#include "test_media_kit.moc"

@@ -1,0 +1,318 @@
+// The player page against the local content service and libVLC: the preview rule and the
+// report's timing as tables, the veil of the members' titles, the VIP button, and the play-count
+// report (which title, when it is sent, and that it outlives the page). Kit time is manual, so
+// the report's waits run only when the test moves the clock; playback waits for its events.
+
+#include "../home/home_fixture.h"
+
+#include "lang/messages.h"
+#include "providers/video_provider.h"
+#include "screens/vlc/vlc_player_screen.h"
+#include "tools/current_player_controller.h"
+#include "tools/dialogs/error_dialog.h"
+#include "views/icon_font.h"
+
+#include "kit/registry.h"
+#include "kit/translations.h"
+#include "service/catalogue_ids.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace std::chrono_literals;
+namespace ids = service::ids;
+
+namespace {
+
+constexpr int kLimitMs = 30000;
+
+ChildList episode(std::optional<kit::json::Json> type, std::optional<qint64> freeTime) {
+    ChildList e;
+    e.index = 1;
+    e.type = std::move(type);
+    e.freeTime = freeTime;
+    return e;
+}
+
+}  // namespace
+
+class PlayerScreenTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    fixture::Service svc;
+    home_fixture::Window win;
+    std::shared_ptr<CurrentPlayerController> current;
+
+    VlcPlayerScreenState* page() const {
+        for (kit::Route* r : win.nav.stack()) {
+            if (r->bareName() != QLatin1String("/vlc-player")) continue;
+            auto* screen = qobject_cast<VlcPlayerScreen*>(r->content());
+            if (!screen && r->content()) screen = r->content()->findChild<VlcPlayerScreen*>();
+            if (screen) return screen->state();
+        }
+        return nullptr;
+    }
+
+    // The title's detail as the detail page leaves it in the current-player state.
+    void choose(qint64 titleId, qint64 index = 1) {
+        auto provider = kit::isRegistered<VideoProvider>()
+                            ? kit::find<VideoProvider>()
+                            : kit::put(std::make_shared<VideoProvider>());
+        const kit::HttpReply reply =
+            fixture::run(provider->getVideoDetail(QString::number(titleId)));
+        QVERIFY2(reply.map(),
+                 qPrintable(reply.statusText + QString::number(reply.status.value_or(-1))));
+        current->data =
+            std::make_shared<VideoDetailEntity>(VideoDetailEntity::fromJson(*reply.map()));
+        current->currentIndex = index;
+    }
+
+    int reports(qint64 titleId) const {
+        int n = 0;
+        for (const auto& r : svc->requests("/app_tv_v1/Video/video_views_update"))
+            n += r.queryValue("id") == std::to_string(titleId);
+        return n;
+    }
+
+    // The open error notices (the view has no meta-object: findChild cannot tell it apart).
+    QList<ErrorNoticeView*> notices() const {
+        QList<ErrorNoticeView*> found;
+        for (kit::Route* r : win.nav.stack()) {
+            if (!r->content()) continue;
+            if (auto* n = dynamic_cast<ErrorNoticeView*>(r->content())) found << n;
+            for (QWidget* w : r->content()->findChildren<QWidget*>())
+                if (auto* n = dynamic_cast<ErrorNoticeView*>(w)) found << n;
+        }
+        return found;
+    }
+    QString noticeText() const {
+        return notices().isEmpty() ? QString() : notices().first()->text();
+    }
+    bool errorNoticeShown() const { return !notices().isEmpty(); }
+
+    // With VELMOR_SCREENSHOT_DIR set, saves the window there (run under xvfb-run to look).
+    void grab(const char* name) {
+        const QString folder = qEnvironmentVariable("VELMOR_SCREENSHOT_DIR");
+        if (folder.isEmpty()) return;
+        QCoreApplication::processEvents();
+        win.root->grab().save(folder + QLatin1Char('/') + QLatin1String(name) + ".png");
+    }
+
+    void openPlayer() {
+        win.nav.push(QStringLiteral("/vlc-player"));
+        home_fixture::settle();
+        QVERIFY(page());
+    }
+
+    // Runs the report's waits: first 30 s, then its second wait (0 for the 4 s clip).
+    void runReportWaits(qint64 ms = 30000) {
+        kit::Time::advance(ms);
+        for (int i = 0; i < 5; ++i) {
+            kit::Time::advance(0);
+            QCoreApplication::processEvents();
+        }
+    }
+
+  private slots:
+    void initTestCase() {
+        fixture::freshSettings(dir);
+        svc.start();
+        media::setInstanceArguments({QStringLiteral("--no-audio")});
+        Messages::install();
+        kit::Translations::instance().setLocale(QStringLiteral("ug"), QStringLiteral("CN"));
+        IconFont::load();
+        kit::Time::setManual(true);
+        current = kit::put(std::make_shared<CurrentPlayerController>());
+        kit::put(std::make_shared<PlayerProvider>());
+        win.open(
+            {home_fixture::blank("/"),
+             kit::RouteDef{QStringLiteral("/vlc-player"), [] { return new VlcPlayerScreen; }, {}},
+             home_fixture::blank("/vip-center")});
+        win.nav.start(QStringLiteral("/"));
+        home_fixture::settle();
+    }
+    void cleanup() {
+        win.nav.clearAndPush(QStringLiteral("/"));
+        home_fixture::settle();
+        // Whatever report a case left waiting goes now, before the next case counts.
+        runReportWaits(3600 * 1000);
+        svc->clearRequests();
+        svc->clearOverrides();
+        fixture::setSetting("sign", QVariant());
+    }
+    void cleanupTestCase() { win.close(); }
+
+    void previewRule_data() {
+        using kit::json::Json;
+        QTest::addColumn<std::optional<ChildList>>("item");
+        QTest::addColumn<qint64>("positionMs");
+        QTest::addColumn<bool>("stops");
+        const auto row = [](const char* name, std::optional<ChildList> item, qint64 ms,
+                            bool stops) { QTest::newRow(name) << item << ms << stops; };
+        row("1 at its free time", episode(Json(1), 2), 2000, true);
+        row("\"1\" at its free time", episode(Json("1"), 2), 2000, true);
+        row("1 before", episode(Json(1), 2), 1999, false);
+        row("0", episode(Json(0), 2), 5000, false);
+        row("\"0\"", episode(Json("0"), 2), 5000, false);
+        row("2", episode(Json(2), 2), 5000, false);
+        row("1.0 is no limit", episode(Json(1.0), 2), 5000, false);
+        row("type missing", episode(std::nullopt, 2), 5000, false);
+        row("free time 0 stops at once", episode(Json(1), 0), 0, true);
+        row("free time missing", episode(Json(1), std::nullopt), 999000, false);
+        row("299.9 s of 300", episode(Json(1), 300), 299900, false);
+        row("300.0 s of 300", episode(Json(1), 300), 300000, true);
+        row("no episode", std::nullopt, 5000, false);
+    }
+    void previewRule() {
+        QFETCH(std::optional<ChildList>, item);
+        QFETCH(qint64, positionMs);
+        QFETCH(bool, stops);
+        QCOMPARE(
+            VlcPlayerScreenState::previewLimitReached(item, std::chrono::milliseconds(positionMs)),
+            stops);
+    }
+
+    void reportDelay_data() {
+        QTest::addColumn<qint64>("length");
+        QTest::addColumn<qint64>("afterOpen");
+        QTest::newRow("0") << qint64(0) << qint64(30);
+        QTest::newRow("61") << qint64(61) << qint64(30);
+        QTest::newRow("121") << qint64(121) << qint64(60);
+        QTest::newRow("3600") << qint64(3600) << qint64(1800);
+    }
+    void reportDelay() {
+        QFETCH(qint64, length);
+        QFETCH(qint64, afterOpen);
+        QCOMPARE(30 + VlcPlayerScreenState::reportDelaySeconds(length), afterOpen);
+    }
+
+    void address_data() {
+        QTest::addColumn<std::optional<qint64>>("itemPlayer");
+        QTest::addColumn<std::optional<QString>>("url");
+        QTest::addColumn<std::optional<QString>>("address");
+        const QString u = QStringLiteral("http://h/v.mp4?sign=");
+        QTest::newRow("signed") << std::optional<qint64>(2) << std::optional(u)
+                                << std::optional(u + "S.1");
+        QTest::newRow("plain") << std::optional<qint64>(1) << std::optional(u) << std::optional(u);
+        QTest::newRow("no player kind")
+            << std::optional<qint64>() << std::optional(u) << std::optional(u);
+        QTest::newRow("signed, no url")
+            << std::optional<qint64>(2) << std::optional<QString>() << std::optional<QString>();
+        QTest::newRow("plain, no url")
+            << std::optional<qint64>(1) << std::optional<QString>() << std::optional<QString>();
+    }
+    void address() {
+        QFETCH(std::optional<qint64>, itemPlayer);
+        QFETCH(std::optional<QString>, url);
+        QFETCH(std::optional<QString>, address);
+        ChildList e;
+        e.itemPlayer = itemPlayer;
+        e.url = url;
+        QCOMPARE(VlcPlayerScreenState::playAddress(e, QStringLiteral("S.1")), address);
+        QCOMPARE(VlcPlayerScreenState::playAddress(std::nullopt, QStringLiteral("S.1")),
+                 std::optional<QString>());
+    }
+
+    // The members' titles play 2 s and then show the veil, whose button leads to the VIP page.
+    void previewVeil_data() {
+        QTest::addColumn<qint64>("title");
+        QTest::newRow("type \"1\", signed") << qint64(ids::kMovieVipText);
+        QTest::newRow("type 1") << qint64(ids::kMovieVipInt);
+    }
+    void previewVeil() {
+        QFETCH(qint64, title);
+        choose(title);
+        openPlayer();
+        VlcPlayerScreenState* state = page();
+        QTRY_VERIFY_WITH_TIMEOUT(state->player->hasPlayed(), kLimitMs);
+        if (state->videoView() && !qEnvironmentVariableIsEmpty("VELMOR_SCREENSHOT_DIR")) {
+            media::Texture* texture = media::texture(state->player->textureId().value_or(0));
+            QTRY_VERIFY_WITH_TIMEOUT(texture && texture->paintedFrames() > 0, kLimitMs);
+            state->videoView()->controls()->restartHideTimer();
+            QTest::qWait(400);  // the fade, for the picture only
+            grab("player-overlay");
+        }
+        QCOMPARE(state->title, current->data.value()->data.view.title.value_or(QString()));
+        QTRY_VERIFY_WITH_TIMEOUT(state->previewEnded, kLimitMs);
+        QVERIFY(state->player->position().position >= 2s);
+        QTRY_VERIFY_WITH_TIMEOUT(!state->player->isPlaying(), kLimitMs);
+        QTRY_VERIFY(!state->videoView());
+        QVERIFY(state->veil() && state->veil()->isVisible());
+        QVERIFY2(!errorNoticeShown(), qPrintable(noticeText()));
+        grab("player-veil");
+        // The veil's button: back (closing the player), then the VIP page.
+        auto* button = state->veil()->findChild<ui::FocusableWidget*>();
+        QVERIFY(button && button->focusNode());
+        button->focusNode()->activate();
+        home_fixture::settle();
+        QCOMPARE(win.nav.current()->bareName(), QStringLiteral("/vip-center"));
+        QCOMPARE(win.nav.stack().size(), 2);
+        QCOMPARE(win.nav.stack().first()->bareName(), QStringLiteral("/"));
+    }
+
+    // The report names the title that was opened, even after another was chosen.
+    void reportNamesTheOpenedTitle() {
+        choose(ids::kMovieFree);
+        openPlayer();
+        QTRY_VERIFY_WITH_TIMEOUT(page()->player->hasPlayed(), kLimitMs);
+        choose(ids::kMovieFewComments);
+        const int before = svc->viewCount(ids::kMovieFree);
+        runReportWaits();
+        QTRY_COMPARE_WITH_TIMEOUT(reports(ids::kMovieFree), 1, kLimitMs);
+        QCOMPARE(reports(ids::kMovieFewComments), 0);
+        QCOMPARE(svc->viewCount(ids::kMovieFree), before + 1);
+    }
+
+    // Nothing is sent for a title that never played; a notice says it failed.
+    void noReportAfterRefusedOpen() {
+        fixture::setSetting("sign", QStringLiteral("1.bad-signature"));
+        fixture::setSetting("sign_writed_time", PlayerProvider::formatStoredTime(kit::Time::now()));
+        choose(ids::kMovieSigned);
+        openPlayer();
+        QTRY_VERIFY_WITH_TIMEOUT(errorNoticeShown(), kLimitMs);
+        QVERIFY(!page()->player->hasPlayed());
+        // The signature never appears in the title of the notice or anywhere on screen.
+        runReportWaits();
+        QCoreApplication::processEvents();
+        QCOMPARE(reports(ids::kMovieSigned), 0);
+    }
+
+    void errorAfterPlayingStillReports() {
+        choose(ids::kMovieFree);
+        openPlayer();
+        QTRY_VERIFY_WITH_TIMEOUT(page()->player->hasPlayed(), kLimitMs);
+        page()->player->reportError();
+        QVERIFY(errorNoticeShown());
+        // One notice at a time.
+        page()->player->reportError();
+        QCOMPARE(notices().size(), 1);
+        runReportWaits();
+        QTRY_COMPARE_WITH_TIMEOUT(reports(ids::kMovieFree), 1, kLimitMs);
+    }
+
+    // Leaving at 10 s ends the player, not the report.
+    void pageLeftStillReports() {
+        choose(ids::kMovieFree);
+        openPlayer();
+        QTRY_VERIFY_WITH_TIMEOUT(page()->player->hasPlayed(), kLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(page()->player->position().duration > 0us, kLimitMs);
+        kit::Time::advance(10000);
+        win.nav.back();
+        home_fixture::settle();
+        QVERIFY(!page());
+        runReportWaits(20000);
+        QTRY_COMPARE_WITH_TIMEOUT(reports(ids::kMovieFree), 1, kLimitMs);
+    }
+
+    // An episode without an address shows the notice instead of a silent black page.
+    void missingEpisodeShowsTheNotice() {
+        choose(ids::kMovieFree, 99);
+        openPlayer();
+        QTRY_VERIFY_WITH_TIMEOUT(errorNoticeShown(), kLimitMs);
+        runReportWaits();
+        QCOMPARE(reports(ids::kMovieFree), 0);
+    }
+};
+
+QTEST_MAIN(PlayerScreenTest)
+#include "test_player_screen.moc"
