@@ -9,7 +9,6 @@
 #include "screens/mytest/my_test_focus.h"
 #include "screens/mytest/slide_transition_page.h"
 #include "screens/mytest/test2_page.h"
-#include "screens/placeholder_page.h"
 #include "screens/search/search_screen.h"
 #include "screens/tabbars_screen/common_home_screen.h"
 #include "screens/stars/star_list_screen.h"
@@ -33,12 +32,6 @@ namespace {
 template <class Page>
 kit::RouteDef route(const char* name) {
     return {QString::fromLatin1(name), [] { return static_cast<QWidget*>(new Page); }, {}};
-}
-
-kit::RouteDef placeholder(const char* name, const char* className) {
-    const QString cls = QString::fromLatin1(className);
-    return {QString::fromLatin1(name), [cls] { return static_cast<QWidget*>(new PlaceholderPage(cls)); },
-            {}};
 }
 
 // The star page's binding: lazy registrations owned by the route being built.

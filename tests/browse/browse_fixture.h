@@ -1,6 +1,6 @@
 #pragma once
 // The star and album pages in a window with the program's own route table (the home page and
-// the login page stand in as blank pages), against the local content service, with a history
+// the login and detail pages stand in as blank pages), against the local content service, with a history
 // database, settings and folders of their own and manual time.
 
 #include "../dialogs/dialog_fixture.h"
@@ -38,7 +38,7 @@ struct BrowseApp : fixture::DialogApp {
         std::vector<kit::RouteDef> table = buildRoutes();
         for (auto& def : table) {
             if (def.name == QLatin1String("/") || def.name == QLatin1String("/common-home") ||
-                def.name == QLatin1String("/login")) {
+                def.name == QLatin1String("/login") || def.name == QLatin1String("/video-detail")) {
                 const QString page = def.name;
                 def.builder = [page] { return static_cast<QWidget*>(new PlaceholderPage(page)); };
             }

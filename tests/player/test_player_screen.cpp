@@ -26,11 +26,17 @@ namespace {
 
 constexpr int kLimitMs = 30000;
 
-ChildList episode(std::optional<kit::json::Json> type, std::optional<qint64> freeTime) {
+// Without a type (GCC 12 warns wrongly about an optional JSON value passed through a parameter).
+ChildList untypedEpisode(std::optional<qint64> freeTime) {
     ChildList e;
     e.index = 1;
-    e.type = std::move(type);
     e.freeTime = freeTime;
+    return e;
+}
+
+ChildList episode(const kit::json::Json& type, std::optional<qint64> freeTime) {
+    ChildList e = untypedEpisode(freeTime);
+    e.type = type;
     return e;
 }
 
@@ -156,7 +162,7 @@ class PlayerScreenTest : public QObject {
         row("\"0\"", episode(Json("0"), 2), 5000, false);
         row("2", episode(Json(2), 2), 5000, false);
         row("1.0 is no limit", episode(Json(1.0), 2), 5000, false);
-        row("type missing", episode(std::nullopt, 2), 5000, false);
+        row("type missing", untypedEpisode(2), 5000, false);
         row("free time 0 stops at once", episode(Json(1), 0), 0, true);
         row("free time missing", episode(Json(1), std::nullopt), 999000, false);
         row("299.9 s of 300", episode(Json(1), 300), 299900, false);
