@@ -1,7 +1,7 @@
 #pragma once
 // The star and album pages in a window with the program's own route table (the home page and
-// the login and detail pages stand in as blank pages), against the local content service, with a history
-// database, settings and folders of their own and manual time.
+// the login and detail pages stand in as blank pages), against the local content service, with a
+// history database, settings and folders of their own and manual time.
 
 #include "../dialogs/dialog_fixture.h"
 #include "../providers/provider_fixture.h"
