@@ -1,9 +1,6 @@
 // The Windows half of the device-information service under wine: the record's Win32 readers
-// answer with plausible values. Plain C++ without Qt, built by the Windows stage with mingw-w64:
-//
-//   x86_64-w64-mingw32-g++ -std=c++20 -O1 -I platform tests/win32/test_device_info_win32.cpp \
-//       platform/services/device_info_win32.cpp -o test_device_info_win32.exe -static
-//   wine64 test_device_info_win32.exe
+// answer with plausible values. Plain C++ without Qt, cross-built with the Windows host and run in
+// its wine prefix.
 //
 // Exit code 0 when every check holds; one line per failed check otherwise.
 
@@ -20,7 +17,7 @@ void check(bool ok, const char* what) {
 }
 }  // namespace
 
-int main() {
+int wmain() {
     const services::WindowsDeviceRecord r = services::readWindowsDeviceRecord();
     check(r.numberOfCores >= 1, "numberOfCores is at least 1");
     check(!r.computerName.empty(), "computerName is read");
