@@ -25,6 +25,8 @@ macro(velmor_add_subdirs)
   endforeach()
 endmacro()
 
+set(VELMOR_TEST_TIMEOUT_FACTOR 1 CACHE STRING "Factor on every test's time-out (sanitizer builds)")
+
 # velmor_add_test(<name> SOURCES ... [LIBS ...] [DISPLAY offscreen|xvfb|openbox] [TIMEOUT s] [LABELS ...])
 # offscreen: QT_QPA_PLATFORM=offscreen; xvfb: a real X server; openbox: X server with a window manager.
 function(velmor_add_test name)
@@ -35,6 +37,8 @@ function(velmor_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  # A sanitizer build runs several times slower: it raises every limit by its factor.
+  math(EXPR T_TIMEOUT "${T_TIMEOUT} * ${VELMOR_TEST_TIMEOUT_FACTOR}")
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test velmor_warnings ${T_LIBS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
