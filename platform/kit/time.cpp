@@ -4,6 +4,7 @@
 #include <QCoro/QCoroSignal>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <coroutine>
 #include <map>
 #include <memory>
 
@@ -181,6 +182,44 @@ QCoro::Task<> delay(qint64 ms) {
     t->setInterval(ms);
     t->start();
     co_await qCoro(t.get(), &Timer::timeout);
+}
+
+namespace {
+
+// Resumes the awaiting coroutine once: after the timer (through the event loop, as QCoro does,
+// so the timer is never destroyed inside its own signal) or at once when the owner is destroyed.
+struct OwnedDelayAwaiter {
+    Timer* timer;
+    const QObject* owner;
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) {
+        // Set once the coroutine was resumed, or its frame (and the timer with it) is gone.
+        auto done = std::make_shared<bool>(false);
+        auto resumeOnce = [handle, done] {
+            if (*done) return;
+            *done = true;
+            handle.resume();
+        };
+        QObject::connect(timer, &QObject::destroyed, [done] { *done = true; });
+        QObject::connect(timer, &Timer::timeout, timer, [resumeOnce] {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), resumeOnce,
+                                      Qt::QueuedConnection);
+        });
+        QObject::connect(owner, &QObject::destroyed, timer, resumeOnce);
+        timer->start();
+    }
+    void await_resume() const noexcept {}
+};
+
+}  // namespace
+
+QCoro::Task<> delay(qint64 ms, const QObject* owner) {
+    if (!owner) co_return;
+    Timer timer;
+    timer.setSingleShot(true);
+    timer.setInterval(ms);
+    co_await OwnedDelayAwaiter{&timer, owner};
 }
 
 }  // namespace kit

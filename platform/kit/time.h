@@ -70,5 +70,10 @@ void singleShot(qint64 ms, QObject* context, std::function<void()> fn);
 
 // Awaitable delay. The caller checks that its owner is still alive after the await.
 QCoro::Task<> delay(qint64 ms);
+// The same, ended early when owner is destroyed: the awaiting coroutine then resumes at once
+// (inside the owner's destruction), finds its owner gone and finishes, so no frame is left
+// suspended on a timer that will never fire, at exit least of all. After the await the caller
+// touches nothing but its QPointer to the owner, which reads null by then.
+QCoro::Task<> delay(qint64 ms, const QObject* owner);
 
 }  // namespace kit

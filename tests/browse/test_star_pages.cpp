@@ -148,7 +148,9 @@ class StarPagesTest : public QObject {
                 [&](QNetworkReply* reply) {
                     answered << QUrlQuery(reply->url()).queryItemValue(QStringLiteral("id"));
                 });
-        app->svc->setDelay(kStarShow + "?id=5001", 400);
+        // Long enough that the reply cannot come before the page is removed, even on a busy
+        // machine.
+        app->svc->setDelay(kStarShow + "?id=5001", 3000);
         StarShowScreen* a = openStar(5001);
         QVERIFY(a);
         QVERIFY(waitFor([&] { return app->sent(kStarShow, "id").contains("5001"); }));
@@ -295,7 +297,7 @@ class StarPagesTest : public QObject {
     // Back on the spinner closes it; the reply that comes later closes nothing else.
     void backOnTheSpinnerLeavesThePageOpen() {
         app->login();
-        app->svc->setDelay(kCollect, 400);
+        app->svc->setDelay(kCollect, 2000);  // the spinner is still up when Back comes
         StarShowScreen* page = openStar(5001);
         QVERIFY(loaded(page));
         pressFavourite(page);

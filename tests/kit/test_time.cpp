@@ -1,6 +1,7 @@
 #include "kit/time.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTest>
 
 #include <cstdlib>
@@ -9,6 +10,14 @@
 static QCoro::Task<> waitThenMark(qint64 ms, bool* flag) {
     co_await kit::delay(ms);
     *flag = true;
+}
+
+// Marks whether the owner was still there when the wait ended, and that the coroutine finished.
+static QCoro::Task<> waitOnOwner(qint64 ms, QObject* owner, bool* ownerAlive, bool* finished) {
+    QPointer<QObject> self(owner);
+    co_await kit::delay(ms, owner);
+    *ownerAlive = !self.isNull();
+    *finished = true;
 }
 
 class TimeTest : public QObject {
@@ -53,6 +62,31 @@ class TimeTest : public QObject {
         QVERIFY(!resumed);
         kit::Time::advance(1);
         QVERIFY(resumed);
+    }
+
+    // A wait bound to an owner ends with the owner: the coroutine runs to its end at once (no
+    // frame is left on a timer) and sees the owner gone; with the owner alive it waits its time.
+    void delayEndsWithItsOwner() {
+        kit::Time::setManual(true);
+        bool alive = true, finished = false;
+        auto* owner = new QObject;
+        auto task = waitOnOwner(5000, owner, &alive, &finished);
+        kit::Time::advance(100);
+        QVERIFY(!finished);
+        delete owner;
+        QVERIFY(finished);
+        QVERIFY(!alive);
+        QVERIFY(task.isReady());
+
+        QObject kept;
+        bool keptAlive = false, keptFinished = false;
+        auto second = waitOnOwner(5000, &kept, &keptAlive, &keptFinished);
+        kit::Time::advance(4999);
+        QCoreApplication::processEvents();
+        QVERIFY(!keptFinished);
+        kit::Time::advance(1);
+        QCoreApplication::processEvents();
+        QVERIFY(keptFinished && keptAlive);
     }
 
     void realTimeWallClockIsTheSystems() {

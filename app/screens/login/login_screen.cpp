@@ -104,7 +104,7 @@ QCoro::Task<> LoginScreenState::firstLoad() {
     const bool ready = co_await browser->initialize();
     // Without a browser the panel keeps its spinner; the phone mode still works.
     if (!self || !ready) co_return;
-    co_await kit::delay(kLoadDelayMs);
+    co_await kit::delay(kLoadDelayMs, this);
     if (!self) co_return;
     page_->rebuild();
     co_await loadWebView();

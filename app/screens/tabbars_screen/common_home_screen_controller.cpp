@@ -403,7 +403,7 @@ QCoro::Task<> CommonHomeScreenController::updateApp() {
     QPointer<CommonHomeScreenController> self(this);
     const QString version = services::app_info::version();
     print(QStringLiteral("version: ") + version + QStringLiteral("+") + services::app_info::buildNumber());
-    co_await kit::delay(kUpdateDelayMs);
+    co_await kit::delay(kUpdateDelayMs, this);
     if (!self || self->isClosed()) co_return;
     // Every desktop takes the desktop check, with the entry of the desktop we follow (entry 0).
     auto provider = recommandProvider_;

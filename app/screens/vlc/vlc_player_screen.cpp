@@ -141,12 +141,12 @@ class Veil : public QWidget {
 // page, and touch nothing but the run's own state.
 QCoro::Task<> playCountReport(std::shared_ptr<PlayCountRun> run,
                               QPointer<PlayerProvider> provider) {
-    co_await kit::delay(VlcPlayerScreenState::kFirstWaitMs);
+    co_await kit::delay(VlcPlayerScreenState::kFirstWaitMs, provider.data());
     if (!provider) co_return;
     const qint64 d = run->last.duration.count() / 1000000;
     printLine(QStringLiteral("-duration---%1").arg(d));
     printLine(QStringLiteral("-position---%1").arg(run->last.position.count() / 1000000));
-    co_await kit::delay(VlcPlayerScreenState::reportDelaySeconds(d) * 1000);
+    co_await kit::delay(VlcPlayerScreenState::reportDelaySeconds(d) * 1000, provider.data());
     if (!provider) co_return;
     printLine(QStringLiteral("发送统计信息"));
     // A title that never started playing was not watched.
