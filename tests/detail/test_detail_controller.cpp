@@ -4,10 +4,15 @@
 #include "detail_fixture.h"
 
 #include "tools/nav_utils.h"
+
+#include "kit/http_client.h"
 #include "ui/scroll/scroll_view.h"
 
 #include <QApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTest>
+#include <QUrlQuery>
 
 using namespace detail_fixture;
 namespace ids = service::ids;
@@ -253,6 +258,15 @@ class DetailControllerTest : public QObject {
         scrollToEnd(*view, *c);
         QTRY_COMPARE(int(c->loadedComments().commentData.commentList.size()), 24);
         env.svc->setDelay(kCommentPath.toStdString() + "?page=3", 3000);
+        // Whether the delayed page 3 has reached the client yet.
+        bool page3Answered = false;
+        QObject context;
+        connect(&kit::networkManager(), &QNetworkAccessManager::finished, &context,
+                [&](QNetworkReply* reply) {
+                    if (QUrlQuery(reply->url()).queryItemValue(QStringLiteral("page")) ==
+                        QLatin1String("3"))
+                        page3Answered = true;
+                });
         scrollToEnd(*view, *c);
         QCOMPARE(c->page, qint64(3));
         EventBusUtils::_getInstance().bus.fire(LoginEvent{QStringLiteral("login")});
@@ -261,7 +275,8 @@ class DetailControllerTest : public QObject {
         // The delayed page 3 arrives and is dropped.
         QTRY_COMPARE(commentPagesAsked(), (QStringList{"1", "2", "3", "1"}));
         const quint64 generation = c->commentGeneration();
-        QTest::qWait(80);  // 4 s of the service's delay at the test's time scale
+        QTRY_VERIFY_WITH_TIMEOUT(page3Answered, 10000);
+        home_fixture::settle();
         QCOMPARE(c->commentGeneration(), generation);
         QCOMPARE(int(c->loadedComments().commentData.commentList.size()), 12);
         QCOMPARE(c->page, qint64(1));
@@ -372,7 +387,7 @@ class DetailControllerTest : public QObject {
         auto c = openLoaded(ids::kMovieFree);
         current()->currentIndex.set(7);
         c->playFromHistory();
-        QTest::qWait(40);
+        home_fixture::settle();
         QCOMPARE(current()->currentIndex(), qint64(7));
         QCOMPARE(stackNames().last(), QStringLiteral("/video-detail"));
     }

@@ -95,18 +95,18 @@ void UserCenterScreen::getScreenMainView() {
     auto ctl = c;
     back_ = new PageBackButton(this);
 
-    struct Spec {
+    struct ButtonLayout {
         const char* label;
         char32_t icon;
         bool star;
         const char* route;
     };
-    const Spec specs[3] = {{"ئالى ئەزا", IconFont::Glyph::Vip, false, "/vip-center"},
-                           {"كۆرگەنلىرىم", IconFont::Glyph::History, false, "/history"},
-                           {"ساقلىۋالغىنىم", 0, true, "/collect"}};
+    const ButtonLayout layouts[3] = {{"ئالى ئەزا", IconFont::Glyph::Vip, false, "/vip-center"},
+                                     {"كۆرگەنلىرىم", IconFont::Glyph::History, false, "/history"},
+                                     {"ساقلىۋالغىنىم", 0, true, "/collect"}};
     PaintedButton** targets[3] = {&vip_, &history_, &collect_};
     for (int i = 0; i < 3; ++i) {
-        const Spec s = specs[i];
+        const ButtonLayout s = layouts[i];
         ui::FocusNode* node = nullptr;
         if (i == 0) {
             node = ctl->getButton4Focus(QStringLiteral("vip"));
