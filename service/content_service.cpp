@@ -188,6 +188,11 @@ struct ContentService::Impl {
         Conditions when;
         int ms = 0;
     };
+    struct Hold {
+        std::string hook;  // as given, to release by
+        std::string path;
+        Conditions when;
+    };
     struct Order {
         int64_t plan = 0;
         int polls = 0;
@@ -228,6 +233,7 @@ struct ContentService::Impl {
     std::vector<Request> log;
     std::vector<Override> overrides;
     std::vector<Delay> delays;
+    std::vector<Hold> holds;
     std::string update0 = "1.0.0";
     std::string update1 = "1.0.0";
     bool tokenRevoked = false;
@@ -278,6 +284,12 @@ struct ContentService::Impl {
         data["uid"] = ids::kUid;
         data["nickname"] = Replies::kNickname;
         return ok(std::move(data));
+    }
+
+    bool held(const Request& r) const {
+        for (const Hold& h : holds)
+            if (matches(h.path, h.when, r)) return true;
+        return false;
     }
 
     static bool matches(const std::string& path, const Conditions& when, const Request& r) {
@@ -567,6 +579,11 @@ struct ContentService::Impl {
             if (delayMs > 0)
                 wake.wait_for(lock, std::chrono::milliseconds(delayMs),
                               [this] { return stopping; });
+            if (stopping) {
+                res.status = 503;
+                return;
+            }
+            wake.wait(lock, [&] { return stopping || !held(entry); });
             if (stopping) {
                 res.status = 503;
                 return;
@@ -953,10 +970,30 @@ void ContentService::setReply(const std::string& path, std::string body, int sta
     d->overrides.push_back(std::move(o));
 }
 
-void ContentService::clearOverrides() {
+void ContentService::holdReplies(const std::string& path) {
+    Impl::Hold hold;
+    hold.hook = path;
+    splitHookPath(path, hold.path, hold.when);
     std::lock_guard lock(d->mutex);
-    d->overrides.clear();
-    d->delays.clear();
+    d->holds.push_back(std::move(hold));
+}
+
+void ContentService::releaseReplies(const std::string& path) {
+    {
+        std::lock_guard lock(d->mutex);
+        std::erase_if(d->holds, [&](const Impl::Hold& h) { return h.hook == path; });
+    }
+    d->wake.notify_all();
+}
+
+void ContentService::clearOverrides() {
+    {
+        std::lock_guard lock(d->mutex);
+        d->overrides.clear();
+        d->delays.clear();
+        d->holds.clear();
+    }
+    d->wake.notify_all();
 }
 
 void ContentService::setUpdateVersions(std::string entry0, std::string entry1) {

@@ -91,6 +91,11 @@ class ContentService {
     void setCode2(const std::string& path, int times = -1);  // {"code":2,"msg":...,"data":{}}
     void setReply(const std::string& path, std::string body, int status = 200, int times = -1,
                   std::string contentType = "application/json; charset=utf-8");
+    // Holds the replies to matching requests (logged as they arrive) until releaseReplies with
+    // the same `path`, so that a test can act while a reply is outstanding without racing a
+    // timer. stop() and clearOverrides() release them too.
+    void holdReplies(const std::string& path);
+    void releaseReplies(const std::string& path);
     void clearOverrides();  // also removes the delays
 
     // Versions (v_code) of entries 0 and 1 of the desktop update information and of the

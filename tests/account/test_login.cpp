@@ -187,13 +187,14 @@ class LoginTest : public QObject {
     void spinnerClosedFirst() {
         LoginScreen* page = openLogin();
         QVERIFY(page);
-        app->svc->setDelay(kWebPath, 400);
+        app->svc->holdReplies(kWebPath);
         app->svc->setCode2(kWebPath);
         FakePage::live()->navigate(redirectWith(wechatCode(), kit::config::wechatState()));
         App::settle();
         QCOMPARE(App::names(), (QStringList{"/", "/login", "waiting"}));
         App::navigator().back();
         App::settle();
+        app->svc->releaseReplies(kWebPath);
         QVERIFY(App::until([] { return App::names().last() == QLatin1String("error"); }));
         QCOMPARE(App::names(), (QStringList{"/", "/login", "error"}));
     }

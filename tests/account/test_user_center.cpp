@@ -6,8 +6,12 @@
 
 #include "screens/login/painted_button.h"
 
+#include "kit/http_client.h"
+
 #include <QDir>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 
 using account::App;
 
@@ -149,6 +153,12 @@ class UserCenterTest : public QObject {
 
     // A reply to a request made before a login cannot clear the login.
     void olderReplyDropped() {
+        int infoReplies = 0;  // the replies to the information path that reached the client
+        QObject context;
+        connect(&kit::networkManager(), &QNetworkAccessManager::finished, &context,
+                [&](QNetworkReply* reply) {
+                    infoReplies += reply->url().path().endsWith(QLatin1String("/user/info"));
+                });
         app->svc->setDelay(kInfoPath, 400);
         open();
         QVERIFY(app->waitRequests(kInfoPath, 1));
@@ -157,7 +167,8 @@ class UserCenterTest : public QObject {
         auto c = controller();
         kit::spawn(c->getUserInfo(), QStringLiteral("test"));
         QVERIFY(App::until([&] { return c->loggedIn(); }));
-        App::until([] { return false; }, 600);  // the first, older reply arrives now
+        QVERIFY(App::until([&] { return infoReplies == 2; }));  // the first, older one too
+        App::settle();
         QVERIFY(c->loggedIn());
         QCOMPARE(App::flag("isLogin"), true);
         QCOMPARE(App::setting("auth"), fixture::q(app->svc->validToken()));

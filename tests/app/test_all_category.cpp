@@ -157,11 +157,13 @@ class AllCategoryTest : public QObject {
             return r;
         });
         // A slow choice, then a quick one: the slow reply arrives last and is dropped.
-        svc->setDelay("/app_tv_v1/Video/video_movie_list?cat_id=1", 300);
+        svc->holdReplies("/app_tv_v1/Video/video_movie_list?cat_id=1");
         c->updateClickParamByItem(item("cat_id", "1"));
-        svc->setDelay("/app_tv_v1/Video/video_movie_list?cat_id=2", 100);
         c->updateClickParamByItem(item("cat_id", "2"));
         QVERIFY(c->loading);
+        QTRY_COMPARE(*replies, 1);
+        QCOMPARE(c->catId.value(), QString("2"));
+        svc->releaseReplies("/app_tv_v1/Video/video_movie_list?cat_id=1");
         QTRY_COMPARE(*replies, 2);
         QVERIFY(!c->loading);
         QCOMPARE(c->catId.value(), QString("2"));

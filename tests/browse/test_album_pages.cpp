@@ -131,7 +131,7 @@ class AlbumPagesTest : public QObject {
     }
 
     void albumPageWaitsForItsFirstPage() {
-        app->svc->setDelay(kAlbums + "?type=80", 300);
+        app->svc->holdReplies(kAlbums + "?type=80");
         VideoAlbumShow* page = openAlbum(8001);
         QVERIFY(page);
         VideoAlbumShowController& c = *page->controller();
@@ -140,6 +140,7 @@ class AlbumPagesTest : public QObject {
         // Whatever the scroll position says, nothing more is asked for while page 1 is out.
         c.hasMore = true;
         emit c.scrollController->offsetChanged(0);
+        app->svc->releaseReplies(kAlbums + "?type=80");
         QVERIFY(shown(page));
         QCOMPARE(pagesOf("80"), QStringList{"1"});
         QCOMPARE(app->sent(kAlbums, "id"), QStringList{"8001"});

@@ -84,11 +84,13 @@ class StarPagesTest : public QObject {
     }
 
     void starListBurstAsksOnePageAtATime() {
-        app->svc->setDelay(kStarList + "?page=2", 300);
+        app->svc->holdReplies(kStarList + "?page=2");
         QVERIFY(openList());
         ui::ScrollController* scroll = list()->controller()->scrollController;
         const double end = scroll->maxScrollExtent();
         for (double at : {end, end - 1, end - 2, end, end - 3}) scroll->jumpTo(at);
+        QVERIFY(waitFor([&] { return app->sent(kStarList, "page").contains("2"); }));
+        app->svc->releaseReplies(kStarList + "?page=2");
         QVERIFY(waitFor([&] { return count() == 24; }));
         for (double at : {scroll->maxScrollExtent(), scroll->maxScrollExtent() - 1})
             scroll->jumpTo(at);
@@ -140,7 +142,8 @@ class StarPagesTest : public QObject {
     }
 
     // Each star has its own controller; a star opened from a detail page over another star's
-    // page removes that page, and the old page's late reply changes nothing.
+    // page removes that page, and the old page's late reply changes nothing. (Star 5006: no
+    // other case opens it, so no reply of theirs can pass for its own.)
     void starPagesAreApartAndARemovedOneTouchesNothing() {
         QStringList answered;  // the star ids whose replies reached the client
         QObject context;
@@ -148,32 +151,33 @@ class StarPagesTest : public QObject {
                 [&](QNetworkReply* reply) {
                     answered << QUrlQuery(reply->url()).queryItemValue(QStringLiteral("id"));
                 });
-        // Long enough that the reply cannot come before the page is removed, even on a busy
-        // machine.
-        app->svc->setDelay(kStarShow + "?id=5001", 3000);
-        StarShowScreen* a = openStar(5001);
+        // A's reply is held until its page has gone.
+        app->svc->holdReplies(kStarShow + "?id=5006");
+        StarShowScreen* a = openStar(5006);
         QVERIFY(a);
-        QVERIFY(waitFor([&] { return app->sent(kStarShow, "id").contains("5001"); }));
+        QVERIFY(waitFor([&] { return app->sent(kStarShow, "id").contains("5006"); }));
         std::shared_ptr<StarShowScreenController> first = a->controller();
-        QCOMPARE(first, kit::find<StarShowScreenController>("5001"));
+        QCOMPARE(first, kit::find<StarShowScreenController>("5006"));
         app->open(QStringLiteral("/video-detail"), {{"id", "1"}, {"tag", "1"}});
         StarShowScreen* b = openStar(5002);
         QVERIFY(b && b != a);
         QCOMPARE(BrowseApp::names(), (QStringList{"/", "/video-detail", "/star-show"}));
-        QVERIFY(!kit::isRegistered<StarShowScreenController>("5001"));
+        QVERIFY(!kit::isRegistered<StarShowScreenController>("5006"));
         QVERIFY(b->controller() != first);
         QCOMPARE(b->controller()->id, QString("5002"));
         QVERIFY(loaded(b));
-        // A's reply has come by now (it was asked for first) and was dropped.
-        QVERIFY(waitFor([&] { return answered.contains("5001"); }));
+        QVERIFY(!answered.contains("5006"));
+        app->svc->releaseReplies(kStarShow + "?id=5006");
+        // A's reply reaches the client and is dropped.
+        QVERIFY(waitFor([&] { return answered.contains("5006"); }));
         QVERIFY(!first->loaded());
         QCOMPARE(first->data().data.info.id.value_or(-1), qint64(0));
         QVERIFY(waitFor([&] { return app->rowsOf(7, 5002).size() == 1; }));
-        QVERIFY(app->rowsOf(7, 5001).empty());
+        QVERIFY(app->rowsOf(7, 5006).empty());
     }
 
     void starPageOneScrollRequestAndTheHistoryRow() {
-        app->svc->setDelay(kStarShow + "?page=2", 300);
+        app->svc->holdReplies(kStarShow + "?page=2");
         StarShowScreen* page = openStar(5001);
         QVERIFY(loaded(page));
         StarShowScreenController& c = *page->controller();
@@ -184,6 +188,8 @@ class StarPagesTest : public QObject {
         ui::ScrollController* scroll = c.scrollController;
         const double end = scroll->maxScrollExtent();
         for (double at : {end, end - 1, end, end - 2}) scroll->jumpTo(at);
+        QVERIFY(waitFor([&] { return app->sent(kStarShow, "page").contains("2"); }));
+        app->svc->releaseReplies(kStarShow + "?page=2");
         QVERIFY(waitFor([&] { return c.data().data.movie.size() == 36; }));
         QCOMPARE(page->grid()->count(), 36);
         BrowseApp::scrollToEnd(scroll);
@@ -297,13 +303,14 @@ class StarPagesTest : public QObject {
     // Back on the spinner closes it; the reply that comes later closes nothing else.
     void backOnTheSpinnerLeavesThePageOpen() {
         app->login();
-        app->svc->setDelay(kCollect, 2000);  // the spinner is still up when Back comes
+        app->svc->holdReplies(kCollect);  // the spinner is still up when Back comes
         StarShowScreen* page = openStar(5001);
         QVERIFY(loaded(page));
         pressFavourite(page);
         QVERIFY(BrowseApp::topContent<WaitingNoticeView>());
         app->key(Qt::Key_Escape);
         QCOMPARE(BrowseApp::top()->content(), static_cast<QWidget*>(page));
+        app->svc->releaseReplies(kCollect);
         QVERIFY(waitDialog<SuccessNoticeView>());
         QCOMPARE(BrowseApp::names(), (QStringList{"/", "/star-show", "dialog:ShowSuccessDialog"}));
         BrowseApp::advance(3000);

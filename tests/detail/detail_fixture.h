@@ -3,6 +3,9 @@
 // of their own, the current-player state, and the application's navigator in a window with
 // stand-ins for the routes the detail page opens. "/login" stands in for the login page: it
 // stores the service's token, fires the login event and goes back 1 s later, as the real one does.
+// Time is manual: the page's timers (first focus, history lookup, the notices' backs, the login
+// page's back) fire only when a test advances the clock, so a busy machine cannot reorder them
+// with the replies.
 
 #include "../home/home_fixture.h"
 
@@ -61,12 +64,13 @@ struct Env {
     home_fixture::Window window;
     std::shared_ptr<MyNavigatorObserver> observer;
     int loginPages = 0;
+    static constexpr int kLoginBackMs = 1000;
 
     // pageBuilder builds "/video-detail".
     void start(std::function<QWidget*()> pageBuilder) {
         fixture::freshSettings(dir);
         svc.start();
-        kit::Time::setScale(home_fixture::kScale);
+        kit::Time::setManual(true);
         kit::Registry::instance().reset();
         kit::put(std::make_shared<AppDb>(dir.filePath(QStringLiteral("db.sqlite"))));
         kit::put(std::make_shared<CurrentPlayerController>());
@@ -84,7 +88,7 @@ struct Env {
                  fixture::setSetting("auth", fixture::q(svc->validToken()));
                  fixture::setSetting("isLogin", true);
                  EventBusUtils::_getInstance().bus.fire(LoginEvent{QStringLiteral("login")});
-                 kit::singleShot(1000, page, [] { kit::Navigator::instance().back(); });
+                 kit::singleShot(kLoginBackMs, page, [] { kit::Navigator::instance().back(); });
                  return page;
              },
              {}},
@@ -98,7 +102,7 @@ struct Env {
     void reset() {
         // The notices of the test before go back one route 3 s after they opened, whatever is
         // on top then: let those backs happen before this test builds its stack.
-        QTest::qWait(int(4000 * home_fixture::kScale));
+        advance(10000);
         svc->clearOverrides();
         svc->clearRequests();
         window.nav.clearAndPush(QStringLiteral("/"));
@@ -110,6 +114,11 @@ struct Env {
     void stop() {
         window.nav.removeObserver(observer.get());
         window.close();
+    }
+    // Moves the manual clock, then lets the work the timers queued run.
+    static void advance(qint64 ms) {
+        kit::Time::advance(ms);
+        home_fixture::settle();
     }
     void logIn() { fixture::setSetting("auth", fixture::q(svc->validToken())); }
 
@@ -139,22 +148,23 @@ struct Env {
     }
 };
 
-// The history row a title has when the native player reported episode lastIndex.
+// The history row a title has when the native player reported episode lastIndex. Written
+// through the database itself, whose writes can be awaited (saveVideo's cannot).
 inline void writeHistory(qint64 vid, std::optional<qint64> lastIndex) {
     fixture::run([](qint64 vid, std::optional<qint64> lastIndex) -> QCoro::Task<bool> {
-        co_await saveVideo(kit::Time::now(), QStringLiteral("http://x/1.jpg"), QStringLiteral("t"),
-                           QStringLiteral("tv"), vid);
-        // The write that saveVideo starts is not awaited: wait until the row is there.
-        for (int i = 0; i < 200; ++i) {
-            if (co_await getVideoInfo(vid)) break;
-            co_await kit::delay(5);
-        }
-        if (lastIndex) co_await updateVideoProgress(vid, *lastIndex, 0);
-        for (int i = 0; i < 200; ++i) {
-            auto row = co_await getVideoInfo(vid);
-            if (!lastIndex || (row && row->lastIndex == lastIndex)) break;
-            co_await kit::delay(5);
-        }
+        auto db = kit::find<AppDb>();
+        const int kind = historyKindCode(QStringLiteral("tv"));
+        bool present = false;
+        for (const Video& v : co_await db->videosByTypeAndId(vid)) present |= v.type == kind;
+        VideosCompanion row;
+        row.title = Value<QString>::of(QStringLiteral("t"));
+        row.description = Value<QString>::of(QString(QLatin1String("")));
+        row.vid = Value<int64_t>::of(vid);
+        row.type = Value<int64_t>::of(kind);
+        row.thumb = Value<QString>::of(QStringLiteral("http://x/1.jpg"));
+        row.createdAt = Value<QDateTime>::of(kit::Time::now());
+        if (!present) co_await db->saveVideo(row);
+        if (lastIndex) co_await db->updateMovieViewProgress(vid, *lastIndex, 0);
         co_return true;
     }(vid, lastIndex));
 }

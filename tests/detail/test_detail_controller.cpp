@@ -151,6 +151,8 @@ class DetailControllerTest : public QObject {
         QVERIFY(
             !services::SettingsStore::instance().boolean(QStringLiteral("isVip")).value_or(true));
         // The history row is looked up 300 ms later and marks its episode.
+        QCOMPARE(c->historyRow().id, int64_t(0));
+        env.advance(MovieDetailScreenController::kHistoryDelayMs);
         QTRY_VERIFY(c->historyRow().id > 0);
         QCOMPARE(c->historyRow().lastIndex, std::optional<int64_t>(3));
         QTRY_VERIFY(c->shownEpisodeItems()[2].selected);
@@ -257,8 +259,8 @@ class DetailControllerTest : public QObject {
         auto view = commentView(*c);
         scrollToEnd(*view, *c);
         QTRY_COMPARE(int(c->loadedComments().commentData.commentList.size()), 24);
-        env.svc->setDelay(kCommentPath.toStdString() + "?page=3", 3000);
-        // Whether the delayed page 3 has reached the client yet.
+        env.svc->holdReplies(kCommentPath.toStdString() + "?page=3");
+        // Whether the held page 3 has reached the client yet.
         bool page3Answered = false;
         QObject context;
         connect(&kit::networkManager(), &QNetworkAccessManager::finished, &context,
@@ -272,9 +274,11 @@ class DetailControllerTest : public QObject {
         EventBusUtils::_getInstance().bus.fire(LoginEvent{QStringLiteral("login")});
         QTRY_COMPARE(int(c->loadedComments().commentData.commentList.size()), 12);
         QCOMPARE(c->page, qint64(1));
-        // The delayed page 3 arrives and is dropped.
+        // The held page 3 arrives and is dropped.
         QTRY_COMPARE(commentPagesAsked(), (QStringList{"1", "2", "3", "1"}));
         const quint64 generation = c->commentGeneration();
+        QVERIFY(!page3Answered);
+        env.svc->releaseReplies(kCommentPath.toStdString() + "?page=3");
         QTRY_VERIFY_WITH_TIMEOUT(page3Answered, 10000);
         home_fixture::settle();
         QCOMPARE(c->commentGeneration(), generation);
@@ -304,6 +308,9 @@ class DetailControllerTest : public QObject {
         QVERIFY(!topContent<WaitingNoticeView>());
 
         // The notice goes back by itself 3 s later.
+        env.advance(SuccessNoticeView::kBackAfterMs - 1);
+        QVERIFY(topContent<SuccessNoticeView>());
+        env.advance(1);
         QTRY_VERIFY(!topContent<SuccessNoticeView>());
         QCOMPARE(stackNames().last(), QStringLiteral("/video-detail"));
         kit::spawn(c->collectVideo(), "collectVideo");
@@ -329,11 +336,16 @@ class DetailControllerTest : public QObject {
         const int pagesBefore = env.loginPages;
         QVERIFY(sheet->loginButton()->focusNode()->activate());
         QTRY_VERIFY(env.loginPages > pagesBefore);
+        env.advance(Env::kLoginBackMs);
+        env.advance(LoginPromptSheet::kBackAfterLoginMs);
         QTRY_VERIFY(!topContent<LoginPromptSheet>());
         QTRY_VERIFY(!c->detailLoadInFlight() && c->view().isCollection == QStringLiteral("1"));
         if (alreadyHeld) {
-            // The reload says it is held: no toggle, no notice.
-            QTest::qWait(60);
+            // The reload says it is held: no toggle, no notice. A toggle would have put its
+            // waiting notice up at once, as the reload settled, and the clock has not moved to
+            // take a notice down since.
+            home_fixture::settle();
+            QVERIFY(!topContent<WaitingNoticeView>() && !topContent<SuccessNoticeView>());
             QVERIFY(env.svc->isFavourite(id));
             QVERIFY(env.svc->requests("/app_tv_v1/video/video_collection_add").size() == 1);
         } else {
@@ -371,6 +383,7 @@ class DetailControllerTest : public QObject {
         const qint64 id = lastIndex == -1 ? ids::kSeries20 : ids::kSeries21;
         if (lastIndex >= 0) writeHistory(id, lastIndex);
         auto c = openLoaded(id);
+        env.advance(MovieDetailScreenController::kHistoryDelayMs);
         if (lastIndex >= 0) QTRY_VERIFY(c->historyRow().id > 0);
         c->selectedBigJi(int(c->episodeGroups().size()) - 1);  // another group shown
         c->playFromHistory();

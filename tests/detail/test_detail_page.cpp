@@ -34,6 +34,7 @@ class DetailPageTest : public QObject {
         auto c = kit::find<MovieDetailScreenController>(QString::number(id));
         [&] {
             QTRY_VERIFY(c->view().id == id && !c->detailLoadInFlight());
+            env.advance(MovieDetailScreenController::kFirstFocusMs);
             QTRY_VERIFY(c->playFocus->hasFocus());
         }();
         settle();
@@ -218,6 +219,7 @@ class DetailPageTest : public QObject {
         // Back to the details: the list is shown again.
         QTRY_VERIFY(!topContent<WaitingNoticeView>());
         QTRY_VERIFY(topContent<SuccessNoticeView>());
+        env.advance(SuccessNoticeView::kBackAfterMs);
         QTRY_VERIFY(!topContent<SuccessNoticeView>());  // it goes back by itself
         QCOMPARE(stackNames().last(), QStringLiteral("/video-detail"));
         c->detailTabFocus->requestFocus();

@@ -182,11 +182,12 @@ class UpdateDialogTest : public QObject {
 
     // Closing the dialog does not stop the download, and nothing touches the closed dialog.
     void downloadOutlivesTheDialog() {
-        server->setDelay("/download/velmor.exe", 200);
+        server->holdReplies("/download/velmor.exe");
         showUpdateDialogWindows(reply(QStringLiteral("1")));
         press(desktopDialog()->updateButton());
         DialogApp::navigator().back();
         DialogApp::settle();
+        server->releaseReplies("/download/velmor.exe");
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(installerPath()), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(services::FileDownloader::instance().pending(), 0, 10000);
         DialogApp::settle();
@@ -224,7 +225,7 @@ class UpdateDialogTest : public QObject {
                                              result = r;
                                              done = true;
                                          });
-            for (int i = 0; i < 400 && !done; ++i) QTest::qWait(5);
+            [[maybe_unused]] const bool answered = QTest::qWaitFor([&] { return done; }, 20000);
             DialogApp::settle();
             return result;
         };

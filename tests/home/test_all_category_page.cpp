@@ -217,10 +217,11 @@ class AllCategoryPageTest : public QObject {
     void arrowingToTheEndAsksForPageTwoOnce() {
         t.svc->setReply(std::string(kCategoryPath) + "?page=1", reply(titles(24)));
         t.svc->setReply(std::string(kCategoryPath) + "?page=2", reply(titles(5, 100)));
-        t.svc->setDelay(std::string(kCategoryPath) + "?page=2", 300);
+        t.svc->holdReplies(std::string(kCategoryPath) + "?page=2");
         QVERIFY(open());
         focus(c->getResultFocusNode(0));
         for (int i = 0; i < 6; ++i) t.key(Qt::Key_Down);
+        t.svc->releaseReplies(std::string(kCategoryPath) + "?page=2");
         QTRY_COMPARE(c->data().data.list1.size(), size_t(29));
         for (int i = 0; i < 3; ++i) t.key(Qt::Key_Down);
         t.settle();
@@ -239,12 +240,15 @@ class AllCategoryPageTest : public QObject {
         AllCategoryOneList* row = page()->filterRow(1);
         const QString slow = *row->items().at(1).value;
         const QString fast = *row->items().at(2).value;
-        t.svc->setDelay(std::string(kCategoryPath) + "?cat_id=" + slow.toStdString(), 400);
+        const std::string slowPath = std::string(kCategoryPath) + "?cat_id=" + slow.toStdString();
+        t.svc->holdReplies(slowPath);
         focus(row->getOneFocusNode(1));
         t.key(Qt::Key_Return);
         t.key(Qt::Key_Left);
         t.key(Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(replies.value() >= 2, 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(replies.value() == 1, 8000);
+        t.svc->releaseReplies(slowPath);
+        QTRY_VERIFY_WITH_TIMEOUT(replies.value() == 2, 8000);
         t.settle();
         QVERIFY(!c->loading);
         QCOMPARE(page()->filterRow(1)->items().at(2).check, QString("1"));

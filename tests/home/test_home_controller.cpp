@@ -132,9 +132,9 @@ class HomeControllerTest : public QObject {
     }
 
     void pagingAppendsUntilAShortPage() {
-        // Slow enough to see the second after a reply.
-        kit::Time::setScale(0.25);
         c = startController();
+        // The replies come when they come; the second after each stands still until advanced.
+        kit::Time::setManual(true);
         AttachedList list(*c);
         list.toEnd();
         // The page number moves before the request goes out.
@@ -142,16 +142,22 @@ class HomeControllerTest : public QObject {
         QVERIFY(c->loadingMore());
         QTRY_COMPARE_WITH_TIMEOUT(c->rowCount(), 20, 5000);
         // For a second after the reply the flag holds further requests back.
+        kit::Time::advance(CommonHomeScreenController::kFlagClearMs - 1);
+        drain();
         QVERIFY(c->loadingMore());
         list.toEnd();
         QCOMPARE(c->page, qint64(2));
-        QTRY_VERIFY_WITH_TIMEOUT(!c->loadingMore(), 5000);
+        kit::Time::advance(1);
+        drain();
+        QVERIFY(!c->loadingMore());
 
         list.toEnd();
         QCOMPARE(c->page, qint64(3));
         QTRY_COMPARE_WITH_TIMEOUT(c->rowCount(), 22, 5000);  // 12 entries: two more rows
         QVERIFY(!c->hasMore);
-        QTRY_VERIFY_WITH_TIMEOUT(!c->loadingMore(), 5000);
+        kit::Time::advance(CommonHomeScreenController::kFlagClearMs);
+        drain();
+        QVERIFY(!c->loadingMore());
         list.toEnd();
         QCOMPARE(c->page, qint64(3));
         QCOMPARE(pageRequests(svc, kHomePath, 4), 0);
@@ -191,13 +197,15 @@ class HomeControllerTest : public QObject {
     void crossingTabRepliesKeepTheNewestTab() {
         c = startController();
         Replies replies;
-        svc->setDelay("/app_tv_v1/home/Tv_home", 400);
+        svc->holdReplies("/app_tv_v1/home/Tv_home");
         c->bigTitleSelected("tv");
         QVERIFY(c->firstLoading());
         c->bigTitleSelected("movie");
         QTRY_VERIFY_WITH_TIMEOUT(c->feed && std::holds_alternative<MovieHomeEntity>(*c->feed), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!c->firstLoading(), 5000);
         // The series reply arrives late and is dropped.
+        QCOMPARE(replies.count("/Tv_home"), 0);
+        svc->releaseReplies("/app_tv_v1/home/Tv_home");
         QTRY_COMPARE_WITH_TIMEOUT(replies.count("/Tv_home"), 1, 10000);
         drain();
         QVERIFY(std::holds_alternative<MovieHomeEntity>(*c->feed));

@@ -144,11 +144,12 @@ class HomePageTest : public QObject {
     }
 
     void progressUntilTheFirstFeed() {
-        svc->setDelay("/app_tv_v1/home/Home", 500);
+        svc->holdReplies("/app_tv_v1/home/Home");
         window.nav.clearAndPush("/");
         home_fixture::settle();
         QVERIFY(page()->progressIndicator()->isVisible());
         QVERIFY(!page()->mainView());
+        svc->releaseReplies("/app_tv_v1/home/Home");
         QVERIFY(waitShown());
         QVERIFY(!page()->progressIndicator()->isVisible());
     }
@@ -168,17 +169,17 @@ class HomePageTest : public QObject {
         QFETCH(int, base);
         QVERIFY(openHome());
         if (type != "recommend") {
-            svc->setDelay("/app_tv_v1/home/Tv_home", 300);
-            svc->setDelay("/app_tv_v1/home/Movie_home", 300);
-            svc->setDelay("/app_tv_v1/home/karton_home", 300);
-            svc->setDelay("/app_tv_v1/home/programma_home", 300);
-            svc->setDelay("/app_tv_v1/home/Mv_home", 300);
+            const char* feeds[] = {"/app_tv_v1/home/Tv_home", "/app_tv_v1/home/Movie_home",
+                                   "/app_tv_v1/home/karton_home", "/app_tv_v1/home/programma_home",
+                                   "/app_tv_v1/home/Mv_home"};
+            for (const char* feed : feeds) svc->holdReplies(feed);
             controller()->bigTitleSelected(type);
             home_fixture::settle();
             QTRY_VERIFY(controller()->firstLoading());
             // While the first page loads: strip, top bar, tab bar and the placeholder.
             QTRY_COMPARE(page()->list()->itemCount(), 4);
             QVERIFY(qobject_cast<HomeLoading*>(page()->rowContent(3)));
+            for (const char* feed : feeds) svc->releaseReplies(feed);
             QVERIFY(waitShown());
             QCOMPARE(feedTypeOf(*controller()->feed), type);
         }

@@ -9,6 +9,7 @@
 #include "ui/scroll/scroll_view.h"
 
 #include <QTest>
+#include <QUrlQuery>
 
 using browse::kHotPath;
 
@@ -44,6 +45,32 @@ class HotPageTest : public QObject {
         focus(button("كىنولار")->focusNode());
         for (int i = 0; i < 4; ++i) t.key(Qt::Key_Left);
     }
+    static std::string ofType(int type) {
+        return std::string(kHotPath) + "?type=" + std::to_string(type);
+    }
+    // The replies of types 1, 2, 3 and 5 are held; 10's comes at once, then the others are let
+    // go newest first, each reaching the client before the next is let go.
+    void crossTheReplies(const browse::ReplyCounter& replies) {
+        const int held[] = {1, 2, 3, 5};
+        for (int type : held) t.svc->holdReplies(ofType(type));
+        runAcrossTheTypes();
+        QTRY_VERIFY_WITH_TIMEOUT(replies.value() == 1 && t.requests(kHotPath).size() == 5, 8000);
+        for (int i = 3; i >= 0; --i) {
+            t.svc->releaseReplies(ofType(held[i]));
+            QTRY_COMPARE_WITH_TIMEOUT(replies.value(), 5 - i, 8000);
+        }
+        t.settle();
+    }
+    // The types the client asked for, in the order it sent them (the service may log requests
+    // on parallel connections in another order).
+    static std::shared_ptr<QStringList> sentTypes(kit::HttpClient& client) {
+        auto types = std::make_shared<QStringList>();
+        client.addRequestHook([types](kit::HttpRequest& r) {
+            if (r.url.path().endsWith(QLatin1String("/list_top")))
+                *types << QUrlQuery(r.url).queryItemValue(QStringLiteral("type"));
+        });
+        return types;
+    }
 
   private slots:
     void initTestCase() { t.start(); }
@@ -73,17 +100,12 @@ class HotPageTest : public QObject {
         QVERIFY(open());
         browse::ReplyCounter replies;
         replies.attach(kit::find<HotProvider>()->httpClient());
-        // The later the request, the sooner its reply.
-        const std::vector<std::pair<int, int>> delays = {{1, 800}, {2, 600}, {3, 400}, {5, 200}};
-        for (auto [type, ms] : delays)
-            t.svc->setDelay(std::string(kHotPath) + "?type=" + std::to_string(type), ms);
+        const auto types = sentTypes(kit::find<HotProvider>()->httpClient());
         t.svc->clearRequests();
-        runAcrossTheTypes();
-        QTRY_VERIFY_WITH_TIMEOUT(replies.value() >= 5, 8000);
-        t.settle();
-        QStringList types;
-        for (const auto& r : t.requests(kHotPath)) types << browse::App::query(r, "type");
-        QCOMPARE(types, (QStringList{"1", "2", "3", "5", "10"}));
+        // The later the request, the sooner its reply.
+        crossTheReplies(replies);
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(*types, (QStringList{"1", "2", "3", "5", "10"}));
         QCOMPARE(c()->type(), qint64(10));
         QVERIFY(!c()->loading());
         // The programmes' ranking, straight from the service.
@@ -99,12 +121,9 @@ class HotPageTest : public QObject {
         browse::ReplyCounter replies;
         replies.attach(kit::find<HotProvider>()->httpClient());
         t.svc->setFailStatus(kHotPath, 500);
-        for (auto [type, ms] :
-             std::vector<std::pair<int, int>>{{1, 600}, {2, 450}, {3, 300}, {5, 150}})
-            t.svc->setDelay(std::string(kHotPath) + "?type=" + std::to_string(type), ms);
-        runAcrossTheTypes();
-        QTRY_VERIFY_WITH_TIMEOUT(replies.value() >= 5, 8000);
-        t.settle();
+        t.svc->clearRequests();
+        crossTheReplies(replies);
+        if (QTest::currentTestFailed()) return;
         QCOMPARE(browse::App::dialogs(), 1);
         const size_t asked = t.requests(kHotPath).size();
         t.advance(3000);  // the notice goes back by itself; the focus returns to the button

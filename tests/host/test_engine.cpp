@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 
@@ -122,7 +123,11 @@ class EngineTest : public QObject {
             static_cast<QWidget*>(VelmorViewGetWidget(VelmorViewControllerGetView(controller)));
         VelmorViewControllerDestroy(controller);
         QVERIFY(!view);
-        QTest::qWait(20);
+        // The first turn is a zero-time call queued at creation: one queued after it proves that
+        // it would have run by now.
+        bool later = false;
+        QTimer::singleShot(0, [&later] { later = true; });
+        QTRY_VERIFY(later);
         QCOMPARE(started->calls, 0);
     }
 

@@ -86,7 +86,9 @@ class HostWindowTest : public QObject {
         // Without a window manager the drag area moves the window by hand.
         x.drag(g.topLeft() + QPoint(400, 16), g.topLeft() + QPoint(500, 76));
         QTRY_COMPARE(x.geometry(w).topLeft(), g.topLeft() + QPoint(100, 60));
-        QVERIFY(host.logContains(QStringLiteral("moving the window by hand")));
+        // The line may reach our pipe after the window has moved.
+        QTRY_VERIFY_WITH_TIMEOUT(host.logContains(QStringLiteral("moving the window by hand")),
+                                 20000);
 
         const QRect moved = x.geometry(w);
         x.click(QPoint(moved.right() - 23, moved.top() + 16));

@@ -123,13 +123,15 @@ class SearchControllerTest : public QObject {
     // The reply for "ك" comes after the one for "كو": the results stay those of "كو".
     void slowReplyOfAnOlderQuery() {
         const QString k = QStringLiteral("\u0643");
-        svc->setDelay(std::string(kPath) + "?search=" + k.toStdString(), 600);
+        const std::string older = std::string(kPath) + "?search=" + k.toStdString();
+        svc->holdReplies(older);
         // The key "ك", as processKeyEvent applies it, with its request kept to await its end.
         c->query.set(k);
         QCoro::Task<> slow = c->getData();
         c->processKeyEvent(QStringLiteral("\u0626\u0648"));  // ئو: the bare vowel
-        QCoro::waitFor(std::move(slow));
         QTRY_VERIFY_WITH_TIMEOUT(!c->loading, 10000);
+        svc->releaseReplies(older);
+        QCoro::waitFor(std::move(slow));
         QStringList sent = searches();
         sent.sort();
         QCOMPARE(sent, (QStringList{k, k + "\u0648"}));
@@ -142,15 +144,16 @@ class SearchControllerTest : public QObject {
     // clear `loading` of the newer request either.
     void furtherPageOfTheOldQuery() {
         QCoro::waitFor(c->getData());
-        svc->setDelay(std::string(kPath) + "?page=2", 600);
+        svc->holdReplies(std::string(kPath) + "?page=2");
         // As the load-more listener starts it.
         c->loading = true;
         c->page = 2;
         QCoro::Task<> stale = c->getData();
         const QString k = QStringLiteral("\u0643");
         c->processKeyEvent(k);
-        QCoro::waitFor(std::move(stale));
         QTRY_VERIFY_WITH_TIMEOUT(!c->loading, 10000);
+        svc->releaseReplies(std::string(kPath) + "?page=2");
+        QCoro::waitFor(std::move(stale));
         QCOMPARE(c->page, qint64(1));
         QVERIFY(!titles().isEmpty());
         QVERIFY(titles().size() <= 16);

@@ -9,6 +9,7 @@
 
 #include <QtTest>
 
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -439,6 +440,32 @@ class TestContentService : public QObject {
         svc->stop();
         client.join();
         QVERIFY(timer.elapsed() < 5000);
+    }
+
+    // A held path answers only once released; other pages, and stop(), are not held up.
+    void heldRepliesWaitForTheirRelease() {
+        const std::string page2 = "/app_tv_v1/home/star_list?page=2";
+        svc->holdReplies(page2);
+        std::atomic<int> heldCode{0};
+        std::thread client([&] {
+            httplib::Client own("127.0.0.1", svc->port());
+            if (auto res = own.Get((kApi + "/home/star_list?page=2").c_str(), auth()))
+                heldCode = Json::parse(res->body, nullptr, false).value("code", -1);
+            else
+                heldCode = -2;
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(svc->requests("/app_tv_v1/home/star_list").size(), 1u, 10000);
+        QCOMPARE(get("/home/star_list?page=1")["code"], 1);
+        QCOMPARE(heldCode.load(), 0);
+        svc->releaseReplies(page2);
+        client.join();
+        QCOMPARE(heldCode.load(), 1);
+
+        svc->holdReplies(page2);
+        std::thread stopped([&] { http->Get((kApi + "/home/star_list?page=2").c_str(), auth()); });
+        QTRY_COMPARE_WITH_TIMEOUT(svc->requests("/app_tv_v1/home/star_list").size(), 3u, 10000);
+        svc->stop();
+        stopped.join();
     }
 };
 

@@ -1,6 +1,7 @@
 // The page of test rows in a real X window: arrow keys sent to the window move the focus and the
 // rows scroll; the grabbed window shows the gold frame on the focused card.
 
+#include "../support/animation_driver.h"
 #include "demo_page.h"
 #include "kit/navigator.h"
 #include "ui/focus/traversal_policy.h"
@@ -14,6 +15,7 @@ class DemoWindowTest : public QObject {
 
 private slots:
     void arrowKeysDriveTheRows() {
+        support::AnimationDriver& animations = support::animationDriver();
         QWidget root;
         root.resize(1280, 720);
         kit::Navigator navigator;
@@ -40,7 +42,7 @@ private slots:
         ui::FocusNode* focused = ui::FocusManager::instance().primaryFocus();
         QVERIFY(focused && focused->debugLabel().startsWith("3-"));
 
-        QTest::qWait(300);  // the focused card's growth runs in real time
+        animations.finish();  // the focused card's growth
         const QImage shot = root.grab().toImage();
         const QString file = QDir(QCoreApplication::applicationDirPath()).filePath("demo_window.png");
         QVERIFY(shot.save(file));

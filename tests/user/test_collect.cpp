@@ -76,8 +76,9 @@ class CollectTest : public QObject {
 
     void aBurstOfScrollNotificationsAsksOnce() {
         auto* page = open();
-        app.svc->setDelay(std::string(kList) + "?page=2", 500);
+        app.svc->holdReplies(std::string(kList) + "?page=2");
         for (int i = 0; i < 5; ++i) scrollToEnd(page, i * 3);
+        app.svc->releaseReplies(std::string(kList) + "?page=2");
         QTRY_COMPARE(items(page), size_t(20));
         QCOMPARE(pagesAsked(), (QStringList{"0/1", "0/2"}));
     }
@@ -101,7 +102,7 @@ class CollectTest : public QObject {
         auto* page = open();
         auto c = page->controller();
         const std::string allKinds = std::string(kList) + "?type=0";
-        app.svc->setDelay(allKinds, 400);
+        app.svc->holdReplies(allKinds);
         app.svc->setFailStatus(allKinds, 500);
         c->selectedType.set(0);
         c->page = 1;
@@ -111,6 +112,7 @@ class CollectTest : public QObject {
         app.settle();
         QCOMPARE(c->selectedType(), 1);
         QTRY_COMPARE(items(page), size_t(10));
+        app.svc->releaseReplies(allKinds);
         user_fixture::run(std::move(older));
         app.settle();
         QCOMPARE(items(page), size_t(10));

@@ -96,12 +96,13 @@ class VipBuyTest : public QObject {
     void aSlowPollSendsOneQueryInThreeTicks() {
         auto* page = open();
         QVERIFY(orderShown(page));
-        app.svc->setDelay(kPoll, 1500);
+        app.svc->holdReplies(kPoll);
         app.advance(5000);
         QTRY_COMPARE(polls(), size_t(1));
         app.advance(5000);
         app.advance(5000);
         QCOMPARE(polls(), size_t(1));
+        app.svc->releaseReplies(kPoll);
         // Once answered, the next tick asks again.
         QTRY_VERIFY_WITH_TIMEOUT(!page->controller()->pollInFlight(), 10000);
         app.advance(5000);
@@ -140,9 +141,10 @@ class VipBuyTest : public QObject {
         auto* page = open();
         QVERIFY(orderShown(page));
         auto c = page->controller();
-        app.svc->setDelay(std::string(kOrder) + "?id=1", 600);
+        app.svc->holdReplies(std::string(kOrder) + "?id=1");
         auto older = c->updateSelected(0);
         user_fixture::run(c->updateSelected(1));
+        app.svc->releaseReplies(std::string(kOrder) + "?id=1");
         const QString newer = c->shownCodeUrl();
         QVERIFY(!newer.isEmpty());
         QCOMPARE(c->selectedPlan().id, std::optional<qint64>(2));
