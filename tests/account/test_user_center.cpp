@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QThreadPool>
 
 using account::App;
 
@@ -233,9 +234,12 @@ class UserCenterTest : public QObject {
         kit::Registry::instance().putNew<RecommandProvider>();
         open();
         QVERIFY(loggedOutShown());
+        const std::string check = "/app_tv_v1/home/App_winmac_update";
+        app->svc->holdReplies(check);  // the spinner stands while the check is out
         kit::spawn(controller()->updateApp(), QStringLiteral("test"));
         App::settle();
         QCOMPARE(App::names().last(), QStringLiteral("waiting"));
+        app->svc->releaseReplies(check);
         QVERIFY(App::until([] { return App::names().last() != QLatin1String("waiting"); }));
         QStringList expected{"/", "/user-center"};
         if (!shown.isEmpty()) expected << shown;
@@ -262,7 +266,10 @@ class UserCenterTest : public QObject {
         App::settle();
         QCOMPARE(App::names().last(), QStringLiteral("waiting"));
         QVERIFY(App::until([&] { return !QFile::exists(f.fileName()); }));
-        App::until([] { return false; }, 50);
+        // The clear's end reaches the page from the pool: once the pool is idle, its posted
+        // completion resumes the page's task, which then sets the notice's timer.
+        QThreadPool::globalInstance()->waitForDone();
+        App::settle();
         App::advance(2000);
         QCOMPARE(App::names().last(), QStringLiteral("success"));
         QCOMPARE(App::noticeText(), kit::tr("غەملىك تازىلاش ئۇتۇقلۇق بولدى"));

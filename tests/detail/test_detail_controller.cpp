@@ -275,7 +275,12 @@ class DetailControllerTest : public QObject {
         QTRY_COMPARE(int(c->loadedComments().commentData.commentList.size()), 12);
         QCOMPARE(c->page, qint64(1));
         // The held page 3 arrives and is dropped.
-        QTRY_COMPARE(commentPagesAsked(), (QStringList{"1", "2", "3", "1"}));
+        // Page 3 and the reload's page 1 are out at once: the service may log them either way.
+        auto sorted = [](QStringList pages) {
+            pages.sort();
+            return pages;
+        };
+        QTRY_COMPARE(sorted(commentPagesAsked()), (QStringList{"1", "1", "2", "3"}));
         const quint64 generation = c->commentGeneration();
         QVERIFY(!page3Answered);
         env.svc->releaseReplies(kCommentPath.toStdString() + "?page=3");
