@@ -113,8 +113,10 @@ class LoginTest : public QObject {
         if (outcome == QLatin1String("dropped")) app->svc->setDrop(endpoint, -1);
         if (outcome == QLatin1String("500")) app->svc->setFailStatus(endpoint, 500);
         if (outcome == QLatin1String("code2")) app->svc->setCode2(endpoint);
+        app->svc->holdReplies(endpoint);  // the spinner stands until the reply is let go
         start(path, page);
         QCOMPARE(App::names().last(), QStringLiteral("waiting"));
+        app->svc->releaseReplies(endpoint);
         QVERIFY(App::until([] { return App::names().last() != QLatin1String("waiting"); }));
         App::settle();
 

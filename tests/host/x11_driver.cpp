@@ -1,5 +1,6 @@
 #include "x11_driver.h"
 
+#include <QDeadlineTimer>
 #include <QTest>
 #include <functional>
 
@@ -136,8 +137,33 @@ void X11Driver::click(QPoint p) {
 }
 
 void X11Driver::drag(QPoint from, QPoint to, int steps) {
+    // Under a window manager the host hands the drag over with a _NET_WM_MOVERESIZE message to
+    // the root window, which every client listening there sees too. The steps wait for it: the
+    // host starts the move from where the pointer is when it asks, however late that is.
+    const bool managed = hasWindowManager();
+    const Window root = DefaultRootWindow(display_);
+    const Atom moveResize = XInternAtom(display_, "_NET_WM_MOVERESIZE", False);
+    if (managed) {
+        XSelectInput(display_, root, SubstructureNotifyMask);
+        XSync(display_, False);
+        XEvent stale;
+        while (XPending(display_)) XNextEvent(display_, &stale);
+    }
     moveTo(from);
     press();
+    if (managed) {
+        bool asked = false;
+        QDeadlineTimer deadline(20000);
+        while (!asked && !deadline.hasExpired()) {
+            while (!asked && XPending(display_)) {
+                XEvent e;
+                XNextEvent(display_, &e);
+                asked = e.type == ClientMessage && e.xclient.message_type == moveResize;
+            }
+            if (!asked) QTest::qWait(10);
+        }
+        XSelectInput(display_, root, NoEventMask);
+    }
     // A user holds the button a moment before moving: the window manager must have taken the
     // move over by then, or its first steps are lost.
     pause(300);

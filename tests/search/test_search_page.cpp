@@ -125,8 +125,15 @@ class SearchPageTest : public QObject {
         QVERIFY(focused("ئە"));
         for (int i = 0; i < 3; ++i) app.key(Qt::Key_Return);
         QCOMPARE(controller()->query(), QString("ئەەە"));
-        // Requests on parallel connections may reach the service in any order.
-        QTRY_COMPARE(app.searches().size(), 4);
+        // Requests on parallel connections may reach the service in any order, and a request
+        // sent as an idle connection closes is sent again: one request for each of the four
+        // queries, counted once each.
+        auto asked = [&] {
+            QStringList distinct = app.searches();
+            distinct.removeDuplicates();
+            return distinct.size();
+        };
+        QTRY_COMPARE(asked(), 4);
         QVERIFY(app.searches().contains(QString("ئەەە")));
         app.frame();
         QCOMPARE(keyboard(), shown);
