@@ -4,8 +4,9 @@
 //    from building the rows to the first frame, and to every poster in the window shown; the
 //    first run starts with empty image caches (every poster downloaded, decoded), later runs
 //    with the disk cache warm and the decoded-image cache cleared; peak memory (ru_maxrss), and
-//    the resident memory left after each build (VmRSS once malloc has handed back its free
-//    pages): across the 20 warm builds it must level off, or each build keeps something;
+//    the resident memory left after each build (VmRSS, with the decoded-image cache emptied and
+//    malloc's free pages handed back): across the 20 warm builds it must level off, or each
+//    build keeps something;
 //  - one arrow-key move along a row of 60 poster cards under the home traversal policy: the key
 //    handling, the focus change, the reveal scroll's start and the
 //    listeners (the scroll animation itself runs between the timed moves).
@@ -139,7 +140,7 @@ QList<CardBase*> visibleCards(QWidget* root) {
 void BM_HomePage14Rows(benchmark::State& state) {
     int posters = 0;
     double firstFrameMs = 0, postersMs = 0;
-    std::vector<double> resident;
+    std::vector<double> resident, cached;
     for (auto _ : state) {
         ui::ImageCache::instance().clear();
         auto root_ = std::make_unique<QWidget>();
@@ -179,8 +180,16 @@ void BM_HomePage14Rows(benchmark::State& state) {
         QThreadPool::globalInstance()->waitForDone();  // decodes of posters still on their way
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
+        // The decoded-image cache keeps up to 30 of the page's posters by design, and which ones
+        // depends on the order their decodes finished in (a banner is 3 MiB, a poster a tenth of
+        // that): it is reported apart and emptied, so the resident figure is what the build
+        // itself left behind.
+        const double cachedMiB = ui::ImageCache::instance().countedBytes() / 1048576.0;
+        cached.push_back(cachedMiB);
+        ui::ImageCache::instance().clear();
         resident.push_back(residentMiB());
-        std::fprintf(stderr, "build %zu: resident %.1f MiB\n", resident.size(), resident.back());
+        std::fprintf(stderr, "build %zu: resident %.1f MiB (image cache held %.1f MiB)\n",
+                     resident.size(), resident.back(), cachedMiB);
         state.ResumeTiming();
     }
     state.counters["first_frame_ms"] = firstFrameMs / double(state.iterations());
@@ -191,6 +200,7 @@ void BM_HomePage14Rows(benchmark::State& state) {
     state.counters["peak_rss_MiB"] = usage.ru_maxrss / 1024.0;
     state.counters["rss_first_MiB"] = resident.front();
     state.counters["rss_last_MiB"] = resident.back();
+    state.counters["image_cache_last_MiB"] = cached.back();
     // Levelled off: the last 10 builds within 5 MiB of each other.
     const auto last = resident.end() - std::min<std::ptrdiff_t>(10, std::ssize(resident));
     const auto [low, high] = std::minmax_element(last, resident.end());

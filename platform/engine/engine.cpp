@@ -16,6 +16,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace engine {
@@ -80,6 +81,17 @@ QByteArray hexOf(const char* text) {
     return QByteArray(text).toHex();
 }
 
+// The first frame needs text, and the first text reads fontconfig's configuration: some fifty XML
+// files and the font caches, tens of milliseconds on the UI thread. fontconfig is thread-safe, so
+// a worker reads it while the application program loads, through the process's own fontconfig
+// (Qt's), when Qt uses one. Nothing to do when Qt has already read it.
+std::jthread readFontConfiguration() {
+    using Init = int (*)();
+    auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit"));
+    if (!init) return {};
+    return std::jthread([init] { init(); });
+}
+
 }  // namespace
 
 namespace engine::internal {
@@ -101,6 +113,7 @@ VelmorViewControllerRef VelmorViewControllerCreate(int width, int height,
 
     // The program stays loaded for the rest of the process even if the engine shuts down: its
     // static objects and the types it registered with Qt must outlive every widget it made.
+    std::jthread fonts = readFontConfiguration();  // joined once the program is loaded
     void* program = dlopen(engine->appProgramPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!program) {
         qCWarning(lcEngine).noquote() << "cannot load the application program:" << dlerror();

@@ -13,6 +13,11 @@
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#include <mutex>
+
 namespace ui {
 
 namespace {
@@ -37,6 +42,18 @@ QImage decode(const QByteArray& bytes, int length, NetworkImage::Fit fit) {
 }
 
 double devicePixelRatio() { return qGuiApp ? qGuiApp->devicePixelRatio() : 1.0; }
+
+// Decoded posters are the program's large, short-lived buffers, made on the pool's threads. glibc
+// raises its mmap threshold to the size of every large block freed, so after the first banner
+// every poster lands in the decoding thread's own heap, and what such a heap frees at its top
+// stays resident: a few MiB per thread, more or less from one page build to the next. A fixed
+// threshold keeps them in mappings of their own, handed back whole when the image goes.
+void keepLargeImagesMapped() {
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 128 * 1024); });
+#endif
+}
 
 }  // namespace
 
@@ -137,6 +154,7 @@ void NetworkImage::finished(QNetworkReply* reply, const QString& key, int length
     if (reply->error() != QNetworkReply::NoError || !isLoadableUrl(reply->url().toString())) return;
     const QByteArray bytes = reply->readAll();
     const quint64 generation = generation_;
+    keepLargeImagesMapped();
     auto* watcher = new QFutureWatcher<QImage>(this);
     connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, key, generation] {
         watcher->deleteLater();

@@ -6,6 +6,7 @@
 
 #include "plugins/media_player/media_kit.h"
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QSignalSpy>
@@ -16,7 +17,12 @@ using namespace std::chrono_literals;
 
 namespace {
 constexpr int kLimitMs = 30000;
+
+bool libVlcMapped() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libvlc");
 }
+}  // namespace
 
 class MediaKitTest : public QObject {
     Q_OBJECT
@@ -29,6 +35,13 @@ class MediaKitTest : public QObject {
         media::setInstanceArguments({QStringLiteral("--no-audio")});
         QVERIFY(media::initialize());
         svc.start();
+    }
+
+    // libVLC costs the start-up tens of milliseconds: only the first player maps it.
+    void libVlcWaitsForTheFirstPlayer() {
+        QVERIFY(!libVlcMapped());
+        media::MediaPlayer player(1, QSize(640, 360), false);
+        QVERIFY(libVlcMapped());
     }
 
     void decodeSizes_data() {

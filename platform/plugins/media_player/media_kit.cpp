@@ -1,17 +1,22 @@
 #include "plugins/media_player/media_kit.h"
 
-#include <vlc/vlc.h>
+#include "plugins/media_player/vlc_backend_module.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
+#include <QLibrary>
 #include <QPainter>
 #include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
-#include <atomic>
-#include <cmath>
-#include <cstring>
-#include <mutex>
-#include <vector>
+#include <cstdio>
+
+#ifndef VELMOR_MEDIA_VLC_FILE
+#define VELMOR_MEDIA_VLC_FILE ""
+#endif
 
 namespace media {
 
@@ -19,28 +24,7 @@ namespace {
 
 bool initialized = false;
 QStringList extraArguments;
-
-struct InstanceDeleter {
-    void operator()(libvlc_instance_t* instance) const { libvlc_release(instance); }
-};
-std::unique_ptr<libvlc_instance_t, InstanceDeleter>& instanceHolder() {
-    static std::unique_ptr<libvlc_instance_t, InstanceDeleter> holder;
-    return holder;
-}
-
-// The shared instance, made on first use; nullptr when libVLC cannot start.
-libvlc_instance_t* sharedInstance() {
-    auto& holder = instanceHolder();
-    if (!holder) {
-        const QStringList args = instanceArguments();
-        std::vector<QByteArray> bytes;
-        std::vector<const char*> argv;
-        for (const QString& a : args) bytes.push_back(a.toUtf8());
-        for (const QByteArray& b : bytes) argv.push_back(b.constData());
-        holder.reset(libvlc_new(int(argv.size()), argv.data()));
-    }
-    return holder.get();
-}
+QString modulePath;
 
 QHash<qint64, QPointer<Texture>>& textures() {
     static QHash<qint64, QPointer<Texture>> table;
@@ -55,243 +39,48 @@ class EmptyTexture : public Texture {
     bool paint(QPainter&, const QRectF&) override { return false; }
 };
 
-// ---- libVLC ----------------------------------------------------------------------------------
-
-struct PlayerDeleter {
-    void operator()(libvlc_media_player_t* p) const { libvlc_media_player_release(p); }
-};
-struct MediaDeleter {
-    void operator()(libvlc_media_t* m) const { libvlc_media_release(m); }
-};
-
-// Two frame buffers: the decoder writes the one that is not shown, the UI paints the other.
-class VlcFrames : public Texture {
+// The player of a run whose libVLC module could not be loaded: nothing opens, nothing plays.
+class UnavailableBackend : public MediaBackend {
   public:
-    QSize frameSize() const override {
-        std::lock_guard lock(mutex_);
-        return size_;
-    }
-
-    bool paint(QPainter& painter, const QRectF& target) override {
-        std::lock_guard lock(mutex_);
-        pending_.store(false);
-        if (front_ < 0 || size_.isEmpty()) return false;
-        const QImage image(buffers_[front_].data(), size_.width(), size_.height(),
-                           size_.width() * 4, QImage::Format_RGB32);
-        painter.drawImage(target, image);
-        if (painted_++ == 0) emit firstFramePainted();
-        return true;
-    }
-
-    // Decoder thread.
-    void setFormat(QSize size) {
-        std::lock_guard lock(mutex_);
-        size_ = size;
-        for (auto& b : buffers_) b.assign(size_t(size.width()) * size.height() * 4, 0);
-        front_ = -1;
-    }
-    void* lockBack(void** planes) {
-        std::lock_guard lock(mutex_);
-        const int back = front_ == 0 ? 1 : 0;
-        planes[0] = buffers_[back].data();
-        return reinterpret_cast<void*>(intptr_t(back + 1));
-    }
-    // Decoder thread; true when the UI is to be told (no repaint is pending yet).
-    bool display(void* picture) {
-        {
-            std::lock_guard lock(mutex_);
-            front_ = int(reinterpret_cast<intptr_t>(picture)) - 1;
-        }
-        decoded.fetch_add(1);
-        return !pending_.exchange(true);
-    }
-    void announce() { emit frameAvailable(); }
-
-    std::atomic<quint64> decoded{0};
-
-  private:
-    mutable std::mutex mutex_;
-    std::vector<uchar> buffers_[2];
-    QSize size_;
-    int front_ = -1;
-    std::atomic<bool> pending_{false};
+    bool open(const QString&) override { return false; }
+    void play() override {}
+    void pause() override {}
+    void stop() override {}
+    void seek(Duration) override {}
+    void setVolume(double) override {}
+    void release() override {}
 };
 
-class VlcBackend : public MediaBackend {
-  public:
-    explicit VlcBackend(QSize preferred)
-        : preferred_(preferred), frames_(std::make_unique<VlcFrames>()) {}
-    ~VlcBackend() override { release(); }
+// Beside the executable when it is there, else where the build put it.
+QString findModule() {
+    const QString built = QStringLiteral(VELMOR_MEDIA_VLC_FILE);
+    const QString name = QFileInfo(built).fileName();
+    if (!name.isEmpty() && QCoreApplication::instance()) {
+        const QString beside = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(name);
+        if (QFileInfo::exists(beside)) return beside;
+    }
+    return QFileInfo::exists(built) ? built : QString();
+}
 
-    bool open(const QString& address) override {
-        libvlc_instance_t* instance = sharedInstance();
-        if (!instance) return false;
-        closePlayer();
-        const QByteArray location = address.toUtf8();
-        media_.reset(libvlc_media_new_location(instance, location.constData()));
-        if (!media_) return false;
-        player_vlc_.reset(libvlc_media_player_new_from_media(media_.get()));
-        if (!player_vlc_) return false;
-        libvlc_video_set_key_input(player_vlc_.get(), 0);
-        libvlc_video_set_mouse_input(player_vlc_.get(), 0);
-        libvlc_video_set_callbacks(player_vlc_.get(), &VlcBackend::lockCb, nullptr,
-                                   &VlcBackend::displayCb, this);
-        libvlc_video_set_format_callbacks(player_vlc_.get(), &VlcBackend::formatCb, nullptr);
-        libvlc_audio_set_volume(player_vlc_.get(), volumePercent_);
-        libvlc_event_manager_t* events = libvlc_media_player_event_manager(player_vlc_.get());
-        for (libvlc_event_type_t type : kEvents) libvlc_event_attach(events, type, &eventCb, this);
-        return libvlc_media_player_play(player_vlc_.get()) == 0;
-    }
-    void play() override {
-        if (!player_vlc_) return;
-        // A medium that ended plays again from its start.
-        if (libvlc_media_player_get_state(player_vlc_.get()) == libvlc_Ended)
-            libvlc_media_player_stop(player_vlc_.get());
-        libvlc_media_player_play(player_vlc_.get());
-    }
-    void pause() override {
-        if (player_vlc_) libvlc_media_player_set_pause(player_vlc_.get(), 1);
-    }
-    void stop() override {
-        if (player_vlc_) libvlc_media_player_stop(player_vlc_.get());
-    }
-    void seek(Duration position) override {
-        if (player_vlc_)
-            libvlc_media_player_set_time(player_vlc_.get(), libvlc_time_t(position.count() / 1000));
-    }
-    void setVolume(double volume) override {
-        volumePercent_ = int(std::lround(std::clamp(volume, 0.0, 1.0) * 100));
-        if (player_vlc_) libvlc_audio_set_volume(player_vlc_.get(), volumePercent_);
-    }
-    void release() override { closePlayer(); }
-    Texture* makeTexture() override { return frames_.get(); }
-
-  private:
-    static constexpr libvlc_event_type_t kEvents[] = {
-        libvlc_MediaPlayerPlaying,          libvlc_MediaPlayerPaused,
-        libvlc_MediaPlayerStopped,          libvlc_MediaPlayerEndReached,
-        libvlc_MediaPlayerEncounteredError, libvlc_MediaPlayerTimeChanged,
-        libvlc_MediaPlayerLengthChanged};
-
-    // Detaching and stopping on the UI thread ends every callback before the player goes.
-    void closePlayer() {
-        if (player_vlc_) {
-            libvlc_event_manager_t* events = libvlc_media_player_event_manager(player_vlc_.get());
-            for (libvlc_event_type_t type : kEvents)
-                libvlc_event_detach(events, type, &eventCb, this);
-            libvlc_media_player_stop(player_vlc_.get());
-            player_vlc_.reset();
+// Loaded once, at the first player, and never unloaded: libVLC's threads and plugins live for
+// the run.
+VelmorMediaVlcEntry moduleEntry() {
+    static VelmorMediaVlcEntry entry = []() -> VelmorMediaVlcEntry {
+        if (modulePath.isEmpty()) modulePath = findModule();
+        if (modulePath.isEmpty()) {
+            std::fputs("media: libVLC module not found\n", stderr);
+            return nullptr;
         }
-        media_.reset();
-        // Whatever was posted before the stop is dropped with the relay.
-        relay_ = std::make_unique<QObject>();
-        positionPending_.store(false);
-    }
-
-    template <class F>
-    void post(F&& fn) {
-        QMetaObject::invokeMethod(relay_.get(), std::forward<F>(fn), Qt::QueuedConnection);
-    }
-
-    static void eventCb(const libvlc_event_t* event, void* opaque) {
-        auto* self = static_cast<VlcBackend*>(opaque);
-        MediaPlayer* player = self->player_;
-        switch (event->type) {
-            case libvlc_MediaPlayerPlaying:
-                self->post([player] { player->reportPlaying(true); });
-                break;
-            case libvlc_MediaPlayerPaused:
-            case libvlc_MediaPlayerStopped:
-            case libvlc_MediaPlayerEndReached:
-                self->post([player] { player->reportPlaying(false); });
-                break;
-            case libvlc_MediaPlayerEncounteredError:
-                self->post([player] {
-                    player->reportPlaying(false);
-                    player->reportError();
-                });
-                break;
-            case libvlc_MediaPlayerLengthChanged:
-                self->lengthMs_.store(event->u.media_player_length_changed.new_length);
-                self->postPosition();
-                break;
-            case libvlc_MediaPlayerTimeChanged:
-                self->timeMs_.store(event->u.media_player_time_changed.new_time);
-                self->postPosition();
-                break;
-            default:
-                break;
+        auto* library = new QLibrary(modulePath);  // never unloaded, never deleted
+        if (!library->load()) {
+            std::fprintf(stderr, "media: libVLC module could not be loaded: %s\n",
+                         qPrintable(library->errorString()));
+            return nullptr;
         }
-    }
-
-    // Position reports are coalesced: one in flight, carrying the newest values.
-    void postPosition() {
-        if (positionPending_.exchange(true)) return;
-        post([this] {
-            positionPending_.store(false);
-            player_->reportPosition(Duration(timeMs_.load() * 1000),
-                                    Duration(lengthMs_.load() * 1000));
-        });
-    }
-
-    static unsigned formatCb(void** opaque, char* chroma, unsigned* width, unsigned* height,
-                             unsigned* pitches, unsigned* lines) {
-        auto* self = static_cast<VlcBackend*>(*opaque);
-        QSize visible = self->visibleSize();
-        if (visible.isEmpty()) visible = QSize(int(*width), int(*height));
-        const QSize size = decodeSize(visible, self->preferred_);
-        std::memcpy(chroma, "RV32", 4);
-        *width = unsigned(size.width());
-        *height = unsigned(size.height());
-        pitches[0] = unsigned(size.width()) * 4;
-        lines[0] = unsigned(size.height());
-        self->frames_->setFormat(size);
-        MediaPlayer* player = self->player_;
-        self->post([player, size] { player->reportDimensions({size.width(), size.height()}); });
-        return 1;
-    }
-
-    // The picture's visible size: the video output's, else the track's; empty when neither
-    // is known yet (the decoder's proposal is padded).
-    QSize visibleSize() const {
-        unsigned w = 0, h = 0;
-        if (libvlc_video_get_size(player_vlc_.get(), 0, &w, &h) == 0 && w > 0 && h > 0)
-            return QSize(int(w), int(h));
-        libvlc_media_track_t** tracks = nullptr;
-        const unsigned count = libvlc_media_tracks_get(media_.get(), &tracks);
-        QSize found;
-        for (unsigned i = 0; i < count; ++i) {
-            if (tracks[i]->i_type == libvlc_track_video && tracks[i]->video &&
-                tracks[i]->video->i_width > 0 && tracks[i]->video->i_height > 0) {
-                found = QSize(int(tracks[i]->video->i_width), int(tracks[i]->video->i_height));
-                break;
-            }
-        }
-        if (tracks) libvlc_media_tracks_release(tracks, count);
-        return found;
-    }
-
-    static void* lockCb(void* opaque, void** planes) {
-        return static_cast<VlcBackend*>(opaque)->frames_->lockBack(planes);
-    }
-    static void displayCb(void* opaque, void* picture) {
-        auto* self = static_cast<VlcBackend*>(opaque);
-        if (!picture) return;
-        if (self->frames_->display(picture)) {
-            VlcFrames* frames = self->frames_.get();
-            self->post([frames] { frames->announce(); });
-        }
-    }
-    QSize preferred_;
-    int volumePercent_ = 100;
-    std::unique_ptr<libvlc_media_t, MediaDeleter> media_;
-    std::unique_ptr<libvlc_media_player_t, PlayerDeleter> player_vlc_;
-    std::unique_ptr<VlcFrames> frames_;
-    std::unique_ptr<QObject> relay_ = std::make_unique<QObject>();
-    std::atomic<qint64> timeMs_{0};
-    std::atomic<qint64> lengthMs_{0};
-    std::atomic<bool> positionPending_{false};
-};
+        return reinterpret_cast<VelmorMediaVlcEntry>(library->resolve(kVelmorMediaVlcSymbol));
+    }();
+    return entry;
+}
 
 }  // namespace
 
@@ -299,8 +88,9 @@ bool initialize() {
     if (initialized) return true;
     qRegisterMetaType<media::PositionState>();
     qRegisterMetaType<media::VideoDimensions>();
-    // Asking libVLC for its version proves the library resolved without making an instance.
-    initialized = libvlc_get_version() != nullptr;
+    // Only found here: loading libVLC waits for the first player, off the start-up path.
+    modulePath = findModule();
+    initialized = !modulePath.isEmpty();
     return initialized;
 }
 
@@ -345,7 +135,9 @@ Texture* texture(qint64 id) {
 }
 
 std::unique_ptr<MediaBackend> makeVlcBackend(QSize preferred) {
-    return std::make_unique<VlcBackend>(preferred);
+    if (VelmorMediaVlcEntry entry = moduleEntry())
+        if (MediaBackend* backend = entry(preferred)) return std::unique_ptr<MediaBackend>(backend);
+    return std::make_unique<UnavailableBackend>();
 }
 
 // ---- MediaPlayer -----------------------------------------------------------------------------

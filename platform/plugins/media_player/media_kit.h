@@ -26,7 +26,10 @@ class QPainter;
 
 namespace media {
 
-// Synchronous and idempotent; false when libVLC cannot be used (the player then shows nothing).
+// Synchronous and idempotent: finds the kit's libVLC module beside the executable (else the
+// build's copy); false when there is none (players then show nothing). The module, and libVLC
+// with it, is loaded at the first player that decodes, not here: mapping libVLC would cost the
+// start-up tens of milliseconds.
 VELMOR_ENGINE_EXPORT bool initialize();
 VELMOR_ENGINE_EXPORT bool isInitialized();
 
@@ -179,7 +182,8 @@ class VELMOR_ENGINE_EXPORT MediaPlayer : public QObject {
     bool disposed_ = false;
 };
 
-// The default backend over the shared libVLC instance; exposed for the bench.
+// The default backend over the shared libVLC instance, loading the libVLC module at the first
+// call; one that opens nothing when the module cannot be loaded. Exposed for the bench.
 VELMOR_ENGINE_EXPORT std::unique_ptr<MediaBackend> makeVlcBackend(QSize preferred);
 
 }  // namespace media
