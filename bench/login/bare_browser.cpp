@@ -3,7 +3,6 @@
 // an off-the-record profile of its own, as the login page has. It writes to the file named by
 // VELMOR_BENCH_REPORT (CLOCK_MONOTONIC nanoseconds, as the probe in `video` does):
 //   app_ready <ns>     the application object made
-//   view_shown <ns>    the view first seen on screen
 //   qr_painted <ns>    the first paint that shows the QR page, by the probe's own rule
 // and stays open until the launcher ends it.
 //
@@ -37,15 +36,10 @@ int main(int argc, char** argv) {
     auto* view = new QWebEngineView(&window);
     view->setPage(page);
     view->setGeometry(274, 194, 400, 400);
-    bench_login::QrPaintWatch watch(
-        [report](qint64 at) {
-            std::fprintf(report, "qr_painted %lld\n", at);
-            std::fflush(report);
-        },
-        [report](qint64 at) {
-            std::fprintf(report, "view_shown %lld\n", at);
-            std::fflush(report);
-        });
+    bench_login::QrPaintWatch watch([report](qint64 at) {
+        std::fprintf(report, "qr_painted %lld\n", at);
+        std::fflush(report);
+    });
     window.show();
     page->load(QUrl(QString::fromLocal8Bit(argv[1])));
     const int code = app.exec();

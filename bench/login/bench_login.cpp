@@ -8,13 +8,15 @@
 //  - the home's first frame after the start, and whether the browser engine is mapped at the
 //    user centre (it must not be: the home cold start stays as it was);
 //  - from Enter on the user centre's login button to the first paint that shows the QR page,
-//    less the 2 s the page waits before it loads the address;
+//    less the 2 s the page waits before it loads the address; and of it, Enter to the browser
+//    view's making (the engine module loaded, its profile and page made: all on the UI thread,
+//    before the wait), and the service's receipt of the page's request to the paint;
 //  - the PSS of the process tree (smaps_rollup of `video` and of every process below it: the
 //    browser's renderer and zygotes) at the user centre before Enter, 2 s after the QR page
 //    painted, and 3 s after Back closed "/login".
 // And before it, bare_browser: from just before its start to the QR page painted (its start-up,
-// the engine's libraries and its first page, everything the login page adds but the window), and
-// its tree's PSS 2 s after.
+// the engine's libraries and its first page, everything the login page adds but the window), of
+// it the receipt of the request to the paint, and its tree's PSS 2 s after.
 // The machine's load average is printed with each run: other work on the machine moves the
 // figures.
 
@@ -32,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -40,6 +43,7 @@ namespace {
 
 constexpr qint64 kTimeoutNs = 120'000'000'000LL;
 constexpr double kLoadDelayMs = 2000;
+constexpr const char* kQrPath = "/connect/qrconnect";
 
 qint64 monotonicNs() {
     timespec ts{};
@@ -114,8 +118,10 @@ std::optional<QList<QByteArray>> reportLine(const QString& path, const QByteArra
 // Waits for the report's line `key`; nullopt when the process ended, the walk went wrong or the
 // time ran out.
 std::optional<QList<QByteArray>> awaitLine(QProcess& process, const QString& report,
-                                           const QByteArray& key, qint64 deadline) {
+                                           const QByteArray& key, qint64 deadline,
+                                           const std::function<void()>& meanwhile = {}) {
     for (;;) {
+        if (meanwhile) meanwhile();
         if (auto line = reportLine(report, key)) return line;
         if (auto error = reportLine(report, "error")) {
             std::fprintf(stderr, "walk failed: %s\n", error->join(' ').constData());
@@ -154,14 +160,28 @@ double msBetween(qint64 from, qint64 to) {
     return double(to - from) / 1e6;
 }
 
+// The time the service first saw a request for the QR page after `seen` of them, in the wait
+// loops' 5 ms steps.
+struct RequestClock {
+    const service::ContentService& svc;
+    size_t seen;
+    qint64 at = 0;
+    explicit RequestClock(const service::ContentService& s)
+        : svc(s), seen(s.requests(kQrPath).size()) {}
+    void look() {
+        if (!at && svc.requests(kQrPath).size() > seen) at = monotonicNs();
+    }
+};
+
 struct BareRun {
     double paintedMs = 0;
     double readyMs = 0;
-    double loadMs = 0;  // view shown to the QR page painted
+    double loadMs = 0;  // the page's request at the service to the QR page painted
     Memory memory;
 };
 
-std::optional<BareRun> bareRun(const QString& program, const QString& address) {
+std::optional<BareRun> bareRun(const QString& program, const QString& address,
+                               const service::ContentService& svc) {
     QTemporaryDir home;
     const QString report = home.filePath(QStringLiteral("report"));
     QProcess process;
@@ -175,18 +195,20 @@ std::optional<BareRun> bareRun(const QString& program, const QString& address) {
     if (!process.waitForStarted()) return std::nullopt;
     const qint64 deadline = started + kTimeoutNs;
     BareRun run;
-    const auto ready = awaitLine(process, report, "app_ready", deadline);
-    const auto painted = ready ? awaitLine(process, report, "qr_painted", deadline) : std::nullopt;
-    const auto shown = painted ? reportLine(report, "view_shown") : std::nullopt;
-    if (painted && shown) {
+    RequestClock request(svc);
+    const auto look = [&] { request.look(); };
+    const auto ready = awaitLine(process, report, "app_ready", deadline, look);
+    const auto painted =
+        ready ? awaitLine(process, report, "qr_painted", deadline, look) : std::nullopt;
+    if (painted && request.at) {
         run.readyMs = msBetween(started, ready->at(0).toLongLong());
-        run.loadMs = msBetween(shown->at(0).toLongLong(), painted->at(0).toLongLong());
+        run.loadMs = msBetween(request.at, painted->at(0).toLongLong());
         run.paintedMs = msBetween(started, painted->at(0).toLongLong());
         rest(process, 2000);
         run.memory = treePss(process.processId());
     }
     killTree(process);
-    if (!painted || !shown) return std::nullopt;
+    if (!painted || !request.at) return std::nullopt;
     return run;
 }
 
@@ -195,7 +217,7 @@ struct AppRun {
     bool engineAtUserCentre = true;
     double qrMs = 0;      // Enter to the QR page painted, less the page's wait
     double engineMs = 0;  // Enter to the view made: the engine loaded, the page and view made
-    double loadMs = 0;    // view shown to the QR page painted
+    double loadMs = 0;    // the page's request at the service to the QR page painted
     Memory before, during, after;
     int viewsAfter = -1;
 };
@@ -232,19 +254,20 @@ std::optional<AppRun> appRun(const QString& video, const QString& probe,
         run.engineAtUserCentre = centre->value(1) == "1";
         run.before = treePss(process.processId());
         touch(report + QStringLiteral(".go"));
-        const auto enter = awaitLine(process, report, "enter", deadline);
+        RequestClock request(svc);
+        const auto look = [&] { request.look(); };
+        const auto enter = awaitLine(process, report, "enter", deadline, look);
         const auto painted =
-            enter ? awaitLine(process, report, "qr_painted", deadline) : std::nullopt;
+            enter ? awaitLine(process, report, "qr_painted", deadline, look) : std::nullopt;
         if (!painted) return;
         const auto made = reportLine(report, "view_made");
-        const auto shown = reportLine(report, "view_shown");
-        if (!made || !shown) {
-            std::fprintf(stderr, "no %s in the report\n", !made ? "view_made" : "view_shown");
+        if (!made || !request.at) {
+            std::fprintf(stderr, "no %s\n", !made ? "view_made in the report" : "QR page request");
             return;
         }
         run.qrMs = msBetween(enter->at(0).toLongLong(), painted->at(0).toLongLong()) - kLoadDelayMs;
         run.engineMs = msBetween(enter->at(0).toLongLong(), made->at(0).toLongLong());
-        run.loadMs = msBetween(shown->at(0).toLongLong(), painted->at(0).toLongLong());
+        run.loadMs = msBetween(request.at, painted->at(0).toLongLong());
         rest(process, 2000);
         run.during = treePss(process.processId());
         touch(report + QStringLiteral(".back"));
@@ -300,7 +323,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs; ++i) {
         const double loadAvg = loadAverage();
         const std::optional<BareRun> b =
-            bareRun(QStringLiteral(VELMOR_BENCH_BARE_BROWSER), address);
+            bareRun(QStringLiteral(VELMOR_BENCH_BARE_BROWSER), address, svc);
         if (!b) {
             std::fprintf(stderr, "bare browser run failed\n");
             return 1;
@@ -313,8 +336,9 @@ int main(int argc, char** argv) {
         }
         std::printf(
             "run %d (load average %.1f): home frame %.0f ms; Enter to QR page %.0f ms less 2 s "
-            "(engine and view %.0f, load to paint %.0f), bare %.0f ms (app object %.0f, load to "
-            "paint %.0f); PSS before %.1f MiB (%d proc), during %.1f (%d), after %.1f (%d), bare "
+            "(engine and view %.0f, request to paint %.0f), bare %.0f ms (app object %.0f, "
+            "request to paint %.0f); PSS before %.1f MiB (%d proc), during %.1f (%d), after %.1f "
+            "(%d), bare "
             "%.1f (%d)%s\n",
             i + 1, loadAvg, a->homeFrameMs, a->qrMs, a->engineMs, a->loadMs, b->paintedMs,
             b->readyMs, b->loadMs, a->before.pssMiB, a->before.processes, a->during.pssMiB,
@@ -340,10 +364,10 @@ int main(int argc, char** argv) {
     summary("start to home's first frame", home, "ms ");
     summary("Enter on login to QR page painted, less 2 s", qr, "ms ");
     summary("  of which Enter to the view made", engine, "ms ");
-    summary("  of which view shown to QR page painted", load, "ms ");
+    summary("  of which the page's request to painted", load, "ms ");
     summary("bare: start to QR page painted", bare, "ms ");
     summary("  of which start to its application object", bareReady, "ms ");
-    summary("  of which view shown to QR page painted", bareLoad, "ms ");
+    summary("  of which the page's request to painted", bareLoad, "ms ");
     summary("QR page: login page / bare (per run)", ratio, "   ");
     summary("tree PSS at the user centre, before", before, "MiB");
     summary("tree PSS with the QR page shown", during, "MiB");

@@ -12,7 +12,6 @@
 //   view_made <ns>               the first event of a browser view: the engine module loaded,
 //                                its profile and page made, the view being made (the login page
 //                                then waits 2 s)
-//   view_shown <ns>              the view first seen on screen: the page's address loads
 //   qr_painted <ns>              the first paint that shows the QR page in the browser view
 //   login_closed <ns> <views>    "/login" popped after Back (sent on the launcher's word);
 //                                views: browser views left in the window
@@ -90,7 +89,7 @@ class Probe : public QObject {
                     whenFile(reportPath_ + QStringLiteral(".back"),
                              [this] { pressKey(Qt::Key_Escape); });
                 },
-                [this](qint64 at) { write("view_shown %lld\n", at); }, this);
+                this);
         } else if (message.startsWith(QLatin1String("did pop /login"))) {
             // The page goes on this turn; count what is left once it has.
             QTimer::singleShot(0, this, [this] {

@@ -55,11 +55,9 @@ inline bool showsQrPage(QWidget* view) {
 // is blank (white, or black before its first frame), never both.
 class QrPaintWatch : public QObject {
   public:
-    // painted(ns) runs once, with the monotonic time of the paint that showed the page; shown(ns)
-    // once, when the view is first seen on screen.
-    explicit QrPaintWatch(std::function<void(qint64)> painted,
-                          std::function<void(qint64)> shown = {}, QObject* parent = nullptr)
-        : QObject(parent), painted_(std::move(painted)), shown_(std::move(shown)) {
+    // painted(ns) runs once, with the monotonic time of the paint that showed the page.
+    explicit QrPaintWatch(std::function<void(qint64)> painted, QObject* parent = nullptr)
+        : QObject(parent), painted_(std::move(painted)) {
         qApp->installEventFilter(this);
         poll_.setInterval(100);
         connect(&poll_, &QTimer::timeout, this, [this] { look(monotonicNs()); });
@@ -84,10 +82,7 @@ class QrPaintWatch : public QObject {
   private:
     void look(qint64 at) {
         if (done_) return;
-        if (!view_) {
-            view_ = findWebView();
-            if (view_ && shown_) shown_(monotonicNs());
-        }
+        if (!view_) view_ = findWebView();
         if (!view_ || !showsQrPage(view_)) return;
         done_ = true;
         poll_.stop();
@@ -96,7 +91,6 @@ class QrPaintWatch : public QObject {
     }
 
     std::function<void(qint64)> painted_;
-    std::function<void(qint64)> shown_;
     QPointer<QWidget> view_;
     QTimer poll_;
     bool pending_ = false;
