@@ -2,22 +2,34 @@
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/bench_player
 //
-// start: from the push of "/vlc-player" (the current-player state already holding title 1001)
-//   to the first video frame painted, against the bare program's libvlc_new to its first
-//   display callback, same arguments and callbacks, same clip from the same service.
+// start: the whole application (its start-up, routes and window) with title 1001's detail page
+//   open and its Play focused, the page settled (its signature fetched, as a user who has read
+//   the page finds it): from the Enter key on Play to the first video frame painted, against the
+//   bare program's libvlc_new to its first display callback, same arguments and callbacks, same
+//   clip from the same service.
 // cpu: a 1080p clip made by ffmpeg, the page in a 1920 x 1080 window with the overlay hidden and
 //   shown, against the bare program decoding it: process CPU time per frame painted (decoded
 //   for the bare program).
-// Each measurement runs in a child process of its own, so one does not warm the other's caches
-// beyond what the shared disk cache does.
+// bench_player [runs=5]
+//
+// Each measurement runs in a child process of its own, with a home of its own (settings, history,
+// caches start empty), so one does not warm the other's caches beyond what the shared disk cache
+// does. The machine's load average is printed with the figures: other work on the machine moves
+// them.
 
+#include "my_window_app.h"
 #include "providers/player_provider.h"
 #include "providers/video_provider.h"
+#include "screens/detail/movie_detail_screen.h"
 #include "screens/vlc/vlc_player_screen.h"
+#include "startup.h"
 #include "tools/current_player_controller.h"
+#include "tools/nav_utils.h"
 
+#include "kit/frame_scheduler.h"
 #include "kit/navigator.h"
 #include "kit/registry.h"
+#include "kit/time.h"
 #include "plugins/media_player/media_kit.h"
 #include "service/content_service.h"
 #include "services/settings_store.h"
@@ -28,10 +40,13 @@
 #include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -103,10 +118,115 @@ int runBare(const QString& url, bool wholeClip) {
     }
     const double cpu = cpuSeconds() - bare.cpuAtFirst;
     std::printf("bare first_ms=%lld frames=%d cpu_s=%.3f\n", bare.firstMs, bare.frames.load(), cpu);
+    std::fflush(stdout);
     libvlc_media_player_stop(mp);
     libvlc_media_player_release(mp);
     libvlc_media_release(m);
     libvlc_release(vlc);
+    return 0;
+}
+
+// ---- the application, from the detail page's Play -------------------------------------------
+
+// Hears the push of the player page, to follow its texture to the first frame painted.
+class PushWatch : public kit::NavigatorObserver {
+  public:
+    std::function<void(kit::Route*)> pushed;
+    void didPush(kit::Route* route, kit::Route*) override {
+        if (pushed) pushed(route);
+    }
+    void didPop(kit::Route*, kit::Route*) override {}
+    void didRemove(kit::Route*, kit::Route*) override {}
+};
+
+template <class T>
+T* topContent() {
+    const auto& stack = kit::Navigator::instance().stack();
+    if (stack.empty() || !stack.back()->content()) return nullptr;
+    QWidget* content = stack.back()->content();
+    if (auto* t = qobject_cast<T*>(content)) return t;
+    return content->findChild<T*>();
+}
+
+int runStart(const QString& origin) {
+    qputenv("VELMOR_API_BASE", origin.toUtf8());
+    MyWindowApp root(startApplication());
+    root.resize(1920, 1080);
+    ui::FocusManager::instance().bind(&root, &kit::Navigator::instance());
+    kit::FrameScheduler::instance().setRoot(&root);
+    root.show();
+    root.activateWindow();
+    root.setFocus();
+    kit::FrameScheduler::instance().renderFirstFrame();
+
+    PushWatch watch;
+    kit::Navigator::instance().addObserver(&watch);
+    QElapsedTimer clock;
+    qint64 firstMs = -1, pushMs = -1;
+    media::Texture* texture = nullptr;
+    watch.pushed = [&](kit::Route* route) {
+        if (route->bareName() != QLatin1String("/vlc-player") || !clock.isValid()) return;
+        pushMs = clock.elapsed();
+        VlcPlayerScreenState* page = route->content()->findChild<VlcPlayerScreenState*>();
+        if (!page) page = qobject_cast<VlcPlayerScreen*>(route->content())->state();
+        QObject::connect(page->player.get(), &media::MediaPlayer::textureIdChanged, &root,
+                         [&](std::optional<qint64> id) {
+                             if (!id || texture) return;
+                             texture = media::texture(*id);
+                             QObject::connect(texture, &media::Texture::firstFramePainted, &root,
+                                              [&] {
+                                                  firstMs = clock.elapsed();
+                                                  qApp->quit();
+                                              });
+                         });
+    };
+
+    // The page as a user finds it before pressing Enter: the detail shown, Play focused, the
+    // signature the page fetches 2 s after it opened stored, and a second of quiet after that.
+    QTimer::singleShot(0, [] { openMovieDetailPage(1001); });
+    QTimer poll;
+    QElapsedTimer ready;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (clock.isValid()) return;
+        auto* detail = topContent<MovieDetailScreen>();
+        auto& settings = services::SettingsStore::instance();
+        const QVariant sign = settings.value(QStringLiteral("sign"));
+        const QVariant time = settings.value(QStringLiteral("sign_writed_time"));
+        const bool settled =
+            detail && detail->state()->controller()->playFocus->hasPrimaryFocus() &&
+            detail->state()->controller()->view().id.value_or(0) == 1001 &&
+            !detail->state()->controller()->view().childList.empty() &&
+            PlayerProvider::isReusable(
+                sign.isValid() ? std::optional(sign.toString()) : std::nullopt,
+                time.isValid() ? std::optional(time.toString()) : std::nullopt, kit::Time::now());
+        if (!settled) {
+            ready.invalidate();
+            return;
+        }
+        if (!ready.isValid()) ready.start();
+        if (ready.elapsed() < 1000) return;
+        poll.stop();
+        QWindow* window = root.windowHandle();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+        clock.start();
+        QCoreApplication::sendEvent(window, &press);
+        QCoreApplication::sendEvent(window, &release);
+    });
+    poll.start(20);
+    QTimer::singleShot(120000, qApp, &QCoreApplication::quit);
+    qApp->exec();
+    kit::Navigator::instance().removeObserver(&watch);
+    std::printf("app first_ms=%lld push_ms=%lld frames=%llu cpu_s=0\n", firstMs, pushMs,
+                texture ? (unsigned long long)texture->paintedFrames() : 0ULL);
+    std::fflush(stdout);
+    if (firstMs < 0)
+        std::fprintf(stderr, "start: %s\n",
+                     !clock.isValid() ? "the detail page never settled with Play focused"
+                     : pushMs < 0     ? "Enter on Play did not open the player"
+                                      : "no frame painted");
+    kit::Navigator::instance().clearAndPush(QStringLiteral("/"));
+    QCoreApplication::processEvents();
     return 0;
 }
 
@@ -182,6 +302,7 @@ int runApp(const QString& origin, const QString& mode) {
     const double cpu = cpuSeconds() - cpuAtFirst;
     std::printf("app first_ms=%lld frames=%llu cpu_s=%.3f\n", firstMs,
                 texture ? (unsigned long long)texture->paintedFrames() : 0ULL, cpu);
+    std::fflush(stdout);
     nav.clearAndPush(QStringLiteral("/"));
     QCoreApplication::processEvents();
     return 0;
@@ -189,15 +310,30 @@ int runApp(const QString& origin, const QString& mode) {
 
 struct Result {
     qint64 firstMs = -1;
+    qint64 pushMs = -1;
     double frames = 0;
     double cpu = 0;
 };
 
-Result child(const QStringList& args, const QMap<QString, QString>& env = {}) {
+double loadAverage() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    return f.readAll().split(' ').value(0).toDouble();
+}
+
+// Each child gets an empty home: settings, history and caches of its own.
+Result child(const QStringList& args) {
+    QTemporaryDir home;
     QProcess p;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    for (auto it = env.begin(); it != env.end(); ++it) e.insert(it.key(), it.value());
+    e.insert(QStringLiteral("HOME"), home.path());
+    e.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    e.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    e.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     p.setProcessEnvironment(e);
+    // libVLC and the pages write much to stderr; it is shown only when a run fails.
+    const QString errors = home.filePath(QStringLiteral("stderr"));
+    p.setStandardErrorFile(errors);
     p.start(QCoreApplication::applicationFilePath(), args);
     p.waitForFinished(180000);
     Result r;
@@ -207,9 +343,19 @@ Result child(const QStringList& args, const QMap<QString, QString>& env = {}) {
         for (const QString& field : line.split(' ')) {
             const QString v = field.section('=', 1);
             if (field.startsWith(QLatin1String("first_ms="))) r.firstMs = v.toLongLong();
+            if (field.startsWith(QLatin1String("push_ms="))) r.pushMs = v.toLongLong();
             if (field.startsWith(QLatin1String("frames="))) r.frames = v.toDouble();
             if (field.startsWith(QLatin1String("cpu_s="))) r.cpu = v.toDouble();
         }
+    }
+    if (r.firstMs < 0) {
+        QFile log(errors);
+        log.open(QIODevice::ReadOnly);
+        const QList<QByteArray> lines = log.readAll().split('\n');
+        std::fprintf(stderr, "run %s failed; the end of its stderr:\n",
+                     qPrintable(args.join(u' ')));
+        for (qsizetype i = std::max<qsizetype>(0, lines.size() - 15); i < lines.size(); ++i)
+            std::fprintf(stderr, "  %s\n", lines[i].constData());
     }
     return r;
 }
@@ -218,11 +364,15 @@ Result child(const QStringList& args, const QMap<QString, QString>& env = {}) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    media::initialize();
     const QStringList args = app.arguments();
     if (args.size() >= 4 && args[1] == QLatin1String("--bare"))
         return runBare(args[2], args[3] == QLatin1String("whole"));
-    if (args.size() >= 4 && args[1] == QLatin1String("--app")) return runApp(args[2], args[3]);
+    // The application's start-up initialises the media kit itself.
+    if (args.size() >= 3 && args[1] == QLatin1String("--start")) return runStart(args[2]);
+    if (args.size() >= 4 && args[1] == QLatin1String("--app")) {
+        media::initialize();
+        return runApp(args[2], args[3]);
+    }
 
     QTemporaryDir dir;
     const QString clip1080 = dir.filePath(QStringLiteral("clip1080.mp4"));
@@ -234,23 +384,43 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ffmpeg could not make the 1080p clip\n");
         return 1;
     }
-    const int runs = 5;
+    const int runs = args.size() > 1 ? std::max(1, args[1].toInt()) : 5;
     {
         service::ContentService svc;
         svc.start();
         const QString origin = QString::fromStdString(svc.origin());
         const QString clip = origin + QStringLiteral("/media/clip.mp4?vid=1001&index=1");
-        std::vector<double> ratios;
+        std::vector<double> ratios, appMs, bareMs;
         for (int i = 0; i < runs; ++i) {
-            const Result a = child({"--app", origin, "start"});
+            const double load = loadAverage();
+            const Result a = child({"--start", origin});
             const Result b = child({"--bare", clip, "first"});
-            std::printf("start run %d: page %lld ms, bare %lld ms\n", i + 1, a.firstMs, b.firstMs);
-            if (a.firstMs > 0 && b.firstMs > 0) ratios.push_back(double(a.firstMs) / b.firstMs);
+            std::printf(
+                "start run %d: Enter on Play %lld ms (player page pushed at %lld ms), bare "
+                "%lld ms (load average %.1f)\n",
+                i + 1, a.firstMs, a.pushMs, b.firstMs, load);
+            if (a.firstMs > 0 && b.firstMs > 0) {
+                ratios.push_back(double(a.firstMs) / b.firstMs);
+                appMs.push_back(double(a.firstMs));
+                bareMs.push_back(double(b.firstMs));
+            }
         }
-        std::sort(ratios.begin(), ratios.end());
-        if (!ratios.empty())
-            std::printf("start ratio (median of %zu): %.2f (aim <= 1.25)\n", ratios.size(),
-                        ratios[ratios.size() / 2]);
+        auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        if (!ratios.empty()) {
+            std::printf(
+                "Enter on Play to first frame painted: median %.0f ms (min %.0f, max %.0f)\n",
+                median(appMs), *std::min_element(appMs.begin(), appMs.end()),
+                *std::max_element(appMs.begin(), appMs.end()));
+            std::printf(
+                "bare libvlc_new to first display:      median %.0f ms (min %.0f, max %.0f)\n",
+                median(bareMs), *std::min_element(bareMs.begin(), bareMs.end()),
+                *std::max_element(bareMs.begin(), bareMs.end()));
+            std::printf("start ratio (median of %zu runs' ratios): %.2f (aim <= 1.25)\n",
+                        ratios.size(), median(ratios));
+        }
     }
     {
         service::Config config = service::defaultConfig();
