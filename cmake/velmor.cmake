@@ -26,6 +26,10 @@ macro(velmor_add_subdirs)
 endmacro()
 
 set(VELMOR_TEST_TIMEOUT_FACTOR 1 CACHE STRING "Factor on every test's time-out (sanitizer builds)")
+option(VELMOR_SANITIZE "A sanitizer build: single tests take their options from tests/sanitizers" OFF)
+if(VELMOR_SANITIZE)
+  include(${PROJECT_SOURCE_DIR}/tests/sanitizers/test_options.cmake)
+endif()
 
 # velmor_add_test(<name> SOURCES ... [LIBS ...] [DISPLAY offscreen|xvfb|openbox] [TIMEOUT s] [LABELS ...])
 # offscreen: QT_QPA_PLATFORM=offscreen; xvfb: a real X server; openbox: X server with a window manager.
@@ -51,6 +55,9 @@ function(velmor_add_test name)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "VELMOR_TEST=1" RUN_SERIAL TRUE)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+  if(VELMOR_SANITIZE AND DEFINED VELMOR_SANITIZER_ENV_${name})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION "${VELMOR_SANITIZER_ENV_${name}}")
+  endif()
 endfunction()
 
 # Precompiled headers: Qt, QCoro and nlohmann are parsed once per build instead of once per
