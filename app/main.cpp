@@ -5,10 +5,12 @@
 
 #include "kit/frame_scheduler.h"
 #include "kit/navigator.h"
+#include "kit/registry.h"
 #include "plugins/app_side/window_frame.h"
 #include "plugins/app_side/window_title.h"
 #include "ui/focus/focus_manager.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontDatabase>
 #include <QLoggingCategory>
@@ -25,6 +27,12 @@ void appMain(const engine::AppContext& context) {
     context.setRootWidget(root);
     // The root keeps Qt's keyboard focus and hands every key to the focus manager.
     ui::FocusManager::instance().bind(root, &kit::Navigator::instance());
+
+    // The run ends with the event loop: what was registered for it is released then, before the
+    // engine and the application go, so the work its objects own (their timers, the waits bound
+    // to them) ends with them instead of staying suspended past the exit.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                     [] { kit::Registry::instance().reset(); });
 
     kit::FrameScheduler& frames = kit::FrameScheduler::instance();
     frames.setRoot(root);

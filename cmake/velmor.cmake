@@ -26,6 +26,20 @@ macro(velmor_add_subdirs)
 endmacro()
 
 set(VELMOR_TEST_TIMEOUT_FACTOR 1 CACHE STRING "Factor on every test's time-out (sanitizer builds)")
+option(VELMOR_SANITIZE "A sanitizer build: single tests take their options from tests/sanitizers" OFF)
+if(VELMOR_SANITIZE)
+  include(${PROJECT_SOURCE_DIR}/tests/sanitizers/test_options.cmake)
+  add_library(velmor_keep_libraries_loaded OBJECT
+    ${PROJECT_SOURCE_DIR}/tests/sanitizers/keep_libraries_loaded.c)
+  set_target_properties(velmor_keep_libraries_loaded PROPERTIES VELMOR_PCH none)
+endif()
+# A sanitizer build links every program with velmor_keep_libraries_loaded (see its source).
+function(velmor_sanitized_program target)
+  if(VELMOR_SANITIZE)
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:velmor_keep_libraries_loaded>)
+    target_link_options(${target} PRIVATE -Wl,--export-dynamic-symbol=dlclose)
+  endif()
+endfunction()
 
 # velmor_add_test(<name> SOURCES ... [LIBS ...] [DISPLAY offscreen|xvfb|openbox] [TIMEOUT s] [LABELS ...])
 # offscreen: QT_QPA_PLATFORM=offscreen; xvfb: a real X server; openbox: X server with a window manager.
@@ -41,6 +55,7 @@ function(velmor_add_test name)
   math(EXPR T_TIMEOUT "${T_TIMEOUT} * ${VELMOR_TEST_TIMEOUT_FACTOR}")
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test velmor_warnings ${T_LIBS})
+  velmor_sanitized_program(${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   if(T_DISPLAY STREQUAL "offscreen")
@@ -51,6 +66,9 @@ function(velmor_add_test name)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "VELMOR_TEST=1" RUN_SERIAL TRUE)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+  if(VELMOR_SANITIZE AND DEFINED VELMOR_SANITIZER_ENV_${name})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION "${VELMOR_SANITIZER_ENV_${name}}")
+  endif()
 endfunction()
 
 # Precompiled headers: Qt, QCoro and nlohmann are parsed once per build instead of once per

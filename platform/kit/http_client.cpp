@@ -4,7 +4,6 @@
 #include "kit/time.h"
 
 #include <QCoreApplication>
-#include <QCoro/QCoroSignal>
 #include <QHostAddress>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
@@ -15,6 +14,8 @@
 #if QT_CONFIG(ssl)
 #include <QSslConfiguration>
 #endif
+#include <coroutine>
+#include <memory>
 
 Q_LOGGING_CATEGORY(lcHttp, "velmor.http", QtInfoMsg)
 
@@ -271,6 +272,27 @@ struct Hop {
     QByteArray location;
 };
 
+// Resumes the exchange once: after the reply finished (through the event loop, as QCoro does),
+// or at once when the reply is destroyed unfinished, as the shared manager's replies are when
+// the application goes. A frame left waiting for a signal that can no longer come would stay
+// suspended for good, and with it every caller waiting on it.
+struct ReplyEnd {
+    QNetworkReply* reply;
+
+    bool await_ready() const noexcept { return reply->isFinished(); }
+    void await_suspend(std::coroutine_handle<> handle) {
+        auto done = std::make_shared<bool>(false);
+        auto resumeOnce = [handle, done] {
+            if (*done) return;
+            *done = true;
+            handle.resume();
+        };
+        QObject::connect(reply, &QNetworkReply::finished, reply, resumeOnce, Qt::QueuedConnection);
+        QObject::connect(reply, &QObject::destroyed, resumeOnce);
+    }
+    void await_resume() const noexcept {}
+};
+
 QCoro::Task<Hop> exchange(HttpRequest request, std::optional<qint64> timeout) {
     QNetworkRequest qRequest(request.url);
     qRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -344,12 +366,18 @@ QCoro::Task<Hop> exchange(HttpRequest request, std::optional<qint64> timeout) {
                 QMetaObject::invokeMethod(watch.data(), &QNetworkReply::abort, Qt::QueuedConnection);
         });
 
-    if (!raw->isFinished()) co_await qCoro(raw, &QNetworkReply::finished);
+    co_await ReplyEnd{raw};
     QObject::disconnect(sizeWatch);
     connectTimer.stop();
     headTimer.stop();
 
     Hop hop;
+    if (!watch) {
+        // Its manager took it along (the application is going): nothing to read, nothing to free.
+        (void)reply.release();
+        hop.failure = Failure::Network;
+        co_return hop;
+    }
     const QNetworkReply::NetworkError error = raw->error();
     const QVariant statusAttribute = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (tooLarge) {

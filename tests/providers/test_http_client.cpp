@@ -177,6 +177,23 @@ class HttpClientTest : public QObject {
         QCOMPARE(reply.statusText, QString("GET /api.php/app_tv_v1/user/info: timed out"));
     }
 
+    // The shared manager goes with the application at exit, and its unanswered replies with it:
+    // the request must end then, not stay suspended for good with everything its callers hold.
+    void requestEndsWhenItsManagerGoes() {
+        HttpPeer peer;
+        peer.respond = [](const PeerRequest&) { return QByteArray(); };
+        fixture::useOrigin(peer.origin());
+        auto p = provider();
+        QCoro::Task<HttpReply> task = p->MyGet("/app_tv_v1/user/info");
+        QTRY_COMPARE(peer.received.size(), 1);
+        QVERIFY(!task.isReady());
+        delete &kit::networkManager();
+        QVERIFY(task.isReady());
+        const HttpReply reply = run(std::move(task));
+        QVERIFY(!reply.status);
+        QCOMPARE(reply.failure, kit::Failure::Network);
+    }
+
     void refusedConnectionIsAReply() {
         quint16 port;
         {

@@ -37,7 +37,9 @@ BrowserEngine* moduleEngine() {
         std::fputs("browser: engine module not found\n", stdout);
         return nullptr;
     }
-    auto* library = new QLibrary(path);  // never unloaded, never deleted
+    // Never unloaded, never deleted; held here, so it stays the run's own and not an orphan.
+    static QLibrary* library = nullptr;
+    library = new QLibrary(path);
     if (!library->load()) {
         std::fputs("browser: engine module could not be loaded\n", stdout);
         return nullptr;

@@ -1,0 +1,9 @@
+# Sanitizer options of single tests, by test name, appended to what scripts/sanitize sets for
+# every test. Each answers a report inside a system library that a name in lsan.supp or
+# ubsan.supp cannot reach; none of them hides our own code.
+
+# Chromium inside libQt6WebEngineCore frees one of its objects through a pointer to a smaller
+# type when a page goes (WebContentsAdapter's destructor, Chromium's frames only). ASan's
+# suppression files cannot name a new-delete-type-mismatch, so the check is off for the one test
+# that loads the browser engine.
+set(VELMOR_SANITIZER_ENV_test_login_browser "ASAN_OPTIONS=string_append::new_delete_type_mismatch=0")
