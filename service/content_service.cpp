@@ -187,6 +187,7 @@ struct ContentService::Impl {
         std::string path;
         Conditions when;
         int ms = 0;
+        int remaining = -1;
     };
     struct Order {
         int64_t plan = 0;
@@ -228,6 +229,7 @@ struct ContentService::Impl {
     std::vector<Request> log;
     std::vector<Override> overrides;
     std::vector<Delay> delays;
+    unsigned delaysCleared = 0;  // a request waiting out a delay answers once this moves
     std::string update0 = "1.0.0";
     std::string update1 = "1.0.0";
     bool tokenRevoked = false;
@@ -562,11 +564,14 @@ struct ContentService::Impl {
             for (auto it = delays.rbegin(); it != delays.rend(); ++it)
                 if (matches(it->path, it->when, entry)) {
                     delayMs = it->ms;
+                    if (it->remaining > 0 && --it->remaining == 0)
+                        delays.erase(std::next(it).base());
                     break;
                 }
+            const unsigned cleared = delaysCleared;
             if (delayMs > 0)
                 wake.wait_for(lock, std::chrono::milliseconds(delayMs),
-                              [this] { return stopping; });
+                              [this, cleared] { return stopping || delaysCleared != cleared; });
             if (stopping) {
                 res.status = 503;
                 return;
@@ -905,10 +910,11 @@ const Config& ContentService::config() const {
     return d->config;
 }
 
-void ContentService::setDelay(const std::string& path, int ms) {
+void ContentService::setDelay(const std::string& path, int ms, int times) {
     Impl::Delay delay;
     splitHookPath(path, delay.path, delay.when);
     delay.ms = ms;
+    delay.remaining = times;
     std::lock_guard lock(d->mutex);
     d->delays.push_back(std::move(delay));
 }
@@ -957,6 +963,8 @@ void ContentService::clearOverrides() {
     std::lock_guard lock(d->mutex);
     d->overrides.clear();
     d->delays.clear();
+    ++d->delaysCleared;
+    d->wake.notify_all();
 }
 
 void ContentService::setUpdateVersions(std::string entry0, std::string entry1) {
