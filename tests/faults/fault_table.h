@@ -14,6 +14,7 @@
 #include "providers/all_category_provider.h"
 #include "providers/base_provider.h"
 #include "providers/player_provider.h"
+#include "providers/user_provider.h"
 #include "screens/all_category/all_category_screen_controller.h"
 #include "tools/current_player_controller.h"
 #include "tools/dialogs/error_dialog.h"
@@ -90,6 +91,11 @@ struct Row {
     std::function<bool()> succeeded;  // the retry's success once the hooks are cleared
     bool opensPage = false;           // send() pushes the page that makes the request
     bool noTimeout = false;           // the home-feed client: a late reply is only late
+    bool reopenToRetry = false;       // the retry needs a new page (a one-attempt code)
+    std::optional<QString> errorText = kErrorText;  // the error dialog's text; empty: any
+    // The home page asks before it goes: Back shows the exit notice and a second Back within
+    // 2 s leaves.
+    bool doubleBack = false;
     // A closed page's reply changes nothing but this work, kept alive on purpose.
     std::function<bool()> keptAlive;
 };
@@ -133,6 +139,8 @@ Page* page() {
 struct App : browse::BrowseApp {
     QObject context;
     std::map<QString, int> answered;  // replies that reached the client, by path
+    std::map<QString, int> answeredAtFresh;
+    bool doubleBack_ = false;
 
     // The program's route table, with blank pages for the routes in `blank`.
     explicit App(const QStringList& blank) {
@@ -155,6 +163,15 @@ struct App : browse::BrowseApp {
         settle();
         QObject::connect(&kit::networkManager(), &QNetworkAccessManager::finished, &context,
                          [this](QNetworkReply* r) { ++answered[r->url().path()]; });
+    }
+
+    // Logged in as the service's own login does it, so a token an earlier logout revoked
+    // is good again.
+    void login() {
+        BrowseApp::login();
+        UserProvider provider;
+        provider.onInit();
+        fixture::run(provider.postLogin(fixture::q(svc->phone()), fixture::q(svc->smsCode())));
     }
 
     static QString bare(const std::string& path) {
@@ -194,7 +211,26 @@ struct App : browse::BrowseApp {
             services::SettingsStore::instance().text(QLatin1String(SettingsKeys::auth));
         return token && !token->isEmpty();
     }
-    void back() { key(Qt::Key_Escape); }
+    void back() {
+        key(Qt::Key_Escape);
+        if (doubleBack_) key(Qt::Key_Escape);
+    }
+
+    // A fresh home page whose own requests have all been answered, so what follows is the row's.
+    void fresh() {
+        BrowseApp::fresh();
+        answeredAtFresh = answered;
+    }
+    bool quiet() {
+        return browse::waitFor([this] {
+            std::map<QString, int> sent;
+            for (const auto& r : svc->requests())
+                if (r.path.rfind("/api.php/", 0) == 0) ++sent[fixture::q(r.path)];
+            for (const auto& [path, n] : sent)
+                if (answered[path] - answeredAtFresh[path] < n) return false;
+            return true;
+        });
+    }
     // Back until at most `depth` routes are left; false when a press changed nothing.
     bool backTo(int depth) {
         for (int i = 0; i < 6 && this->depth() > depth; ++i) {
@@ -231,6 +267,7 @@ struct App : browse::BrowseApp {
     void run(const Row& row, Fault fault) {
         const QByteArray where =
             (row.name + QStringLiteral(" / ") + QString::fromLatin1(nameOf(fault))).toUtf8();
+        doubleBack_ = row.doubleBack;
         fresh();
         row.open();
         settle();
@@ -281,13 +318,19 @@ struct App : browse::BrowseApp {
             switch (expected) {
                 case Branch::Error:
                     QVERIFY2(error, branch + ", no error dialog");
-                    QCOMPARE(error->text(), kErrorText);
+                    if (row.errorText && !row.errorText->isEmpty())
+                        QCOMPARE(error->text(), *row.errorText);
                     break;
                 case Branch::Login:
                     QVERIFY2(loginPrompt(), branch + ", no login dialog");
                     break;
                 case Branch::Logout:
-                    QVERIFY2(!loggedIn(), branch + ", still logged in");
+                    // Some logouts follow the press after a fixed wait: let the clock run.
+                    QVERIFY2(browse::waitFor([&] {
+                                 advance(100);
+                                 return !loggedIn();
+                             }),
+                             branch + ", still logged in");
                     break;
                 case Branch::Print:
                     QVERIFY2(dialogCount() == 0, branch + ", a dialog opened");
@@ -305,7 +348,8 @@ struct App : browse::BrowseApp {
             if (expected != Branch::Error) QVERIFY2(!error, branch + ", an error dialog opened");
             if (expected != Branch::Login)
                 QVERIFY2(!loginPrompt(), branch + ", a login dialog opened");
-            if (expected != Branch::Shown)
+            // A local logout is the one branch that changes the login on purpose.
+            if (expected != Branch::Shown && expected != Branch::Logout)
                 QCOMPARE(row.state(), row.failedState.value_or(stateBefore));
         }
 
@@ -318,7 +362,10 @@ struct App : browse::BrowseApp {
         if (row.opensPage) {
             QVERIFY2(backTo(depthBefore), where + ": Back did not close the page");
             QCOMPARE(names(), stackBefore);
-        } else if (names() != stackBefore) {
+        } else if (names() != stackBefore || row.reopenToRetry) {
+            if (names() == stackBefore)
+                QVERIFY2(backTo(depthBefore - 1), where + ": Back did not close the page");
+            fresh();
             row.open();
             settle();
         }
@@ -329,10 +376,12 @@ struct App : browse::BrowseApp {
         QVERIFY2(browse::waitFor(row.succeeded), where + ": the retry did not succeed");
         advance(3500);
         if (dialogCount() > 0) advance(3500);
+        // A page that closes itself on success (a login) has done Back's work already.
         const int depthAfter = depth();
-        QVERIFY2(depthAfter > 1, where + ": nothing left to go back from");
-        back();
-        QVERIFY2(depth() < depthAfter, where + ": Back did nothing");
+        if (depthAfter > 1) {
+            back();
+            QVERIFY2(depth() < depthAfter, where + ": Back did nothing");
+        }
     }
 
     int depth() const { return int(navigator().stack().size()); }
