@@ -93,9 +93,12 @@ struct Row {
     bool noTimeout = false;           // the home-feed client: a late reply is only late
     bool reopenToRetry = false;       // the retry needs a new page (a one-attempt code)
     std::optional<QString> errorText = kErrorText;  // the error dialog's text; empty: any
-    // The home page asks before it goes: Back shows the exit notice and a second Back within
-    // 2 s leaves.
-    bool doubleBack = false;
+    // How the page goes while its reply is out, when Back cannot take it (the home page at
+    // the stack's root: Back there only warns before the program quits). Its Back is then
+    // checked to warn and stay.
+    std::function<void()> close;
+    // Runs before the retry: a cache that kept the failed answer must let it go first.
+    std::function<void()> beforeRetry;
     // A closed page's reply changes nothing but this work, kept alive on purpose.
     std::function<bool()> keptAlive;
 };
@@ -140,7 +143,6 @@ struct App : browse::BrowseApp {
     QObject context;
     std::map<QString, int> answered;  // replies that reached the client, by path
     std::map<QString, int> answeredAtFresh;
-    bool doubleBack_ = false;
 
     // The program's route table, with blank pages for the routes in `blank`.
     explicit App(const QStringList& blank) {
@@ -211,10 +213,7 @@ struct App : browse::BrowseApp {
             services::SettingsStore::instance().text(QLatin1String(SettingsKeys::auth));
         return token && !token->isEmpty();
     }
-    void back() {
-        key(Qt::Key_Escape);
-        if (doubleBack_) key(Qt::Key_Escape);
-    }
+    void back() { key(Qt::Key_Escape); }
 
     // A fresh home page whose own requests have all been answered, so what follows is the row's.
     void fresh() {
@@ -267,7 +266,6 @@ struct App : browse::BrowseApp {
     void run(const Row& row, Fault fault) {
         const QByteArray where =
             (row.name + QStringLiteral(" / ") + QString::fromLatin1(nameOf(fault))).toUtf8();
-        doubleBack_ = row.doubleBack;
         fresh();
         row.open();
         settle();
@@ -292,8 +290,14 @@ struct App : browse::BrowseApp {
                 svc->clearOverrides();
             }
         }
+        const QStringList stackClosed =
+            row.close ? stackBefore
+                      : stackBefore.mid(0, row.opensPage ? depthBefore : depthBefore - 1);
         if (sent && fault == Fault::Closed) {
-            closed = backTo(row.opensPage ? depthBefore : depthBefore - 1);
+            if (row.close)
+                row.close();
+            else
+                closed = backTo(row.opensPage ? depthBefore : depthBefore - 1);
             svc->clearOverrides();
         }
         const bool landed =
@@ -308,7 +312,7 @@ struct App : browse::BrowseApp {
         if (fault == Fault::Closed) {
             // The reply found its page gone: nothing shown, nothing changed below.
             QVERIFY2(dialogCount() == 0, where + ": a closed page's reply showed a dialog");
-            QCOMPARE(names(), stackBefore.mid(0, row.opensPage ? depthBefore : depthBefore - 1));
+            QCOMPARE(names(), stackClosed);
             if (row.keptAlive)
                 QVERIFY2(browse::waitFor(row.keptAlive), where + ": kept-alive work did not run");
         } else {
@@ -372,13 +376,18 @@ struct App : browse::BrowseApp {
         QCOMPARE(names(), stackBefore);
 
         // The action succeeds once the service is well again, and Back leaves the page.
+        if (row.beforeRetry) row.beforeRetry();
         row.send();
         QVERIFY2(browse::waitFor(row.succeeded), where + ": the retry did not succeed");
         advance(3500);
         if (dialogCount() > 0) advance(3500);
         // A page that closes itself on success (a login) has done Back's work already.
         const int depthAfter = depth();
-        if (depthAfter > 1) {
+        if (row.close) {
+            back();
+            QVERIFY2(depth() == depthAfter, where + ": Back on the home page left it at once");
+            advance(2500);  // past the window in which a second Back would quit
+        } else if (depthAfter > 1) {
             back();
             QVERIFY2(depth() < depthAfter, where + ": Back did nothing");
         }

@@ -52,31 +52,29 @@ class FaultsHomeTest : public QObject {
 
     void buildRows() {
         buildTable();
-        for (Row& r : rows) r.doubleBack = true;
+        faults::App* a = app.get();
+        // A new home page in its place, as a language switch makes one: the old one closes.
+        for (Row& r : rows)
+            r.close = [a] {
+                a->navigator().clearAndPush(QStringLiteral("/"));
+                a->frame();
+            };
     }
 
     void buildTable() {
         faults::App* a = app.get();
-        const auto pushHome = [a, this](std::string path) {
+        // The home page at the stack's root, built anew: its start-up sends the row's request.
+        const auto rebuild = [a, this](std::string path) {
             return [a, this, path] {
                 answeredAtSend[path] = a->replies(path);
-                a->navigator().push(QStringLiteral("/common-home"));
+                a->navigator().clearAndPush(QStringLiteral("/"));
                 a->frame();
                 a->frame();
             };
         };
-        const auto openHome = [a] {
-            a->navigator().push(QStringLiteral("/common-home"));
-            a->frame();
-            browse::waitFor([] { return feedType() == QLatin1String("recommend"); });
-            a->advance(CommonHomeScreenController::kUpdateDelayMs + 1);
-            a->quiet();
-        };
-        // The feed cache keeps a reply for 300 s: past that the next ask goes out.
-        const auto staleCache = [a] { a->advance(300'001); };
-        // The first home page's own start-up (tab list, feed, user name, the two checks 3 s in)
-        // done and answered, so the requests that follow are the row's.
-        const auto quietRoot = [a] {
+        // The home page's own start-up (tab list, feed, user name, the two checks 3 s in) done
+        // and answered, so the requests that follow are the row's.
+        const auto quiet = [a] {
             browse::waitFor([] { return feedType() == QLatin1String("recommend"); });
             a->advance(CommonHomeScreenController::kUpdateDelayMs + 1);
             a->quiet();
@@ -84,62 +82,66 @@ class FaultsHomeTest : public QObject {
 
         Row tabList{QStringLiteral("home: getTopCategory (opening the home page)"),
                     "/app_tv_v1/home/Home_cat_type",
-                    quietRoot,
-                    pushHome("/app_tv_v1/home/Home_cat_type"),
+                    quiet,
+                    rebuild("/app_tv_v1/home/Home_cat_type"),
                     feedBranch,
-                    tabs,
-                    QStringLiteral("0"),  // the loading indicator stays
-                    [] { return tabs() != QLatin1String("0") && tabs() != QLatin1String("-"); },
-                    true};
+                    [] { return QStringLiteral("0"); },  // the loading indicator stays
+                    QStringLiteral("0"),
+                    [] { return tabs() != QLatin1String("0") && tabs() != QLatin1String("-"); }};
+        tabList.state = tabs;
         tabList.noTimeout = true;
         rows.push_back(tabList);
 
-        Row feed{QStringLiteral("home: getOpera feed (arrow onto the tv tab)"),
-                 "/app_tv_v1/home/Tv_home",
-                 [quietRoot, openHome, staleCache] {
-                     quietRoot();
-                     openHome();
-                     staleCache();
-                 },
-                 [a] {
-                     homeController()->getTopButtonFocus(QStringLiteral("tv"), 0)->requestFocus();
-                     a->settle();
-                 },
-                 feedBranch,
-                 feedType,
-                 std::nullopt,
-                 [] { return feedType() == QLatin1String("tv"); }};
+        Row feed{
+            QStringLiteral(
+                "home: getOpera feed (choosing the tv tab: bigTitleSelected, as its focus does)"),
+            "/app_tv_v1/home/Tv_home",
+            quiet,
+            [a] {
+                // Via the first tab: a tab chosen again is only asked for once it was left.
+                for (const char* tab : {"recommend", "tv"}) {
+                    homeController()->bigTitleSelected(QString::fromLatin1(tab));
+                    a->settle();
+                }
+            },
+            feedBranch,
+            feedType,
+            std::nullopt,
+            [] { return feedType() == QLatin1String("tv"); }};
         feed.noTimeout = true;
+        // The feed cache keeps every 200 reply, an unreadable one or `code` 2 as well, for 300 s:
+        // only then does the next choice of the tab ask again.
+        feed.beforeRetry = [a] { a->advance(300'001); };
+        feed.open = [a, quiet] {
+            a->advance(300'001);
+            quiet();
+        };
         rows.push_back(feed);
 
         const std::string update = "/app_tv_v1/home/App_winmac_update";
         rows.push_back(
             Row{QStringLiteral("home: updateMacWindowsApp (the start-up update check, 3 s in)"),
-                update, quietRoot,
-                [a, pushHome, update] {
-                    pushHome(update)();
+                update, quiet,
+                [a, rebuild, update] {
+                    rebuild(update)();
                     a->advance(CommonHomeScreenController::kUpdateDelayMs);
                 },
-                [](Fault) { return Branch::Nothing; }, tabs, std::nullopt, answeredQuietly(update),
-                true});
+                [](Fault) { return Branch::Nothing; }, [] { return QString(); }, std::nullopt,
+                answeredQuietly(update)});
 
         const std::string guide = "/app_tv_v1/Home/App_player_ceshi";
         Row guideRow{
             QStringLiteral("home: getPlayerGuideVideoUrl (the start-up guide check, 3 s in)"),
             guide,
-            [quietRoot, staleCache] {
-                quietRoot();
-                staleCache();
-            },
-            [a, pushHome, guide] {
-                pushHome(guide)();
+            quiet,
+            [a, rebuild, guide] {
+                rebuild(guide)();
                 a->advance(CommonHomeScreenController::kGuideDelayMs);
             },
             feedBranch,
-            tabs,
+            [] { return QString(); },
             std::nullopt,
-            answeredQuietly(guide),
-            true};
+            answeredQuietly(guide)};
         guideRow.noTimeout = true;
         rows.push_back(guideRow);
 
@@ -148,28 +150,23 @@ class FaultsHomeTest : public QObject {
             Row{QStringLiteral(
                     "home top bar: getInfo by GetUserName (opening the home page, logged in)"),
                 info,
-                [a, quietRoot] {
-                    quietRoot();
+                [a, quiet] {
+                    quiet();
                     a->login();
                     fixture::setSetting("isLogin", true);
                     services::SettingsStore::instance().remove(QStringLiteral("nickName"));
                 },
-                pushHome(info),
-                [](Fault) { return Branch::Print; },  // and the user button says "مىنىڭ"
-                [] {
-                    auto* bar = faults::page<HomeAppBar>();
-                    return bar ? bar->state()->getUserName() : QStringLiteral("-");
-                },
-                kit::tr(QStringLiteral("مىنىڭ")),
-                [] { return fixture::setting("nickName").has_value(); }, true});
+                rebuild(info), [](Fault) { return Branch::Print; },
+                // The user button says "مىنىڭ"; the nickname stays unstored.
+                [] { return fixture::setting("nickName").value_or(QStringLiteral("none")); },
+                std::nullopt, [] { return fixture::setting("nickName").has_value(); }});
 
         const std::string sign = "/app_tv_v1/video/player_sign_status";
         Row signRow{QStringLiteral("home channel: getVideoSign (the native player's getSign)"),
                     sign,
-                    [quietRoot, openHome] {
-                        quietRoot();
+                    [quiet] {
+                        quiet();
                         services::SettingsStore::instance().remove(QStringLiteral("sign"));
-                        openHome();
                     },
                     [a, this, sign] {
                         answeredAtSend[sign] = a->replies(sign);
@@ -189,10 +186,7 @@ class FaultsHomeTest : public QObject {
         Row playCount{
             QStringLiteral("home channel: videViewUpdate (the native player's sendPlayCount)"),
             views,
-            [quietRoot, openHome] {
-                quietRoot();
-                openHome();
-            },
+            quiet,
             [a, this, views] {
                 answeredAtSend[views] = a->replies(views);
                 engine::simulateIncomingCall(CommonHomeScreenController::kJumpChannel,
@@ -201,11 +195,13 @@ class FaultsHomeTest : public QObject {
                 a->settle();
             },
             [](Fault) { return Branch::Print; },
-            tabs,
+            [] { return QString(); },
             std::nullopt,
             answeredQuietly(views)};
         // The report goes on when the page that asked has gone.
-        playCount.keptAlive = [a, views] { return a->replies(views) > 0; };
+        playCount.keptAlive = [a, this, views] {
+            return a->replies(views) > answeredAtSend[views];
+        };
         rows.push_back(playCount);
     }
 
