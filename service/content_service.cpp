@@ -187,6 +187,7 @@ struct ContentService::Impl {
         std::string path;
         Conditions when;
         int ms = 0;
+        int remaining = -1;
     };
     struct Hold {
         std::string hook;  // as given, to release by
@@ -234,6 +235,7 @@ struct ContentService::Impl {
     std::vector<Override> overrides;
     std::vector<Delay> delays;
     std::vector<Hold> holds;
+    unsigned delaysCleared = 0;  // a request waiting out a delay answers once this moves
     std::string update0 = "1.0.0";
     std::string update1 = "1.0.0";
     bool tokenRevoked = false;
@@ -574,11 +576,14 @@ struct ContentService::Impl {
             for (auto it = delays.rbegin(); it != delays.rend(); ++it)
                 if (matches(it->path, it->when, entry)) {
                     delayMs = it->ms;
+                    if (it->remaining > 0 && --it->remaining == 0)
+                        delays.erase(std::next(it).base());
                     break;
                 }
+            const unsigned cleared = delaysCleared;
             if (delayMs > 0)
                 wake.wait_for(lock, std::chrono::milliseconds(delayMs),
-                              [this] { return stopping; });
+                              [this, cleared] { return stopping || delaysCleared != cleared; });
             if (stopping) {
                 res.status = 503;
                 return;
@@ -922,10 +927,11 @@ const Config& ContentService::config() const {
     return d->config;
 }
 
-void ContentService::setDelay(const std::string& path, int ms) {
+void ContentService::setDelay(const std::string& path, int ms, int times) {
     Impl::Delay delay;
     splitHookPath(path, delay.path, delay.when);
     delay.ms = ms;
+    delay.remaining = times;
     std::lock_guard lock(d->mutex);
     d->delays.push_back(std::move(delay));
 }
@@ -992,6 +998,7 @@ void ContentService::clearOverrides() {
         d->overrides.clear();
         d->delays.clear();
         d->holds.clear();
+        ++d->delaysCleared;
     }
     d->wake.notify_all();
 }

@@ -82,7 +82,7 @@ class ContentService {
     // page, or one plan's order).
     // `times` limits a hook to the next N matching requests (-1: until cleared). The newest hook
     // that matches decides. All hooks are thread-safe.
-    void setDelay(const std::string& path, int ms);
+    void setDelay(const std::string& path, int ms, int times = -1);
     void setFailStatus(const std::string& path, int httpStatus, int times = -1);
     // Closes the connection without any reply. Qt's HTTP client may resend a request whose
     // reused connection closed before any answer, so give `times` -1 (or at least 3) when the
@@ -96,7 +96,9 @@ class ContentService {
     // timer. stop() and clearOverrides() release them too.
     void holdReplies(const std::string& path);
     void releaseReplies(const std::string& path);
-    void clearOverrides();  // also removes the delays
+    // Also removes the delays: a request waiting one out is answered at once, as if it had
+    // arrived now (so a test can hold a reply for as long as it needs and then let it land).
+    void clearOverrides();
 
     // Versions (v_code) of entries 0 and 1 of the desktop update information and of the
     // Android one's entry; "1.0.0" by default, so no update is due.

@@ -41,7 +41,10 @@ QCoro::Task<std::optional<QMap<QString, QString>>> GetUserName() {
         auto provider = kit::find<UserProvider>();
         const kit::HttpReply reply = co_await provider->getInfo();
         const kit::json::Json* body = reply.map();
-        if (!reply.isOk() || !reply.hasCode(1) || !body) co_return std::nullopt;
+        if (!reply.isOk() || !reply.hasCode(1) || !body) {
+            print(QStringLiteral("获取用户名失败: ") + reply.statusText);
+            co_return std::nullopt;
+        }
         const auto nickname = kit::json::text(*body, "data.nickname");
         if (!nickname || nickname->isEmpty()) co_return std::nullopt;
         const auto thumb = kit::json::text(*body, "data.thumb");

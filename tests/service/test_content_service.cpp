@@ -7,6 +7,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <atomic>
@@ -415,6 +416,30 @@ class TestContentService : public QObject {
         QCOMPARE(log[1].method, std::string("POST"));
         QCOMPARE(log[1].form.at("id"), std::string("3"));
         QCOMPARE(svc->requests("/app_tv_v1/TvVip/add").size(), 1u);
+
+        // A counted delay holds only the next request: the second answers inside the client's
+        // 10 s read time-out although the first is held for a minute; clearing the hooks lets
+        // the held one answer at once.
+        svc->setDelay(stars, 60000, 1);
+        int heldStatus = 0;
+        std::thread held([this, &heldStatus] {
+            auto res = http->Get((kApi + "/home/star_list?page=3").c_str(), auth());
+            heldStatus = res ? res->status : -1;
+        });
+        auto release = qScopeGuard([&] {
+            if (!held.joinable()) return;
+            svc->stop();
+            held.join();
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(svc->requests(stars).size(), 2u, 5000);
+        httplib::Client other("127.0.0.1", svc->port());
+        other.set_read_timeout(10, 0);
+        auto free = other.Get((kApi + "/home/star_list?page=1").c_str(), auth());
+        QVERIFY(free);
+        QCOMPARE(free->status, 200);
+        svc->clearOverrides();
+        held.join();
+        QCOMPARE(heldStatus, 200);
     }
 
     void portInUseIsRefused() {

@@ -148,6 +148,7 @@ QCoro::Task<> UserCenterScreenController::getCacheSize() {
 }
 
 QCoro::Task<> UserCenterScreenController::updateApp() {
+    QPointer<UserCenterScreenController> self(this);
     const QPointer<kit::Route> waiting = ShowWaitingDialog();
     std::shared_ptr<RecommandProvider> provider;
     try {
@@ -158,6 +159,8 @@ QCoro::Task<> UserCenterScreenController::updateApp() {
     }
     const kit::HttpReply reply = co_await provider->updateMacWindowsApp();
     CloseWaitingDialog(waiting);
+    // The viewer left the user centre meanwhile: its answer would land on another page.
+    if (!self || self->isClosed()) co_return;
     const kit::json::Json* body = reply.map();
     if (!body) co_return;
     auto parsed = kit::json::tryParse<AppUpdateEntity>(*body);
