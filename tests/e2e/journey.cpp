@@ -111,7 +111,12 @@ std::optional<size_t> Journey::findRequest(const Await& a, size_t from) const {
     const std::string path = "/api.php" + a.text.toStdString();
     for (size_t i = from; i < requests.size(); ++i) {
         const auto& r = requests[i];
-        if (r.path != path && r.path != a.text.toStdString()) continue;
+        if (a.text.endsWith(u'*')) {
+            const std::string prefix = a.text.chopped(1).toStdString();
+            if (r.path.rfind(prefix, 0) != 0 && r.path.rfind("/api.php" + prefix, 0) != 0) continue;
+        } else if (r.path != path && r.path != a.text.toStdString()) {
+            continue;
+        }
         bool all = true;
         for (const auto& [key, value] : a.fields) {
             const auto q = r.queryValue(key);

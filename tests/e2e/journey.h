@@ -22,7 +22,9 @@ class Journey;
 struct Await {
     enum class Kind { Nothing, LogLine, Request };
     Kind kind = Kind::Nothing;
-    QString text;  // the log line's text, or the request's path (without "/api.php")
+    // The log line's text, or the request's path (without "/api.php"; a final '*' matches any
+    // rest).
+    QString text;
     // Query or form fields the request must carry.
     std::vector<std::pair<std::string, std::string>> fields;
 

@@ -39,7 +39,9 @@ class HomeJourney : public QObject {
             {"the tab's first card",
              {"Down", "Return"},
              {Await::route("/video-detail?id=1458"),
-              Await::request("/app_tv_v1/Video/video_read_detail", {{"id", "1458"}})},
+              Await::request("/app_tv_v1/Video/video_read_detail", {{"id", "1458"}}),
+              // Asked for once the page has its title: the play button is ready.
+              Await::request("/app_tv_v1/video/player_sign_status")},
              "detail"},
             {"play",
              {"Return"},
