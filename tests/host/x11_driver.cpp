@@ -184,3 +184,28 @@ void X11Driver::requestClose(unsigned long window) {
     XSendEvent(display_, window, False, NoEventMask, &e);
     XFlush(display_);
 }
+
+bool X11Driver::focus(unsigned long window) {
+    XRaiseWindow(display_, window);
+    XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+    XSync(display_, False);
+    return hasFocus(window);
+}
+
+bool X11Driver::hasFocus(unsigned long window) const {
+    Window focused = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focused, &revert);
+    return focused == window;
+}
+
+bool X11Driver::key(const QString& keysym) {
+    const KeySym sym = XStringToKeysym(keysym.toLatin1().constData());
+    if (sym == NoSymbol) return false;
+    const KeyCode code = XKeysymToKeycode(display_, sym);
+    if (code == 0) return false;
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    XFlush(display_);
+    return true;
+}

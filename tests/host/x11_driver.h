@@ -1,5 +1,5 @@
 #pragma once
-// Looks at the X server and sends it real pointer input (XTest), as a user would.
+// Looks at the X server and sends it real pointer and key input (XTest), as a user would.
 
 #include <QPoint>
 #include <QRect>
@@ -31,6 +31,14 @@ class X11Driver {
     void drag(QPoint from, QPoint to, int steps = 10);
     // The window manager's close request (WM_DELETE_WINDOW).
     void requestClose(unsigned long window);
+
+    // Without a window manager nobody hands the window the keyboard: the test does, as a
+    // window manager would on a click. False when the server did not take it.
+    bool focus(unsigned long window);
+    bool hasFocus(unsigned long window) const;
+    // Presses and releases one key, named as X names its keysym ("Down", "Return", "Escape",
+    // "a"); false for a name the server's keymap does not know.
+    bool key(const QString& keysym);
 
   private:
     void pause(int ms = 40);

@@ -1,0 +1,243 @@
+#include "journey.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTest>
+#include <cstdio>
+
+namespace {
+constexpr int kFocusPixels = 150;
+}  // namespace
+
+Journey::Journey() = default;
+
+Journey::~Journey() {
+    host_.stop();
+    service_.stop();
+}
+
+QString Journey::shotPath(const QString& name) {
+    const QDir dir(QStringLiteral(VELMOR_E2E_SHOTS_DIR));
+    dir.mkpath(QStringLiteral("."));
+    return dir.filePath(name + QStringLiteral(".png"));
+}
+
+bool Journey::fail(const QString& why) {
+    // Qt Test cuts long messages: the program's log goes to the test's output in full.
+    failure_ = why;
+    const QByteArray text = (QStringLiteral("--- the program's log ---\n") +
+                             host_.log().join(u'\n') + QStringLiteral("\n--- end ---\n"))
+                                .toUtf8();
+    std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+    return false;
+}
+
+bool Journey::start(const QStringList& extraEnvironment) {
+    if (!x_.ok()) return fail(QStringLiteral("no X display"));
+    if (service_.start() < 0) return fail(QStringLiteral("the content service did not bind"));
+    QStringList env = extraEnvironment;
+    env << QStringLiteral("VELMOR_API_BASE=") + QString::fromStdString(service_.origin())
+        << QStringLiteral("VELMOR_WECHAT_QRCONNECT=") + QString::fromStdString(service_.origin()) +
+               QStringLiteral("/connect/qrconnect");
+    host_.start(HostProcess::hostPath(), {}, {}, {}, env);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < kDeadlineMs) {
+        window_ = x_.windowOf(host_.pid());
+        if (window_ && x_.isViewable(window_) && x_.focus(window_)) break;
+        window_ = 0;
+        if (host_.process().state() == QProcess::NotRunning)
+            return fail(QStringLiteral("the program ended before its window showed"));
+        QTest::qWait(50);
+    }
+    if (!window_) return fail(QStringLiteral("no focused window within the deadline"));
+    return true;
+}
+
+QRect Journey::geometry() const {
+    return x_.geometry(window_);
+}
+
+QImage Journey::grab() const {
+    const QRect g = geometry();
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, g.x(), g.y(), g.width(), g.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+int Journey::focusPixels(const QImage& shot) {
+    constexpr int kMinRun = 12;
+    const QRect logo(24, 24, 50, 48);
+    auto gold = [&](int x, int y) {
+        if (logo.contains(x, y)) return false;
+        const QRgb c = shot.pixel(x, y);
+        return qRed(c) >= 235 && qGreen(c) >= 185 && qGreen(c) <= 215 && qBlue(c) <= 48;
+    };
+    int n = 0;
+    for (int x = 0; x < shot.width(); ++x) {
+        int run = 0;
+        for (int y = kTitleStrip; y <= shot.height(); ++y) {
+            if (y < shot.height() && gold(x, y)) {
+                ++run;
+                continue;
+            }
+            if (run >= kMinRun) n += run;
+            run = 0;
+        }
+    }
+    return n;
+}
+
+void Journey::mark() {
+    logMark_ = int(host_.log().size());
+    requestMark_ = service_.requests().size();
+}
+
+int Journey::findLog(const QString& text, int from) const {
+    const QStringList& lines = const_cast<HostProcess&>(host_).log();
+    for (int i = std::max(0, from); i < lines.size(); ++i) {
+        if (lines[i].contains(text)) return i;
+    }
+    return -1;
+}
+
+std::optional<size_t> Journey::findRequest(const Await& a, size_t from) const {
+    const auto requests = service_.requests();
+    const std::string path = "/api.php" + a.text.toStdString();
+    for (size_t i = from; i < requests.size(); ++i) {
+        const auto& r = requests[i];
+        if (a.text.endsWith(u'*')) {
+            const std::string prefix = a.text.chopped(1).toStdString();
+            if (r.path.rfind(prefix, 0) != 0 && r.path.rfind("/api.php" + prefix, 0) != 0) continue;
+        } else if (r.path != path && r.path != a.text.toStdString()) {
+            continue;
+        }
+        bool all = true;
+        for (const auto& [key, value] : a.fields) {
+            const auto q = r.queryValue(key);
+            const auto f = r.form.find(key);
+            if (!(q && *q == value) && !(f != r.form.end() && f->second == value)) all = false;
+        }
+        if (all) return i;
+    }
+    return std::nullopt;
+}
+
+bool Journey::awaitOne(const Await& a, QString* why) {
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        switch (a.kind) {
+            case Await::Kind::Nothing:
+                return true;
+            case Await::Kind::LogLine:
+                if (const int i = findLog(a.text, logMark_); i >= 0) {
+                    logMark_ = i + 1;
+                    lastMatch_ = host_.log()[i];
+                    return true;
+                }
+                break;
+            case Await::Kind::Request:
+                if (const auto i = findRequest(a, requestMark_)) {
+                    requestMark_ = *i + 1;
+                    lastMatch_ = QString::fromStdString(service_.requests()[*i].target);
+                    return true;
+                }
+                break;
+        }
+        if (host_.process().state() == QProcess::NotRunning) {
+            *why = QStringLiteral("the program ended while awaiting ") + a.text;
+            return false;
+        }
+        if (clock.elapsed() > kDeadlineMs) {
+            *why = QStringLiteral("not seen within the deadline: ") + a.text;
+            return false;
+        }
+        QTest::qWait(20);
+    }
+}
+
+bool Journey::run(const std::vector<Step>& steps) {
+    for (const Step& step : steps) {
+        const QString where = QStringLiteral("step \"%1\": ").arg(step.what);
+        // What the keys cause comes after them; a step without keys awaits what may already
+        // have come since the step before.
+        if (!step.keys.isEmpty()) mark();
+        for (const QString& key : step.keys) {
+            if (!x_.hasFocus(window_) && !x_.focus(window_))
+                return fail(where + QStringLiteral("the window lost the keyboard"));
+            if (!x_.key(key)) return fail(where + QStringLiteral("no such key ") + key);
+        }
+        for (const Await& a : step.awaits) {
+            QString why;
+            if (!awaitOne(a, &why)) return fail(where + why);
+        }
+        if (!step.shot.isEmpty()) {
+            // The awaited line comes before the frame that shows it: the shot is taken once the
+            // focus look is on the screen.
+            QElapsedTimer clock;
+            clock.start();
+            QImage shot = grab();
+            while (step.focusLook && focusPixels(shot) < kFocusPixels &&
+                   clock.elapsed() < kDeadlineMs) {
+                QTest::qWait(50);
+                shot = grab();
+            }
+            shot.save(shotPath(step.shot));
+            lastShot_ = shot;
+            if (step.focusLook && focusPixels(shot) < kFocusPixels)
+                return fail(where + QStringLiteral("no focus look in the shot ") + step.shot);
+        }
+        if (step.check) {
+            if (const QString why = step.check(*this); !why.isEmpty()) return fail(where + why);
+        }
+    }
+    return true;
+}
+
+QString Journey::idInLastMatch() const {
+    static const QRegularExpression id(QStringLiteral("[?&]id=([0-9]+)"));
+    return id.match(lastMatch_).captured(1);
+}
+
+QString Journey::pictureMoves() {
+    // The video fills the window; the strip and the edges may carry the player's own controls.
+    const QRect area = QRect(QPoint(0, 0), geometry().size()).adjusted(40, 60, -40, -60);
+    auto lit = [&](const QImage& shot) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); y += 8)
+            for (int x = area.left(); x <= area.right(); x += 8)
+                if (qGray(shot.pixel(x, y)) > 40) ++n;
+        return n;
+    };
+    auto differing = [&](const QImage& a, const QImage& b) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); y += 4)
+            for (int x = area.left(); x <= area.right(); x += 4)
+                if (a.pixel(x, y) != b.pixel(x, y)) ++n;
+        return n;
+    };
+    const int samples = (area.width() / 8) * (area.height() / 8);
+    QElapsedTimer clock;
+    clock.start();
+    QImage first = grab();
+    while (lit(first) < samples / 4) {
+        if (clock.elapsed() > kDeadlineMs) return QStringLiteral("no picture in the video area");
+        QTest::qWait(50);
+        first = grab();
+    }
+    first.save(shotPath(QStringLiteral("player")));
+    QImage later = grab();
+    while (differing(first, later) < 200) {
+        if (clock.elapsed() > kDeadlineMs) return QStringLiteral("the picture stood still");
+        QTest::qWait(50);
+        later = grab();
+    }
+    later.save(shotPath(QStringLiteral("player-later")));
+    return {};
+}

@@ -1,0 +1,120 @@
+#pragma once
+// A user's journey through the real program: `video` runs as a child process on the test's X
+// server, against a content service the test starts and watches. The journey is a table of
+// steps: keys sent through XTest, then what to await (a line of the program's log, a route it
+// pushed, a request the service received) and a screenshot of the window.
+
+#include "host_process.h"
+#include "service/content_service.h"
+#include "x11_driver.h"
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class Journey;
+
+struct Await {
+    enum class Kind { Nothing, LogLine, Request };
+    Kind kind = Kind::Nothing;
+    // The log line's text, or the request's path (without "/api.php"; a final '*' matches any
+    // rest).
+    QString text;
+    // Query or form fields the request must carry.
+    std::vector<std::pair<std::string, std::string>> fields;
+
+    static Await nothing() { return {}; }
+    static Await log(QString text) { return {Kind::LogLine, std::move(text), {}}; }
+    // The navigator's own line for a route that became the top.
+    static Await route(const QString& name) { return log(QStringLiteral("did push ") + name); }
+    static Await popped(const QString& name) { return log(QStringLiteral("did pop ") + name); }
+    // The program's own line for a reply it received (after the service logged the request).
+    static Await reply(const QString& path) {
+        return log(QStringLiteral("/api.php") + path + QStringLiteral(" -> 200"));
+    }
+    static Await request(QString path,
+                         std::vector<std::pair<std::string, std::string>> fields = {}) {
+        return {Kind::Request, std::move(path), std::move(fields)};
+    }
+};
+
+struct Step {
+    QString what = {};
+    QStringList keys = {};  // X keysym names, sent in order
+    // Awaited in order, each after the keys were sent and after the one before it.
+    std::vector<Await> awaits = {};
+    QString shot = {};  // saved as <shot>.png when given
+    // The shot must show the focus look; pages that give nothing the focus by themselves, the
+    // player and notices over a dimmed page do not.
+    bool focusLook = true;
+    // Runs after the awaits and the shot; returns why it failed, or nothing.
+    std::function<QString(Journey&)> check = {};
+};
+
+class Journey {
+  public:
+    // A generous deadline: the journeys run beside the rest of the suite on a busy machine.
+    static constexpr int kDeadlineMs = 30000;
+
+    Journey();
+    ~Journey();
+
+    // Starts the service and the program, waits for the window and hands it the keyboard.
+    // Use with QVERIFY(journey.start()); the reason of a failure goes to the test's log.
+    bool start(const QStringList& extraEnvironment = {});
+    // Runs the steps in order; false (with the step and the program's log) on the first failure.
+    bool run(const std::vector<Step>& steps);
+
+    service::ContentService& service() { return service_; }
+    HostProcess& host() { return host_; }
+    X11Driver& x() { return x_; }
+    unsigned long window() const { return window_; }
+    QRect geometry() const;
+
+    // The window as it is on the screen now, in window coordinates.
+    QImage grab() const;
+    // Pixels of the focus look's gold (0xFFFFC801, or blended at its edges) below the title
+    // strip, in vertical runs of at least 12 pixels: the gold underlines of chosen tabs and
+    // section titles are thinner and do not count, nor does the home page's logo.
+    static int focusPixels(const QImage& shot);
+    // The last screenshot a step took.
+    const QImage& lastShot() const { return lastShot_; }
+    static QString shotPath(const QString& name);
+
+    // Log lines and requests that arrive from now on are the next step's.
+    void mark();
+    bool awaitOne(const Await& a, QString* why);
+    // The log line or request path that the last await matched.
+    const QString& lastMatch() const { return lastMatch_; }
+    // Index of the first log line at or after from that contains text, or -1.
+    int findLog(const QString& text, int from) const;
+
+    // The id parameter of the route or request that the last await matched.
+    QString idInLastMatch() const;
+    // Two shots of the video area, player.png and player-later.png, differ; else why not.
+    QString pictureMoves();
+
+    QString failure() const { return failure_; }
+
+  private:
+    bool fail(const QString& why);
+    std::optional<size_t> findRequest(const Await& a, size_t from) const;
+
+    service::ContentService service_;
+    HostProcess host_;
+    X11Driver x_;
+    unsigned long window_ = 0;
+    int logMark_ = 0;
+    size_t requestMark_ = 0;
+    QImage lastShot_;
+    QString lastMatch_;
+    QString failure_;
+};
+
+// Height of the window's own title strip; pages start below it.
+inline constexpr int kTitleStrip = 32;

@@ -1,0 +1,87 @@
+// The browsing pages from the home page's buttons: the category page with a filter, the hot
+// list, the star list, an album, and the search keyboard typing its way to a star page.
+
+#include "journey.h"
+
+#include <QTest>
+
+class BrowseJourney : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void categoryHotStarsAlbumsAndSearch() {
+        Journey j;
+        QVERIFY2(j.start(), qPrintable(j.failure()));
+        const QString list = QStringLiteral("/app_tv_v1/Video/video_movie_list");
+        const QString search = QStringLiteral("/app_tv_v1/Video/video_search");
+        // The buttons row under the banners, first button rightmost: albums, stars, hot list,
+        // categories.
+        const std::vector<Step> steps{
+            {"start",
+             {},
+             {Await::route("/"), Await::reply("/app_tv_v1/home/Home"),
+              Await::request("/images/banner/1001.jpg")},
+             "browse-home"},
+            {"the category page",
+             {"Down", "Down", "Left", "Left", "Left", "Return"},
+             {Await::route("all-category"), Await::request(list, {{"page", "1"}}),
+              Await::reply(list)}},
+            // The page gives nothing the focus: the back button, the first card, the card
+            // under the order row, and that row's last entry.
+            {"a filter",
+             {"Down", "Left", "Down", "Right", "Right", "Right", "Right", "Right", "Up", "Left",
+              "Return"},
+             {Await::request(list, {{"order", "3"}}), Await::reply(list)},
+             "category"},
+            {"home from the category page",
+             {"Escape"},
+             {Await::popped("all-category")},
+             "browse-back"},
+            {"the hot list",
+             {"Right", "Return"},
+             {Await::route("/hot"), Await::request("/app_tv_v1/home/list_top"),
+              Await::reply("/app_tv_v1/home/list_top")}},
+            {"a hot card", {"Down"}, {}, "hot"},
+            {"home from the hot list", {"Escape"}, {Await::popped("/hot")}, "browse-back"},
+            {"the star list",
+             {"Right", "Return"},
+             {Await::route("/star-list"), Await::reply("/app_tv_v1/home/star_list")}},
+            {"a star card", {"Down", "Down"}, {}, "star-list"},
+            {"home from the star list", {"Escape"}, {Await::popped("/star-list")}, "browse-back"},
+            {"the album list",
+             {"Right", "Return"},
+             {Await::route("/album-list"), Await::reply(list)}},
+            {"an album",
+             {"Down", "Down", "Return"},
+             {Await::route("/album-show?id="), Await::reply(list),
+              Await::request("/images/poster/*")}},
+            {"an album's title", {"Down", "Down"}, {}, "album"},
+            {"home from the album",
+             {"Escape", "Escape"},
+             {Await::popped("/album-show"), Await::popped("/album-list")},
+             "browse-back"},
+            // Up to the first tab, then the top bar's button above it and its neighbour.
+            {"the search page",
+             {"Up", "Up", "Up", "Left", "Return"},
+             {Await::route("/search"), Await::reply(search)},
+             "search-empty"},
+            // The full keyboard's first keys: its first letter, then the third.
+            {"type two letters",
+             {"Return", "Left", "Left", "Return"},
+             {Await::request(search, {{"search", "ئا"}}),
+              Await::request(search, {{"search", "ئاب"}}), Await::reply(search),
+              Await::request("/images/star/5001.jpg")}},
+            {"the first result", {"Left", "Left", "Left", "Left"}, {}, "search"},
+            {"its star page",
+             {"Return"},
+             {Await::route("/star-show?id=5001"),
+              Await::request("/app_tv_v1/home/star_show", {{"id", "5001"}}),
+              Await::reply("/app_tv_v1/home/star_show"), Await::request("/images/poster/*")}},
+            {"a star's title", {"Down", "Down"}, {}, "star"},
+        };
+        QVERIFY2(j.run(steps), qPrintable(j.failure()));
+    }
+};
+
+QTEST_MAIN(BrowseJourney)
+#include "test_journey_browse.moc"
