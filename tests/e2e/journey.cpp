@@ -9,6 +9,7 @@
 #include <QTest>
 #include <cstdio>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 
 namespace {
 constexpr int kFocusPixels = 150;
@@ -136,10 +137,15 @@ std::optional<size_t> Journey::findRequest(const Await& a, size_t from) const {
             continue;
         }
         bool all = true;
+        // The fields come in the query, a form or a JSON body.
+        const nlohmann::json body = nlohmann::json::parse(r.body, nullptr, false);
         for (const auto& [key, value] : a.fields) {
             const auto q = r.queryValue(key);
             const auto f = r.form.find(key);
-            if (!(q && *q == value) && !(f != r.form.end() && f->second == value)) all = false;
+            const bool inBody = body.is_object() && body.contains(key) && body[key].is_string() &&
+                                body[key].get<std::string>() == value;
+            if (!(q && *q == value) && !(f != r.form.end() && f->second == value) && !inBody)
+                all = false;
         }
         if (all) return i;
     }
