@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QTest>
 #include <cstdio>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
 
 namespace {
 constexpr int kFocusPixels = 150;
@@ -58,11 +60,24 @@ bool Journey::start(const QStringList& extraEnvironment) {
     return true;
 }
 
+bool Journey::ensureWindow() {
+    // Qt makes the window anew when the page first holds a web view (it needs a GL surface then).
+    QElapsedTimer clock;
+    clock.start();
+    while (!x_.isViewable(window_) || (!x_.hasFocus(window_) && !x_.focus(window_))) {
+        if (clock.elapsed() > kDeadlineMs) return false;
+        QTest::qWait(50);
+        if (!x_.isViewable(window_)) window_ = x_.windowOf(host_.pid());
+    }
+    return true;
+}
+
 QRect Journey::geometry() const {
     return x_.geometry(window_);
 }
 
-QImage Journey::grab() const {
+QImage Journey::grab() {
+    ensureWindow();
     const QRect g = geometry();
     return QGuiApplication::primaryScreen()
         ->grabWindow(0, g.x(), g.y(), g.width(), g.height())
@@ -70,12 +85,16 @@ QImage Journey::grab() const {
         .convertToFormat(QImage::Format_RGB32);
 }
 
-int Journey::focusPixels(const QImage& shot) {
+int Journey::focusPixels(const QImage& shot, const QRect& region, QRgb look) {
     constexpr int kMinRun = 12;
     const QRect logo(24, 24, 50, 48);
     auto gold = [&](int x, int y) {
-        if (logo.contains(x, y)) return false;
+        if (logo.contains(x, y) || (!region.isEmpty() && !region.contains(x, y))) return false;
         const QRgb c = shot.pixel(x, y);
+        if (look != 0) {
+            return std::abs(qRed(c) - qRed(look)) <= 8 && std::abs(qGreen(c) - qGreen(look)) <= 8 &&
+                   std::abs(qBlue(c) - qBlue(look)) <= 8;
+        }
         return qRed(c) >= 235 && qGreen(c) >= 185 && qGreen(c) <= 215 && qBlue(c) <= 48;
     };
     int n = 0;
@@ -118,10 +137,15 @@ std::optional<size_t> Journey::findRequest(const Await& a, size_t from) const {
             continue;
         }
         bool all = true;
+        // The fields come in the query, a form or a JSON body.
+        const nlohmann::json body = nlohmann::json::parse(r.body, nullptr, false);
         for (const auto& [key, value] : a.fields) {
             const auto q = r.queryValue(key);
             const auto f = r.form.find(key);
-            if (!(q && *q == value) && !(f != r.form.end() && f->second == value)) all = false;
+            const bool inBody = body.is_object() && body.contains(key) && body[key].is_string() &&
+                                body[key].get<std::string>() == value;
+            if (!(q && *q == value) && !(f != r.form.end() && f->second == value) && !inBody)
+                all = false;
         }
         if (all) return i;
     }
@@ -169,7 +193,7 @@ bool Journey::run(const std::vector<Step>& steps) {
         // have come since the step before.
         if (!step.keys.isEmpty()) mark();
         for (const QString& key : step.keys) {
-            if (!x_.hasFocus(window_) && !x_.focus(window_))
+            if (!ensureWindow())
                 return fail(where + QStringLiteral("the window lost the keyboard"));
             if (!x_.key(key)) return fail(where + QStringLiteral("no such key ") + key);
         }
@@ -183,14 +207,14 @@ bool Journey::run(const std::vector<Step>& steps) {
             QElapsedTimer clock;
             clock.start();
             QImage shot = grab();
-            while (step.focusLook && focusPixels(shot) < kFocusPixels &&
+            while (step.focusLook && focusPixels(shot, step.focusIn, step.look) < kFocusPixels &&
                    clock.elapsed() < kDeadlineMs) {
                 QTest::qWait(50);
                 shot = grab();
             }
             shot.save(shotPath(step.shot));
             lastShot_ = shot;
-            if (step.focusLook && focusPixels(shot) < kFocusPixels)
+            if (step.focusLook && focusPixels(shot, step.focusIn, step.look) < kFocusPixels)
                 return fail(where + QStringLiteral("no focus look in the shot ") + step.shot);
         }
         if (step.check) {

@@ -8,6 +8,7 @@
 #include "service/content_service.h"
 #include "x11_driver.h"
 
+#include <QColor>
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -52,6 +53,10 @@ struct Step {
     // The shot must show the focus look; pages that give nothing the focus by themselves, the
     // player and notices over a dimmed page do not.
     bool focusLook = true;
+    // Where the focus look must be, in window coordinates, when the page has gold of its own.
+    QRect focusIn = {};
+    // A page whose focus look is not gold gives its colour here.
+    QRgb look = 0;
     // Runs after the awaits and the shot; returns why it failed, or nothing.
     std::function<QString(Journey&)> check = {};
 };
@@ -77,11 +82,13 @@ class Journey {
     QRect geometry() const;
 
     // The window as it is on the screen now, in window coordinates.
-    QImage grab() const;
+    QImage grab();
+    // The program's window, found again if it was made anew, with the keyboard.
+    bool ensureWindow();
     // Pixels of the focus look's gold (0xFFFFC801, or blended at its edges) below the title
     // strip, in vertical runs of at least 12 pixels: the gold underlines of chosen tabs and
     // section titles are thinner and do not count, nor does the home page's logo.
-    static int focusPixels(const QImage& shot);
+    static int focusPixels(const QImage& shot, const QRect& region = {}, QRgb look = 0);
     // The last screenshot a step took.
     const QImage& lastShot() const { return lastShot_; }
     static QString shotPath(const QString& name);

@@ -1,4 +1,5 @@
-// Two backs on the home page within its 2 s window end the program, with exit code 0.
+// The user centre and back; then two backs on the home page within its 2 s window end the
+// program, with exit code 0.
 
 #include "journey.h"
 
@@ -12,7 +13,21 @@ class ExitJourney : public QObject {
         Journey j;
         QVERIFY2(j.start(), qPrintable(j.failure()));
         const std::vector<Step> steps{
-            {"home", {}, {Await::route("/")}, "exit-home"},
+            {"home",
+             {},
+             {Await::route("/"), Await::reply("/app_tv_v1/home/Home"),
+              Await::request("/images/banner/1001.jpg")},
+             "exit-home"},
+            // The top bar's user button sits above the first tab. Logged out, the page's login
+            // button takes the focus; this page's focus look is purple.
+            {"the user centre",
+             {"Up", "Return"},
+             {Await::route("/user-center"), Await::reply("/app_tv_v1/user/info")},
+             "user-centre",
+             true,
+             QRect(900, 470, 280, 90),
+             0xFF6115B6},
+            {"home again", {"Escape"}, {Await::popped("/user-center")}, "exit-home-again"},
             // Both presses reach the program together, well inside its window.
             {"back twice", {"Escape", "Escape"}},
         };

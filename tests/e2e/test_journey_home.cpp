@@ -48,6 +48,8 @@ class HomeJourney : public QObject {
              {Await::route("/vlc-player")},
              {},
              false,
+             {},
+             0,
              [](Journey& j) { return j.pictureMoves(); }},
             {"back to the detail page", {"Escape"}, {Await::popped("/vlc-player")}},
             {"back home", {"Escape"}, {Await::popped("/video-detail")}, "home-again"},
