@@ -13,6 +13,71 @@ foreach(_t Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Test nlohmann_json:
   endif()
 endforeach()
 
+# Build time. A fresh build is mostly parsing the same Qt, QCoro and nlohmann headers again for
+# every source, so each target compiles its sources in batches (one translation unit per batch
+# of VELMOR_UNITY_BATCH sources). Sources whose file-local names clash: velmor_unity_layers.
+option(VELMOR_UNITY_BUILD "Compile each target's sources in batches" ON)
+set(VELMOR_UNITY_BATCH 8 CACHE STRING "Sources per batch of a unity build")
+set(CMAKE_UNITY_BUILD ${VELMOR_UNITY_BUILD})
+set(CMAKE_UNITY_BUILD_BATCH_SIZE ${VELMOR_UNITY_BATCH})
+if(VELMOR_UNITY_BUILD)
+  # GCC keeps this warning quiet for types of the main file: a coroutine frame that holds a type
+  # of the source's anonymous namespace. In a unit the source is no longer the main file, so the
+  # warning would fire where a build without units says nothing.
+  add_compile_options($<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wno-subobject-linkage>)
+endif()
+
+# velmor_unity_layers(<target> [LAYER <source>...]...)
+# Sources of one unit share their file-local names (anonymous namespaces, static functions), so
+# two sources that each define a `kTop` or a `print` cannot share one. The sources after the
+# first LAYER form units apart from the rest, those after the second apart again, and so on;
+# the sources of one layer must be free of such clashes among themselves. A new source whose
+# names clash with another's (a "redefinition" error that only the unity build shows) goes into
+# the first layer where it clashes with nothing, or gets other names.
+function(velmor_unity_layers target)
+  if(NOT VELMOR_UNITY_BUILD)
+    return()
+  endif()
+  set(_layer 0)
+  foreach(_arg ${ARGN})
+    if(_arg STREQUAL "LAYER")
+      math(EXPR _layer "${_layer} + 1")
+    else()
+      get_filename_component(_abs ${_arg} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      set("_layer_of_${_abs}" ${_layer})
+    endif()
+  endforeach()
+  get_target_property(_sources ${target} SOURCES)
+  foreach(_src ${_sources})
+    if(NOT _src MATCHES "\\.cpp$")
+      continue()
+    endif()
+    get_filename_component(_abs ${_src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    set(_l 0)
+    if(DEFINED "_layer_of_${_abs}")
+      set(_l ${_layer_of_${_abs}})
+    endif()
+    if(NOT DEFINED _count_${_l})
+      set(_count_${_l} 0)
+    endif()
+    math(EXPR _batch "${_count_${_l}} / ${VELMOR_UNITY_BATCH}")
+    set_source_files_properties(${_src} PROPERTIES UNITY_GROUP "${target}_${_l}_${_batch}")
+    math(EXPR _count_${_l} "${_count_${_l}} + 1")
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
+endfunction()
+
+# lld links the test programs, each carrying the app's static libraries, in a fraction of the
+# time that the default linker takes.
+option(VELMOR_LLD "Link with lld where the compiler can use it" ON)
+if(VELMOR_LLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld VELMOR_HAVE_LLD)
+  if(VELMOR_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
 # Adds every immediate subfolder of the current folder that has a CMakeLists.txt,
 # so a new folder joins the build without editing its parent.
 macro(velmor_add_subdirs)
@@ -117,5 +182,29 @@ function(velmor_precompile_headers)
       continue()
     endif()
     target_precompile_headers(${_t} REUSE_FROM velmor_pch)
+  endforeach()
+endfunction()
+
+# moc on the project's headers only (cmake/moc_own_headers.sh.in): with every include folder it
+# spent more CPU time than the compiler does on some targets.
+option(VELMOR_MOC_OWN_HEADERS "Let moc follow includes into the project's own folders only" ON)
+
+function(velmor_moc_own_headers)
+  if(NOT VELMOR_MOC_OWN_HEADERS OR NOT TARGET Qt6::moc OR CMAKE_HOST_WIN32)
+    return()
+  endif()
+  get_target_property(VELMOR_REAL_MOC Qt6::moc LOCATION)
+  set(_wrapper ${PROJECT_BINARY_DIR}/moc_own_headers.sh)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/moc_own_headers.sh.in ${_wrapper} @ONLY)
+  _velmor_collect_targets(${PROJECT_SOURCE_DIR} _targets)
+  foreach(_t ${_targets})
+    get_target_property(_type ${_t} TYPE)
+    if(_type STREQUAL "INTERFACE_LIBRARY" OR _type STREQUAL "UTILITY")
+      continue()
+    endif()
+    get_target_property(_automoc ${_t} AUTOMOC)
+    if(_automoc)
+      set_target_properties(${_t} PROPERTIES AUTOMOC_EXECUTABLE ${_wrapper})
+    endif()
   endforeach()
 endfunction()
