@@ -166,6 +166,13 @@ bool Journey::awaitOne(const Await& a, QString* why) {
                     return true;
                 }
                 break;
+            case Await::Kind::NewWindow:
+                if (const unsigned long w = x_.windowOf(host_.pid());
+                    w && w != window_ && x_.isViewable(w) && x_.focus(w)) {
+                    window_ = w;
+                    return true;
+                }
+                break;
             case Await::Kind::Request:
                 if (const auto i = findRequest(a, requestMark_)) {
                     requestMark_ = *i + 1;

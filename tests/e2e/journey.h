@@ -21,7 +21,7 @@
 class Journey;
 
 struct Await {
-    enum class Kind { Nothing, LogLine, Request };
+    enum class Kind { Nothing, LogLine, Request, NewWindow };
     Kind kind = Kind::Nothing;
     // The log line's text, or the request's path (without "/api.php"; a final '*' matches any
     // rest).
@@ -38,6 +38,9 @@ struct Await {
     static Await reply(const QString& path) {
         return log(QStringLiteral("/api.php") + path + QStringLiteral(" -> 200"));
     }
+    // Qt makes the program's X window anew when a page first holds a web view: keys sent while
+    // the old one still stands are lost with it, so a step that opens such a page awaits this.
+    static Await newWindow() { return {Kind::NewWindow, QStringLiteral("a new window"), {}}; }
     static Await request(QString path,
                          std::vector<std::pair<std::string, std::string>> fields = {}) {
         return {Kind::Request, std::move(path), std::move(fields)};

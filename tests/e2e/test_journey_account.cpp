@@ -67,7 +67,7 @@ class AccountJourney : public QObject {
             // The WeChat page in its web view: the window is made anew for it before it loads.
             {"the login page",
              {"Return"},
-             {Await::route("/login"), Await::request("/connect/qrconnect")}},
+             {Await::route("/login"), Await::newWindow(), Await::request("/connect/qrconnect")}},
             // The page gives nothing the focus: the first arrow finds the back button. Its focus
             // looks are gold at 60 % over the buttons, and the fields' borders turn from blue.
             {"the back button", {"Right"}, {}, "login", true, kBack},
@@ -84,8 +84,10 @@ class AccountJourney : public QObject {
                  QStringList{"Down", "Down", "Down", "Return"},
              {Await::popped("ShowNumberKeyboard")}},
             {"the number is in", {}, {}, {}, true, kPhoneField, kFieldFocus},
+            // Down meets the code field first (the row's first in tree order); the code
+            // button lies left of it.
             {"ask for the code",
-             {"Down", "Return"},
+             {"Down", "Left", "Return"},
              {Await::request("/app_tv_v1/sms/get_code", {{"phone", "11111111111"}}),
               Await::route("ShowSuccessDialog"), Await::popped("ShowSuccessDialog")}},
             {"the code field", {"Right"}, {}, "login-code", true, kCodeField, kFieldFocus},
