@@ -96,11 +96,11 @@ struct Row {
     // How the page goes while its reply is out, when Back cannot take it (the home page at
     // the stack's root: Back there only warns before the program quits). Its Back is then
     // checked to warn and stay.
-    std::function<void()> close;
+    std::function<void()> close = {};
     // Runs before the retry: a cache that kept the failed answer must let it go first.
-    std::function<void()> beforeRetry;
+    std::function<void()> beforeRetry = {};
     // A closed page's reply changes nothing but this work, kept alive on purpose.
-    std::function<bool()> keptAlive;
+    std::function<bool()> keptAlive = {};
 };
 
 // Captures what the program writes to standard output (its prints) between begin() and end().

@@ -119,7 +119,7 @@ class FaultsDetailTest : public QObject {
                 // The service toggles the like, so its success notice comes every other time: the
                 // answered like with the waiting notice gone is the success here.
                 [a, this] {
-                    return a->replies(kLike) > likesAnswered && faults::App::dialogCount() == 0 ||
+                    return (a->replies(kLike) > likesAnswered && faults::App::dialogCount() == 0) ||
                            successShown();
                 }});
 
