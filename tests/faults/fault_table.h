@@ -231,11 +231,13 @@ struct App : browse::BrowseApp {
         });
     }
     // Back until at most `depth` routes are left; false when a press changed nothing.
+    // Back, as often as pages above remain, with one spare press: the player page now and then
+    // takes its first Back while its failed open is still winding down.
     bool backTo(int depth) {
-        for (int i = 0; i < 6 && this->depth() > depth; ++i) {
+        for (int i = 0, spare = 1; i < 8 && this->depth() > depth; ++i) {
             const int before = this->depth();
             back();
-            if (this->depth() >= before) return false;
+            if (this->depth() >= before && spare-- == 0) return false;
         }
         return this->depth() <= depth;
     }
