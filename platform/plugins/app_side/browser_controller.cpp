@@ -1,10 +1,8 @@
 #include "plugins/app_side/browser_controller.h"
 
-#include <QCoreApplication>
+#include "engine/module_loader.h"
+
 #include <QCoro/QCoroSignal>
-#include <QDir>
-#include <QFileInfo>
-#include <QLibrary>
 #include <QThread>
 #include <cstdio>
 
@@ -28,28 +26,24 @@ bool& moduleLoaded() {
 
 // The module stays loaded for the run: its objects and Qt's plugins of it may outlive any page.
 BrowserEngine* moduleEngine() {
-    static BrowserEngine* engine = nullptr;
+    static BrowserEngine* made = nullptr;
     static bool tried = false;
-    if (tried) return engine;
+    if (tried) return made;
     tried = true;
     const QString path = engineModulePath();
-    if (path.isEmpty() || !QFileInfo(path).isAbsolute() || !QFileInfo::exists(path)) {
+    if (path.isEmpty()) {
         std::fputs("browser: engine module not found\n", stdout);
         return nullptr;
     }
-    // Never unloaded, never deleted; held here, so it stays the run's own and not an orphan.
-    static QLibrary* library = nullptr;
-    library = new QLibrary(path);
-    if (!library->load()) {
+    const QFunctionPointer entry =
+        engine::loadModuleSymbol(path, kVelmorBrowserEngineSymbol, nullptr);
+    if (!entry) {
         std::fputs("browser: engine module could not be loaded\n", stdout);
         return nullptr;
     }
     moduleLoaded() = true;
-    auto entry =
-        reinterpret_cast<VelmorBrowserEngineEntry>(library->resolve(kVelmorBrowserEngineSymbol));
-    if (!entry) return nullptr;
-    engine = entry();
-    return engine;
+    made = reinterpret_cast<VelmorBrowserEngineEntry>(entry)();
+    return made;
 }
 
 }  // namespace
@@ -63,13 +57,7 @@ bool engineModuleLoaded() {
 }
 
 QString engineModulePath() {
-    const QString built = QStringLiteral(VELMOR_BROWSER_ENGINE_FILE);
-    const QString name = QFileInfo(built).fileName();
-    if (!name.isEmpty() && QCoreApplication::instance()) {
-        const QString beside = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(name);
-        if (QFileInfo::exists(beside)) return beside;
-    }
-    return built;
+    return engine::modulePath(QStringLiteral(VELMOR_BROWSER_ENGINE_FILE));
 }
 
 BrowserController::BrowserController(QObject* parent) : QObject(parent) {}

@@ -2,11 +2,9 @@
 
 #include "plugins/media_player/vlc_backend_module.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
+#include "engine/module_loader.h"
+
 #include <QHash>
-#include <QLibrary>
 #include <QPainter>
 #include <QTimer>
 #include <QUrl>
@@ -53,13 +51,7 @@ class UnavailableBackend : public MediaBackend {
 
 // Beside the executable when it is there, else where the build put it.
 QString findModule() {
-    const QString built = QStringLiteral(VELMOR_MEDIA_VLC_FILE);
-    const QString name = QFileInfo(built).fileName();
-    if (!name.isEmpty() && QCoreApplication::instance()) {
-        const QString beside = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(name);
-        if (QFileInfo::exists(beside)) return beside;
-    }
-    return QFileInfo::exists(built) ? built : QString();
+    return engine::modulePath(QStringLiteral(VELMOR_MEDIA_VLC_FILE));
 }
 
 // Loaded once, at the first player, and never unloaded: libVLC's threads and plugins live for
@@ -71,13 +63,13 @@ VelmorMediaVlcEntry moduleEntry() {
             std::fputs("media: libVLC module not found\n", stderr);
             return nullptr;
         }
-        auto* library = new QLibrary(modulePath);  // never unloaded, never deleted
-        if (!library->load()) {
+        QString error;
+        QFunctionPointer entry =
+            engine::loadModuleSymbol(modulePath, kVelmorMediaVlcSymbol, &error);
+        if (!entry)
             std::fprintf(stderr, "media: libVLC module could not be loaded: %s\n",
-                         qPrintable(library->errorString()));
-            return nullptr;
-        }
-        return reinterpret_cast<VelmorMediaVlcEntry>(library->resolve(kVelmorMediaVlcSymbol));
+                         qPrintable(error));
+        return reinterpret_cast<VelmorMediaVlcEntry>(entry);
     }();
     return entry;
 }
