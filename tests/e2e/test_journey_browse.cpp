@@ -64,7 +64,11 @@ class BrowseJourney : public QObject {
             {"the search page",
              {"Up", "Up", "Up", "Left", "Return"},
              {Await::route("/search"), Await::reply(search)},
-             "search-empty"},
+             "search-empty",
+             // The keyboard's first key takes the focus once the page has settled; the keys
+             // below would be lost before.
+             true,
+             QRect(1190, 120, 62, 80)},
             // The full keyboard's first keys: its first letter, then the third.
             {"type two letters",
              {"Return", "Left", "Left", "Return"},
