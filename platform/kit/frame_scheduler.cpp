@@ -1,8 +1,8 @@
 #include "kit/frame_scheduler.h"
 
 #include <QEvent>
-#include <QImage>
 #include <QLayout>
+#include <QPicture>
 #include <QTimer>
 
 namespace kit {
@@ -34,8 +34,11 @@ void FrameScheduler::renderFirstFrame() {
         if (root_) {
             root_->ensurePolished();
             if (root_->layout()) root_->layout()->activate();
-            QImage image(root_->size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-            root_->render(&image);
+            // Every paint of the tree runs, its text shaped and its fonts loaded, into a recording:
+            // a window-sized image would be allocated and filled only to be thrown away, and the
+            // window paints its own buffer once shown.
+            QPicture picture;
+            root_->render(&picture);
         }
         onFrame();
     });

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QWindow>
 
 namespace {
 
@@ -19,6 +20,32 @@ unsigned int ConfigureCustomFrame() {
     return WindowFrameConfigure(VELMOR_FRAME_CUSTOM_FRAME | VELMOR_FRAME_HIDE_ON_STARTUP);
 }
 [[maybe_unused]] const unsigned int customFrameConfigured = ConfigureCustomFrame();
+
+// Reading the icon loads Qt's image format plugins and libjpeg, milliseconds that the first frame
+// need not wait for: it is read once the first window has been exposed and painted, after every
+// event of that turn.
+class IconAfterFirstExpose : public QObject {
+  public:
+    explicit IconAfterFirstExpose(QString path) : path_(std::move(path)) {
+        qApp->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && watched->isWindowType() &&
+            static_cast<QWindow*>(watched)->isExposed()) {
+            qApp->removeEventFilter(this);
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::LowEventPriority);
+        }
+        return false;
+    }
+    void customEvent(QEvent*) override {
+        QApplication::setWindowIcon(QIcon(path_));
+    }
+
+  private:
+    QString path_;
+};
 
 }  // namespace
 
@@ -30,8 +57,8 @@ int main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setWindowIcon(QIcon(QApplication::applicationDirPath() +
-                                      QStringLiteral("/data/assets/images/app_icon.png")));
+    IconAfterFirstExpose icon(QApplication::applicationDirPath() +
+                              QStringLiteral("/data/assets/images/app_icon.png"));
 
     engine::EngineProject project("data");
     project.SetEntryPointArguments(std::move(arguments));
