@@ -288,6 +288,33 @@ class HomePageTest : public QObject {
         QCOMPARE(page()->inlineBar()->buttons().size(), 6);
     }
 
+    // The floating bar's own pixels (grabbed alone, so the list beneath does not count): black
+    // at the top, fading to clear where its box ends; the margin under the box stays clear.
+    void theFloatingBarFadesFromBlackOverItsBox() {
+        QVERIFY(openHome());
+        page()->list()->jumpTo(ui::h(600));
+        QTRY_VERIFY(page()->floatingBar()->isVisible());
+        home_fixture::settle();
+        const QImage bar = page()->floatingBar()->grab().toImage();
+        QCOMPARE(bar.size(), page()->floatingBar()->size());
+        const int box = int(std::lround(ui::w(100))) + 30;
+        QVERIFY(box < bar.height());
+        const int x = int(ui::w(10));  // inside the left padding, clear of every tab
+        struct Row {
+            int y;
+            int alpha;
+            int tolerance;
+        };
+        for (const Row& row : {Row{0, 255, 4}, Row{box / 2, 128, 8}, Row{box - 1, 0, 6}}) {
+            const QColor c = bar.pixelColor(x, row.y);
+            QVERIFY2(std::abs(c.alpha() - row.alpha) <= row.tolerance,
+                     qPrintable(QString("alpha %1 at row %2").arg(c.alpha()).arg(row.y)));
+            if (c.alpha() > 0) QCOMPARE(c.rgb() & 0xFFFFFF, 0u);
+        }
+        for (int y = box; y < bar.height(); ++y)
+            QVERIFY2(bar.pixelColor(x, y).alpha() == 0, qPrintable(QString("row %1").arg(y)));
+    }
+
     void enterOnACardOpensItsDetail() {
         QVERIFY(openHome());
         auto* grid = findIn<Recommand4Grid>(page()->rowContent(5));

@@ -186,10 +186,13 @@ void HomeTabBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     if (!isListItem_) {
-        QLinearGradient g(0, 0, 0, height());
+        // The fade belongs to the bar's box: it is clear where the box ends, and the margin
+        // under it stays unpainted.
+        const QRectF box(0, 0, width(), height() - ui::w(kBottomMargin));
+        QLinearGradient g(box.topLeft(), box.bottomLeft());
         g.setColorAt(0, QColor(0xFF000000));
         g.setColorAt(1, QColor(0, 0, 0, 0));
-        p.fillRect(rect(), g);
+        p.fillRect(box, g);
     }
     const QString current = controller_->currentType();
     for (HomeTabButton* b : buttons_) {
