@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
-#include <QList>
 
 namespace engine {
 
@@ -22,15 +21,17 @@ QFunctionPointer loadModuleSymbol(const QString& path, const char* symbol, QStri
         if (error) *error = QStringLiteral("not found");
         return nullptr;
     }
-    // Never unloaded, never deleted; held here, so a leak check sees them as the run's own.
-    static QList<QLibrary*> kept;
-    auto* library = kept.emplace_back(new QLibrary(path));
-    if (!library->load()) {
-        if (error) *error = library->errorString();
+    // The handle only loads: a library stays loaded when its QLibrary goes, and the hint keeps
+    // it mapped even through Qt's own unloading of its libraries at exit, while the module's
+    // threads and static objects may still be in use.
+    QLibrary library(path);
+    library.setLoadHints(QLibrary::PreventUnloadHint);
+    if (!library.load()) {
+        if (error) *error = library.errorString();
         return nullptr;
     }
-    QFunctionPointer resolved = library->resolve(symbol);
-    if (!resolved && error) *error = library->errorString();
+    QFunctionPointer resolved = library.resolve(symbol);
+    if (!resolved && error) *error = library.errorString();
     return resolved;
 }
 

@@ -7,3 +7,6 @@
 # suppression files cannot name a new-delete-type-mismatch, so the check is off for the one test
 # that loads the browser engine.
 set(VELMOR_SANITIZER_ENV_test_login_browser "ASAN_OPTIONS=string_append::new_delete_type_mismatch=0")
+# The real program opens the login page in the same browser engine and exits with the page open:
+# the same report, in the child process, which inherits the test's options.
+set(VELMOR_SANITIZER_ENV_test_host_login "ASAN_OPTIONS=string_append::new_delete_type_mismatch=0")
