@@ -139,10 +139,36 @@ Page* page() {
     return nullptr;
 }
 
+// Every reply the shared manager makes, as soon as it exists: the manager tells of a reply only
+// once it has finished. The reply is still being built when it is added, so it is looked at from
+// the event queue; that runs before any news of it from the network thread can arrive.
+class ReplyWatch : public QObject {
+  public:
+    std::function<void(QNetworkReply*)> made;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ChildAdded) {
+            QPointer<QObject> child = static_cast<QChildEvent*>(event)->child();
+            QMetaObject::invokeMethod(
+                this,
+                [this, child] {
+                    if (auto* reply = qobject_cast<QNetworkReply*>(child.data())) made(reply);
+                },
+                Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 struct App : browse::BrowseApp {
     QObject context;
+    ReplyWatch watch;
     std::map<QString, int> answered;  // replies that reached the client, by path
-    std::map<QString, int> answeredAtFresh;
+    // Requests the client knows have gone out, by path. Its time-out runs from that moment, a
+    // notice from the network thread that a busy machine can hold back until advance() is under
+    // way, when the clock has already moved on: the clock must wait for it.
+    std::map<QString, int> wentOut;
 
     // The program's route table, with blank pages for the routes in `blank`.
     explicit App(const QStringList& blank) {
@@ -165,6 +191,11 @@ struct App : browse::BrowseApp {
         settle();
         QObject::connect(&kit::networkManager(), &QNetworkAccessManager::finished, &context,
                          [this](QNetworkReply* r) { ++answered[r->url().path()]; });
+        watch.made = [this](QNetworkReply* r) {
+            QObject::connect(r, &QNetworkReply::requestSent, &context,
+                             [this, r] { ++wentOut[r->url().path()]; });
+        };
+        kit::networkManager().installEventFilter(&watch);
     }
 
     // Logged in as the service's own login does it, so a token an earlier logout revoked
@@ -215,21 +246,28 @@ struct App : browse::BrowseApp {
     }
     void back() { key(Qt::Key_Escape); }
 
-    // A fresh home page whose own requests have all been answered, so what follows is the row's.
-    void fresh() {
-        BrowseApp::fresh();
-        answeredAtFresh = answered;
+    // No request of the client still waits for its reply. Read on the client's side: the
+    // service's log can lag behind what the client sent, and a reply to a request logged before
+    // the log was cleared can come after it.
+    static bool idle() {
+        for (QNetworkReply* r :
+             kit::networkManager().findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly))
+            if (!r->isFinished() && r->url().path().startsWith(QLatin1String("/api.php/")))
+                return false;
+        return true;
     }
-    bool quiet() {
-        return browse::waitFor([this] {
-            std::map<QString, int> sent;
-            for (const auto& r : svc->requests())
-                if (r.path.rfind("/api.php/", 0) == 0) ++sent[fixture::q(r.path)];
-            for (const auto& [path, n] : sent)
-                if (answered[path] - answeredAtFresh[path] < n) return false;
-            return true;
-        });
+    // A fresh home page; what the pages before it asked has all been answered before the log is
+    // cleared, so what the log and the counts show next is the row's.
+    bool fresh() {
+        reset();
+        svc->clearOverrides();
+        // No settle after the wait: it could send the next request before the log is cleared.
+        const bool settled = QTest::qWaitFor(idle, 8000);
+        svc->clearRequests();
+        return settled;
     }
+    // Every request sent so far has been answered.
+    bool quiet() { return browse::waitFor(idle); }
     // Back until at most `depth` routes are left; false when a press changed nothing.
     // Back, as often as pages above remain, with one spare press: the player page now and then
     // takes its first Back while its failed open is still winding down.
@@ -268,7 +306,7 @@ struct App : browse::BrowseApp {
     void run(const Row& row, Fault fault) {
         const QByteArray where =
             (row.name + QStringLiteral(" / ") + QString::fromLatin1(nameOf(fault))).toUtf8();
-        fresh();
+        QVERIFY2(fresh(), where + ": the previous case's requests were still out");
         row.open();
         settle();
         const QStringList stackBefore = names();
@@ -276,6 +314,7 @@ struct App : browse::BrowseApp {
         const QString stateBefore = row.state();
         const size_t sentBefore = logged(row.path);
         const int repliesBefore = replies(row.path);
+        const int wentOutBefore = wentOut[bare(row.path)];
         install(fault, row);
 
         Prints prints;
@@ -284,7 +323,10 @@ struct App : browse::BrowseApp {
         bool sent = browse::waitFor([&] { return logged(row.path) > sentBefore; });
         bool lateWaited = true;
         bool closed = true;
+        bool noticed = true;
         if (sent && fault == Fault::Late) {
+            if (!row.noTimeout)
+                noticed = browse::waitFor([&] { return wentOut[bare(row.path)] > wentOutBefore; });
             advance(BaseProvider::kTimeoutMs + 1);
             if (row.noTimeout) {
                 // Still waiting: nothing failed; the reply lands when the service lets it go.
@@ -307,6 +349,7 @@ struct App : browse::BrowseApp {
         for (int i = 0; i < 3; ++i) frame();
         const QString printed = prints.end();
         QVERIFY2(sent, where + ": the request was not sent");
+        QVERIFY2(noticed, where + ": the client never saw its request go out");
         QVERIFY2(landed, where + ": no reply reached the client");
         QVERIFY2(lateWaited, where + ": a late reply without time-out failed early");
         QVERIFY2(closed, where + ": Back did not close the page");
@@ -371,7 +414,7 @@ struct App : browse::BrowseApp {
         } else if (names() != stackBefore || row.reopenToRetry) {
             if (names() == stackBefore)
                 QVERIFY2(backTo(depthBefore - 1), where + ": Back did not close the page");
-            fresh();
+            QVERIFY2(fresh(), where + ": the previous case's requests were still out");
             row.open();
             settle();
         }

@@ -111,7 +111,12 @@ class FaultsHomeTest : public QObject {
         feed.noTimeout = true;
         // The feed cache keeps every 200 reply, an unreadable one or `code` 2 as well, for 300 s:
         // only then does the next choice of the tab ask again.
-        feed.beforeRetry = [a] { a->advance(300'001); };
+        // The page that replaced a closed one starts its own tab list and first feed, which would
+        // choose the first tab again over the retry's: they must be done first.
+        feed.beforeRetry = [a, quiet] {
+            a->advance(300'001);
+            quiet();
+        };
         feed.open = [a, quiet] {
             a->advance(300'001);
             quiet();
