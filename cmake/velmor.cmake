@@ -212,3 +212,39 @@ function(velmor_moc_own_headers)
     endif()
   endforeach()
 endfunction()
+
+# velmor_unity_check(): the build fails where sources of one unit would share their file-local
+# names (cmake/unity_names.py says which), so that a unit never changes silently what a source's
+# names resolve to. Called once everything is declared; a no-op without unity batches.
+function(velmor_unity_check)
+  if(NOT VELMOR_UNITY_BUILD)
+    return()
+  endif()
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  _velmor_collect_targets(${PROJECT_SOURCE_DIR} _targets)
+  set(_dirs)
+  set(_sources)
+  foreach(_t ${_targets})
+    get_target_property(_unity ${_t} UNITY_BUILD)
+    if(NOT _unity)
+      continue()
+    endif()
+    get_target_property(_bin ${_t} BINARY_DIR)
+    get_target_property(_src_dir ${_t} SOURCE_DIR)
+    list(APPEND _dirs ${_bin}/CMakeFiles/${_t}.dir/Unity)
+    get_target_property(_srcs ${_t} SOURCES)
+    foreach(_s ${_srcs})
+      if(_s MATCHES "\\.cpp$")
+        get_filename_component(_abs ${_s} ABSOLUTE BASE_DIR ${_src_dir})
+        list(APPEND _sources ${_abs})
+      endif()
+    endforeach()
+  endforeach()
+  set(_stamp ${PROJECT_BINARY_DIR}/unity_names.stamp)
+  add_custom_command(OUTPUT ${_stamp}
+    COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/cmake/unity_names.py ${_stamp} ${_dirs}
+    DEPENDS ${PROJECT_SOURCE_DIR}/cmake/unity_names.py ${_sources}
+    COMMENT "Checking that the sources of each unity unit keep their file-local names apart"
+    VERBATIM)
+  add_custom_target(velmor_unity_names ALL DEPENDS ${_stamp})
+endfunction()
