@@ -16,11 +16,11 @@ endforeach()
 # Build time. A fresh build is mostly parsing the same Qt, QCoro and nlohmann headers again for
 # every source, so each target compiles its sources in batches (one translation unit per batch
 # of VELMOR_UNITY_BATCH sources). Sources whose file-local names clash: velmor_unity_layers.
-# Off by default: batched, a source sees its neighbours' file-local helpers, and a program built
-# so behaved differently from the same sources built one by one (a journey through the search
-# page failed every time, and passed every time without batches); until each source's local
-# names are its own, the batches stay an experiment.
-option(VELMOR_UNITY_BUILD "Compile each target's sources in batches" OFF)
+# Batched, a source could see its neighbours' file-local names, and an overload or a
+# using-directive of one would then silently change what a later one calls: velmor_unity_check
+# fails the build where sources of one unit share such a name. -DVELMOR_UNITY_BUILD=OFF builds
+# the sources one by one.
+option(VELMOR_UNITY_BUILD "Compile each target's sources in batches" ON)
 set(VELMOR_UNITY_BATCH 8 CACHE STRING "Sources per batch of a unity build")
 set(CMAKE_UNITY_BUILD ${VELMOR_UNITY_BUILD})
 set(CMAKE_UNITY_BUILD_BATCH_SIZE ${VELMOR_UNITY_BATCH})
