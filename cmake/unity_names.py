@@ -13,12 +13,10 @@ The same name twice with the same signature would be a compile error anyway; it 
 with a better hint. Give the names their own identity (rename them, or move what two sources
 share into a header), or put one source into another layer: velmor_unity_layers.
 
-usage: unity_names.py <stamp file> <Unity folder or unit.cxx>...
+usage: unity_names.py <stamp file> <unit.cxx>...
 """
 
 import collections
-import glob
-import os
 import re
 import sys
 
@@ -168,9 +166,7 @@ def scan(path):
 
 
 def main():
-    stamp, units = sys.argv[1], []
-    for arg in sys.argv[2:]:
-        units += sorted(glob.glob(os.path.join(arg, "unity_*.cxx"))) if os.path.isdir(arg) else [arg]
+    stamp, units = sys.argv[1], sys.argv[2:]
     problems = []
     for unit in units:
         sources = re.findall(r'#include "([^"]+)"', open(unit, encoding="utf-8").read())
