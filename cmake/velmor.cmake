@@ -16,11 +16,11 @@ endforeach()
 # Build time. A fresh build is mostly parsing the same Qt, QCoro and nlohmann headers again for
 # every source, so each target compiles its sources in batches (one translation unit per batch
 # of VELMOR_UNITY_BATCH sources). Sources whose file-local names clash: velmor_unity_layers.
-# Off by default: batched, a source sees its neighbours' file-local helpers, and a program built
-# so behaved differently from the same sources built one by one (a journey through the search
-# page failed every time, and passed every time without batches); until each source's local
-# names are its own, the batches stay an experiment.
-option(VELMOR_UNITY_BUILD "Compile each target's sources in batches" OFF)
+# Batched, a source could see its neighbours' file-local names, and an overload or a
+# using-directive of one would then silently change what a later one calls: velmor_unity_check
+# fails the build where sources of one unit share such a name. -DVELMOR_UNITY_BUILD=OFF builds
+# the sources one by one.
+option(VELMOR_UNITY_BUILD "Compile each target's sources in batches" ON)
 set(VELMOR_UNITY_BATCH 8 CACHE STRING "Sources per batch of a unity build")
 set(CMAKE_UNITY_BUILD ${VELMOR_UNITY_BUILD})
 set(CMAKE_UNITY_BUILD_BATCH_SIZE ${VELMOR_UNITY_BATCH})
@@ -211,4 +211,61 @@ function(velmor_moc_own_headers)
       set_target_properties(${_t} PROPERTIES AUTOMOC_EXECUTABLE ${_wrapper})
     endif()
   endforeach()
+endfunction()
+
+# velmor_unity_check(): the build fails where sources of one unit would share their file-local
+# names (cmake/unity_names.py says which), so that a unit never changes silently what a source's
+# names resolve to. Called once everything is declared; a no-op without unity batches.
+function(velmor_unity_check)
+  if(NOT VELMOR_UNITY_BUILD)
+    return()
+  endif()
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  _velmor_collect_targets(${PROJECT_SOURCE_DIR} _targets)
+  set(_units)
+  set(_sources)
+  foreach(_t ${_targets})
+    get_target_property(_unity ${_t} UNITY_BUILD)
+    if(NOT _unity)
+      continue()
+    endif()
+    get_target_property(_bin ${_t} BINARY_DIR)
+    get_target_property(_src_dir ${_t} SOURCE_DIR)
+    get_target_property(_mode ${_t} UNITY_BUILD_MODE)
+    get_target_property(_batch ${_t} UNITY_BUILD_BATCH_SIZE)
+    get_target_property(_srcs ${_t} SOURCES)
+    set(_unity_dir ${_bin}/CMakeFiles/${_t}.dir/Unity)
+    # The units this configuration compiles, by CMake's names for them: a folder can still hold
+    # those of an earlier batch size.
+    set(_count 0)
+    foreach(_s ${_srcs})
+      if(NOT _s MATCHES "\\.cpp$")
+        continue()
+      endif()
+      get_filename_component(_abs ${_s} ABSOLUTE BASE_DIR ${_src_dir})
+      list(APPEND _sources ${_abs})
+      if(_mode STREQUAL "GROUP")
+        get_source_file_property(_group ${_s} TARGET_DIRECTORY ${_t} UNITY_GROUP)
+        if(_group)
+          list(APPEND _units ${_unity_dir}/unity_${_group}_cxx.cxx)
+        endif()
+      else()
+        if(_batch EQUAL 0 AND _count EQUAL 0)
+          list(APPEND _units ${_unity_dir}/unity_0_cxx.cxx)
+        elseif(_batch GREATER 0)
+          math(EXPR _unit "${_count} / ${_batch}")
+          list(APPEND _units ${_unity_dir}/unity_${_unit}_cxx.cxx)
+        endif()
+        math(EXPR _count "${_count} + 1")
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES _units)
+  set(_stamp ${PROJECT_BINARY_DIR}/unity_names.stamp)
+  add_custom_command(OUTPUT ${_stamp}
+    COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/cmake/unity_names.py ${_stamp} ${_units}
+    DEPENDS ${PROJECT_SOURCE_DIR}/cmake/unity_names.py ${_sources}
+    COMMENT "Checking that the sources of each unity unit keep their file-local names apart"
+    VERBATIM)
+  add_custom_target(velmor_unity_names ALL DEPENDS ${_stamp})
 endfunction()

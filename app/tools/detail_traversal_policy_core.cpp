@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-using namespace traversal;
-
 namespace detail_traversal {
+
+// Inside the namespace: at file scope it would reach the sources after this one in a unity unit.
+using namespace traversal;
 
 namespace {
 

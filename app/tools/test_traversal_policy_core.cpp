@@ -2,9 +2,10 @@
 
 #include "tools/detail_traversal_policy_core.h"
 
-using namespace traversal;
-
 namespace test_traversal {
+
+// Inside the namespace: at file scope it would reach the sources after this one in a unity unit.
+using namespace traversal;
 
 Outcome _focusAndEnsureVisible(const Node& target, Direction direction) {
     Outcome out;

@@ -13,10 +13,6 @@ using ui::w;
 
 namespace views {
 
-namespace {
-double lineHeight(double size) { return QFontMetricsF(uiFont(size)).height(); }
-}  // namespace
-
 GridCard::GridCard(CommonItemVideo item, GridCardSpec layout, QWidget* parent)
     : CardBase(nullptr, parent), item_(std::move(item)), layout_(layout) {
     setOverlays({false, true, false});
@@ -30,7 +26,7 @@ void GridCard::paintCard(QPainter& p) {
     const double boxW = layout_.box.width() > 0 ? std::min(w(layout_.box.width()), cellW - w(12)) : cellW - w(12);
     const double boxH = w(layout_.box.height());
     const double blockW = boxW + w(12), blockH = boxH + w(12);
-    const double titleH = lineHeight(layout_.titleSize);
+    const double titleH = uiLineHeight(layout_.titleSize);
     const double total = blockH + w(layout_.gap) + titleH;
     const double top = std::max(0.0, (height() - total) / 2);
     const QRectF block((cellW - blockW) / 2, top, blockW, blockH);
@@ -72,7 +68,7 @@ void CardGrid::addCard(CardBase* card) {
 
 double CardGrid::headerHeight() const {
     if (!layout_.header) return 0;
-    return w(layout_.headerTop) + lineHeight(34) + w(layout_.barAbove) + w(12) + w(layout_.barBelow);
+    return w(layout_.headerTop) + uiLineHeight(34) + w(layout_.barAbove) + w(12) + w(layout_.barBelow);
 }
 
 QRectF CardGrid::cellRect(int index) const {
@@ -104,7 +100,7 @@ void CardGrid::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const double right = w(1920) - w(layout_.headerPadRight);
     double y = w(layout_.topMargin) + w(layout_.headerTop);
-    const double th = lineHeight(34);
+    const double th = uiLineHeight(34);
     drawLine(p, QRectF(0, y, right, th), title_, 34, Qt::AlignRight | Qt::AlignVCenter, false);
     y += th + w(layout_.barAbove);
     drawBar(p, QRectF(right - w(layout_.barWidth), y, w(layout_.barWidth), w(12)), w(6));

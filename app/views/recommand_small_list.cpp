@@ -14,8 +14,6 @@ using ui::w;
 
 namespace {
 
-double lineHeight(double designSize) { return QFontMetricsF(views::uiFont(designSize)).height(); }
-
 // The picture block shared by the title cards: frame, picture, badge and describe strip.
 struct PictureSpec {
     QSizeF box;          // picture box inside the frame
@@ -28,7 +26,7 @@ struct PictureSpec {
 void paintTitleCard(QPainter& p, CardBase& card, const CommonItemVideo& item, double cardWidth,
                     double cardHeight, const PictureSpec& layout) {
     const double blockW = layout.box.width() + 12, blockH = layout.box.height() + 12;
-    const double titleH = lineHeight(28);
+    const double titleH = views::uiLineHeight(28);
     const double total = w(blockH) + w(20) + titleH;
     const double top = (w(cardHeight) - total) / 2;
     const QRectF block(0, top, w(blockW), w(blockH));
@@ -95,7 +93,7 @@ RecommandSmallIconListItem::RecommandSmallIconListItem(HomeRecommendStar item, u
 }
 
 void RecommandSmallIconListItem::paintCard(QPainter& p) {
-    const double nameH = lineHeight(28);
+    const double nameH = views::uiLineHeight(28);
     const double total = w(220) + w(10) + nameH;
     const double top = (w(310) - total) / 2;
     const QRectF avatar(w(15), top, w(220), w(220));
@@ -150,7 +148,7 @@ void SmallRowBase::setCards(int count, std::function<QWidget*(int)> build) {
 
 double SmallRowBase::headingHeight() const {
     if (!headingShown_) return 0;
-    return (layout_.spacer ? w(10) : 0) + lineHeight(34) + w(10) + w(12) + w(layout_.underlineBottom);
+    return (layout_.spacer ? w(10) : 0) + views::uiLineHeight(34) + w(10) + w(12) + w(layout_.underlineBottom);
 }
 
 void SmallRowBase::getChildern() {
@@ -176,7 +174,7 @@ void SmallRowBase::paintEvent(QPaintEvent*) {
     const double right = headingRect_.right();
     const double cx = right - colW / 2;
     double y = headingRect_.top() + (layout_.spacer ? w(10) : 0);
-    const double th = lineHeight(34);
+    const double th = views::uiLineHeight(34);
     drawLine(p, QRectF(cx - colW / 2, y, colW, th), heading_, 34, Qt::AlignCenter, false);
     y += th + w(10);
     drawBar(p, QRectF(cx - w(underline_) / 2, y, w(underline_), w(12)), w(6));

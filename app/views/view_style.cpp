@@ -17,6 +17,8 @@ QFont uiFont(double designSize) {
     return font;
 }
 
+double uiLineHeight(double designSize) { return QFontMetricsF(uiFont(designSize)).height(); }
+
 void drawLine(QPainter& p, const QRectF& box, const QString& text, double designSize,
               Qt::Alignment align, bool elide, Qt::LayoutDirection direction) {
     p.save();

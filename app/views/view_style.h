@@ -15,6 +15,8 @@ inline constexpr QRgb kMoreFill = 0x42000000;
 
 // The interface face at a design font size.
 QFont uiFont(double designSize);
+// The height of one line in that face.
+double uiLineHeight(double designSize);
 
 // One line of plain text (never rich text) in white, laid out right to left.
 // elide: cut with an ellipsis; otherwise clipped at the box's edge.

@@ -210,13 +210,15 @@ class HomePageTest : public QObject {
         QCOMPARE(primaryTag(), std::optional<QString>("home-title-button"));
         QCOMPARE(static_cast<MyFocusNode*>(primary())->index, QString("recommend"));
         QVERIFY(controller()->tabFocused()["recommend"]);
-        key(Qt::Key_Down);
+        // These keys scroll the list: each waits for the last scroll's end, or a slow machine
+        // would still have the floating bar nearest.
+        keyAndRest(Qt::Key_Down);
         QCOMPARE(primaryTag(), std::optional<QString>("scroll-image"));
-        key(Qt::Key_Down);
+        keyAndRest(Qt::Key_Down);
         QVERIFY(inside(primary()->host(), page()->rowContent(4)));
-        key(Qt::Key_Up);
+        keyAndRest(Qt::Key_Up);
         QCOMPARE(primaryTag(), std::optional<QString>("scroll-image"));
-        key(Qt::Key_Up);
+        keyAndRest(Qt::Key_Up);
         QCOMPARE(static_cast<MyFocusNode*>(primary())->index, QString("recommend"));
         key(Qt::Key_Up);
         QVERIFY(inside(primary()->host(), page()->appBar()));
