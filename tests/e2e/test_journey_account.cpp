@@ -188,8 +188,8 @@ class AccountJourney : public QObject {
                             : QStringLiteral("the service holds no favourite ") + visited;
              }},
             {"home again", {"Escape"}, {Await::popped("/video-detail")}},
-            // Logged in, the page gives the membership button the focus once it knows.
             {"the first tab again", {"Up"}, {}, {}, true, kFirstTab},
+            // Logged in, the page gives the membership button the focus once it knows.
             {"the user centre again",
              {"Up", "Return"},
              {Await::route("/user-center"), Await::log(info + " -> 200 {\"code\":1")},
