@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
+#include <QUrl>
 #include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -31,9 +32,14 @@ QString Journey::shotPath(const QString& name) {
 bool Journey::fail(const QString& why) {
     // Qt Test cuts long messages: the program's log goes to the test's output in full.
     failure_ = why;
-    const QByteArray text = (QStringLiteral("--- the program's log ---\n") +
-                             host_.log().join(u'\n') + QStringLiteral("\n--- end ---\n"))
-                                .toUtf8();
+    QString requests;
+    for (const auto& r : service_.requests())
+        requests += QUrl::fromPercentEncoding(QByteArray::fromStdString(r.target)) + u'\n';
+    const QByteArray text =
+        (QStringLiteral("--- the program's log ---\n") + host_.log().join(u'\n') +
+         QStringLiteral("\n--- the service's requests ---\n") + requests +
+         QStringLiteral("--- end ---\n"))
+            .toUtf8();
     std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
     return false;
 }
@@ -146,6 +152,7 @@ bool Journey::isDrawn(const QImage& shot, const QRect& region, QRgb ground) {
 void Journey::mark() {
     logMark_ = int(host_.log().size());
     requestMark_ = service_.requests().size();
+    matchedRequests_.clear();
 }
 
 int Journey::findLog(const QString& text, int from) const {
@@ -160,6 +167,7 @@ std::optional<size_t> Journey::findRequest(const Await& a, size_t from) const {
     const auto requests = service_.requests();
     const std::string path = "/api.php" + a.text.toStdString();
     for (size_t i = from; i < requests.size(); ++i) {
+        if (matchedRequests_.count(i)) continue;
         const auto& r = requests[i];
         if (a.text.endsWith(u'*')) {
             const std::string prefix = a.text.chopped(1).toStdString();
@@ -208,8 +216,11 @@ bool Journey::awaitOne(const Await& a, QString* why) {
                 if (isDrawn(grab(), a.region, a.ground)) return true;
                 break;
             case Await::Kind::Request:
+                // The service serves requests side by side, so its log need not keep the
+                // order in which the program sent them: a step's requests match in any order,
+                // each once.
                 if (const auto i = findRequest(a, requestMark_)) {
-                    requestMark_ = *i + 1;
+                    matchedRequests_.insert(*i);
                     lastMatch_ = QString::fromStdString(service_.requests()[*i].target);
                     return true;
                 }

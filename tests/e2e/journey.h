@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -69,7 +70,8 @@ struct Await {
 struct Step {
     QString what = {};
     QStringList keys = {};  // X keysym names, sent in order
-    // Awaited in order, each after the keys were sent and after the one before it.
+    // Awaited in order, each after the keys were sent; a log line also after the line before
+    // it, a request in any order (the service serves requests side by side).
     std::vector<Await> awaits = {};
     QString shot = {};  // saved as <shot>.png when given
     // The shot must show the focus look; pages that give nothing the focus by themselves, the
@@ -144,6 +146,7 @@ class Journey {
     unsigned long window_ = 0;
     int logMark_ = 0;
     size_t requestMark_ = 0;
+    std::set<size_t> matchedRequests_;  // since the mark
     QImage lastShot_;
     QString lastMatch_;
     QString failure_;
