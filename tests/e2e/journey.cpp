@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
+#include <QUrl>
 #include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -31,9 +32,14 @@ QString Journey::shotPath(const QString& name) {
 bool Journey::fail(const QString& why) {
     // Qt Test cuts long messages: the program's log goes to the test's output in full.
     failure_ = why;
-    const QByteArray text = (QStringLiteral("--- the program's log ---\n") +
-                             host_.log().join(u'\n') + QStringLiteral("\n--- end ---\n"))
-                                .toUtf8();
+    QString requests;
+    for (const auto& r : service_.requests())
+        requests += QUrl::fromPercentEncoding(QByteArray::fromStdString(r.target)) + u'\n';
+    const QByteArray text =
+        (QStringLiteral("--- the program's log ---\n") + host_.log().join(u'\n') +
+         QStringLiteral("\n--- the service's requests ---\n") + requests +
+         QStringLiteral("--- end ---\n"))
+            .toUtf8();
     std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
     return false;
 }
@@ -112,9 +118,41 @@ int Journey::focusPixels(const QImage& shot, const QRect& region, QRgb look) {
     return n;
 }
 
+bool Journey::isDrawn(const QImage& shot, const QRect& region, QRgb ground) {
+    auto near = [ground](QRgb c, int tolerance) {
+        return std::abs(qRed(c) - qRed(ground)) <= tolerance &&
+               std::abs(qGreen(c) - qGreen(ground)) <= tolerance &&
+               std::abs(qBlue(c) - qBlue(ground)) <= tolerance;
+    };
+    const QRect inside = region.intersected(shot.rect());
+    if (inside.isEmpty()) return false;
+    int drawn = 0, samples = 0;
+    for (int y = inside.top(); y <= inside.bottom(); y += 4) {
+        for (int x = inside.left(); x <= inside.right(); x += 4, ++samples)
+            if (!near(shot.pixel(x, y), 16)) ++drawn;
+    }
+    const QRect ring = region.adjusted(-6, -6, 6, 6);
+    int onGround = 0, ringSamples = 0;
+    auto probe = [&](int x, int y) {
+        if (!shot.rect().contains(x, y)) return;
+        ++ringSamples;
+        if (near(shot.pixel(x, y), 4)) ++onGround;
+    };
+    for (int x = ring.left(); x <= ring.right(); x += 4) {
+        probe(x, ring.top());
+        probe(x, ring.bottom());
+    }
+    for (int y = ring.top(); y <= ring.bottom(); y += 4) {
+        probe(ring.left(), y);
+        probe(ring.right(), y);
+    }
+    return drawn * 2 >= samples && ringSamples > 0 && onGround * 4 >= ringSamples * 3;
+}
+
 void Journey::mark() {
     logMark_ = int(host_.log().size());
     requestMark_ = service_.requests().size();
+    matchedRequests_.clear();
 }
 
 int Journey::findLog(const QString& text, int from) const {
@@ -129,6 +167,7 @@ std::optional<size_t> Journey::findRequest(const Await& a, size_t from) const {
     const auto requests = service_.requests();
     const std::string path = "/api.php" + a.text.toStdString();
     for (size_t i = from; i < requests.size(); ++i) {
+        if (matchedRequests_.count(i)) continue;
         const auto& r = requests[i];
         if (a.text.endsWith(u'*')) {
             const std::string prefix = a.text.chopped(1).toStdString();
@@ -173,9 +212,15 @@ bool Journey::awaitOne(const Await& a, QString* why) {
                     return true;
                 }
                 break;
+            case Await::Kind::Drawn:
+                if (isDrawn(grab(), a.region, a.ground)) return true;
+                break;
             case Await::Kind::Request:
+                // The service serves requests side by side, so its log need not keep the
+                // order in which the program sent them: a step's requests match in any order,
+                // each once.
                 if (const auto i = findRequest(a, requestMark_)) {
-                    requestMark_ = *i + 1;
+                    matchedRequests_.insert(*i);
                     lastMatch_ = QString::fromStdString(service_.requests()[*i].target);
                     return true;
                 }
@@ -208,21 +253,32 @@ bool Journey::run(const std::vector<Step>& steps) {
             QString why;
             if (!awaitOne(a, &why)) return fail(where + why);
         }
-        if (!step.shot.isEmpty()) {
+        // A step that names where the focus must be waits for it there, shot or not: a page
+        // lays out what a key changed on its next frame, and the next step's keys must not
+        // reach it before (a key sent early moves from the old layout).
+        const bool awaitsLook = step.focusLook && (!step.shot.isEmpty() || !step.focusIn.isEmpty());
+        if (!step.shot.isEmpty() || awaitsLook) {
             // The awaited line comes before the frame that shows it: the shot is taken once the
             // focus look is on the screen.
             QElapsedTimer clock;
             clock.start();
             QImage shot = grab();
-            while (step.focusLook && focusPixels(shot, step.focusIn, step.look) < kFocusPixels &&
+            while (awaitsLook && focusPixels(shot, step.focusIn, step.look) < kFocusPixels &&
                    clock.elapsed() < kDeadlineMs) {
                 QTest::qWait(50);
                 shot = grab();
             }
-            shot.save(shotPath(step.shot));
             lastShot_ = shot;
-            if (step.focusLook && focusPixels(shot, step.focusIn, step.look) < kFocusPixels)
-                return fail(where + QStringLiteral("no focus look in the shot ") + step.shot);
+            const bool missed =
+                awaitsLook && focusPixels(shot, step.focusIn, step.look) < kFocusPixels;
+            // A step without a shot of its own keeps its screen only when it failed.
+            QString name = step.shot;
+            if (name.isEmpty() && missed)
+                name = QStringLiteral("missed-") +
+                       QString(step.what).replace(QRegularExpression(QStringLiteral("\\W+")),
+                                                  QStringLiteral("-"));
+            if (!name.isEmpty()) shot.save(shotPath(name));
+            if (missed) return fail(where + QStringLiteral("no focus look in the shot ") + name);
         }
         if (step.check) {
             if (const QString why = step.check(*this); !why.isEmpty()) return fail(where + why);

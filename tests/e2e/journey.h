@@ -15,19 +15,23 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
 class Journey;
 
 struct Await {
-    enum class Kind { Nothing, LogLine, Request, NewWindow };
+    enum class Kind { Nothing, LogLine, Request, NewWindow, Drawn };
     Kind kind = Kind::Nothing;
     // The log line's text, or the request's path (without "/api.php"; a final '*' matches any
     // rest).
     QString text;
     // Query or form fields the request must carry.
     std::vector<std::pair<std::string, std::string>> fields;
+    // Where something stands on a page of the ground colour (window coordinates).
+    QRect region = {};
+    QRgb ground = 0;
 
     static Await nothing() { return {}; }
     static Await log(QString text) { return {Kind::LogLine, std::move(text), {}}; }
@@ -41,6 +45,22 @@ struct Await {
     // Qt makes the program's X window anew when a page first holds a web view: keys sent while
     // the old one still stands are lost with it, so a step that opens such a page awaits this.
     static Await newWindow() { return {Kind::NewWindow, QStringLiteral("a new window"), {}}; }
+    // Something stands in region (most of it is not the ground) on a page of that ground
+    // colour (a ring just outside region mostly is): a page that fills its list after it shows
+    // has filled it. The ring tells the page from the one before it, which may still be on the
+    // screen.
+    static Await drawn(const QRect& region, QRgb ground) {
+        Await a;
+        a.kind = Kind::Drawn;
+        a.text = QStringLiteral("something drawn at (%1, %2, %3 x %4)")
+                     .arg(region.x())
+                     .arg(region.y())
+                     .arg(region.width())
+                     .arg(region.height());
+        a.region = region;
+        a.ground = ground;
+        return a;
+    }
     static Await request(QString path,
                          std::vector<std::pair<std::string, std::string>> fields = {}) {
         return {Kind::Request, std::move(path), std::move(fields)};
@@ -50,13 +70,16 @@ struct Await {
 struct Step {
     QString what = {};
     QStringList keys = {};  // X keysym names, sent in order
-    // Awaited in order, each after the keys were sent and after the one before it.
+    // Awaited in order, each after the keys were sent; a log line also after the line before
+    // it, a request in any order (the service serves requests side by side).
     std::vector<Await> awaits = {};
     QString shot = {};  // saved as <shot>.png when given
     // The shot must show the focus look; pages that give nothing the focus by themselves, the
     // player and notices over a dimmed page do not.
     bool focusLook = true;
     // Where the focus look must be, in window coordinates, when the page has gold of its own.
+    // A step that gives it awaits the look there even without a shot, before the next step's
+    // keys.
     QRect focusIn = {};
     // A page whose focus look is not gold gives its colour here.
     QRgb look = 0;
@@ -92,6 +115,8 @@ class Journey {
     // strip, in vertical runs of at least 12 pixels: the gold underlines of chosen tabs and
     // section titles are thinner and do not count, nor does the home page's logo.
     static int focusPixels(const QImage& shot, const QRect& region = {}, QRgb look = 0);
+    // Whether the shot shows what Await::drawn awaits.
+    static bool isDrawn(const QImage& shot, const QRect& region, QRgb ground);
     // The last screenshot a step took.
     const QImage& lastShot() const { return lastShot_; }
     static QString shotPath(const QString& name);
@@ -121,6 +146,7 @@ class Journey {
     unsigned long window_ = 0;
     int logMark_ = 0;
     size_t requestMark_ = 0;
+    std::set<size_t> matchedRequests_;  // since the mark
     QImage lastShot_;
     QString lastMatch_;
     QString failure_;

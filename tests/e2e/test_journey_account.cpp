@@ -4,6 +4,7 @@
 
 #include "journey.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 
@@ -21,21 +22,43 @@ const QRect kCodeField(430, 295, 250, 85);
 const QRect kLoginButton(270, 455, 410, 85);
 const QRect kCodeButton(270, 295, 155, 85);
 const QRect kPadOne(470, 178, 113, 72);
+const QRect kVipButton(650, 140, 210, 200);
+const QRect kLoginPanelButton(900, 470, 280, 90);
+// The home page's top bar user button and its first tab.
+const QRect kUserButton(1020, 20, 110, 56);
+const QRect kFirstTab(1080, 80, 135, 62);
+// The first card of the history and the favourites, on their pages' ground.
+const QRect kFirstCard(1060, 155, 190, 270);
+constexpr QRgb kListGround = 0xFF121212;
+// The title of the home page's first banner.
+constexpr qint64 kBannerTitle = 1001;
 
 const QStringList kPadTo2468{"Right", "Return", "Down", "Left", "Return", "Right",
                              "Right", "Return", "Down", "Left", "Return"};
 
-// The payment QR in the last shot, read by a QR reader as a phone's camera would.
+// The payment QR on the screen, read by a QR reader as a phone's camera would. The order's
+// reply comes before the frame that draws its code: the screen is read again until the code
+// shows or the deadline passes.
 QString qrShowsOrder(Journey& j) {
     const QString path = Journey::shotPath(QStringLiteral("vip"));
-    QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw"), path});
-    if (!zbar.waitForFinished(Journey::kDeadlineMs)) return QStringLiteral("zbarimg hung");
-    const QString text = QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
-    if (!text.startsWith(QStringLiteral("weixin://wxpay/bizpayurl?pr=")))
-        return QStringLiteral("the shot's QR reads \"%1\"").arg(text);
-    Q_UNUSED(j);
-    return {};
+    QElapsedTimer clock;
+    clock.start();
+    QString text;
+    for (;;) {
+        j.grab().save(path);
+        QProcess zbar;
+        zbar.start(QStringLiteral("zbarimg"),
+                   {QStringLiteral("-q"), QStringLiteral("--raw"), path});
+        if (!zbar.waitForStarted(Journey::kDeadlineMs))
+            return QStringLiteral("zbarimg did not start (scripts/setup installs zbar-tools): ") +
+                   zbar.errorString();
+        if (!zbar.waitForFinished(Journey::kDeadlineMs)) return QStringLiteral("zbarimg hung");
+        text = QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
+        if (text.startsWith(QStringLiteral("weixin://wxpay/bizpayurl?pr="))) return {};
+        if (clock.elapsed() > Journey::kDeadlineMs) break;
+        QTest::qWait(100);
+    }
+    return QStringLiteral("the screen's QR reads \"%1\"").arg(text);
 }
 
 }  // namespace
@@ -47,6 +70,9 @@ class AccountJourney : public QObject {
     void loginMembershipListsAndLogout() {
         Journey j;
         QVERIFY2(j.start(), qPrintable(j.failure()));
+        // The sample account's favourites hold the first banner's title: out it goes, so that the
+        // journey adds it.
+        j.service().setFavourite(kBannerTitle, false);
         const QString info = QStringLiteral("/app_tv_v1/user/info");
         QString visited;
         const std::vector<Step> steps{
@@ -62,7 +88,7 @@ class AccountJourney : public QObject {
              "user-centre-out",
              true,
              // Logged out, the login button takes the focus; this page's focus look is purple.
-             QRect(900, 470, 280, 90),
+             kLoginPanelButton,
              kPurple},
             // The WeChat page in its web view: the window is made anew for it before it loads.
             {"the login page",
@@ -97,11 +123,18 @@ class AccountJourney : public QObject {
              kPadTo2468 + QStringList{"Down", "Down", "Return"},
              {Await::popped("ShowNumberKeyboard")}},
             {"the code is in", {}, {}, {}, true, kCodeField, kFieldFocus},
+            // The user centre asks who is logged in as the login completes, while the page's
+            // notice still stands: the request, not its line, since the line may come before
+            // or after the page closes. Back on the user centre, the membership button has the
+            // focus.
             {"log in",
              {"Down", "Return"},
              {Await::request("/app_tv_v1/login/app_sms_login", {{"code", "2468"}}),
-              Await::popped("/login"), Await::log(info + " -> 200 {\"code\":1")},
-             "user-centre"},
+              Await::request(info), Await::popped("/login")},
+             "user-centre-in",
+             true,
+             kVipButton,
+             kPurple},
             {"the membership page",
              {"Return"},
              {Await::route("/vip-center"), Await::request("/app_tv_v1/TvVip/add"),
@@ -112,24 +145,39 @@ class AccountJourney : public QObject {
              0,
              qrShowsOrder},
             {"back to the user centre", {"Escape"}, {Await::popped("/vip-center")}},
-            {"home", {"Escape"}, {Await::popped("/user-center")}, "account-home-again"},
+            // The user centre's icons are gold too: the look is awaited where it lands, on the
+            // top bar's user button.
+            {"home",
+             {"Escape"},
+             {Await::popped("/user-center")},
+             "account-home-again",
+             true,
+             kUserButton},
+            {"the first tab", {"Down"}, {}, {}, true, kFirstTab},
+            // The first banner under it.
             {"a title",
              {"Down", "Return"},
-             {Await::route("/video-detail?id="),
-              Await::request("/app_tv_v1/video/player_sign_status")},
+             // The route last: its id is the title's.
+             {Await::request("/app_tv_v1/video/player_sign_status"),
+              Await::route("/video-detail?id=")},
              "account-detail",
              true,
              {},
              0,
              [&visited](Journey& j) {
                  visited = j.idInLastMatch();
-                 return visited.isEmpty() ? QStringLiteral("no id in the route") : QString();
+                 return visited == QString::number(kBannerTitle)
+                            ? QString()
+                            : QStringLiteral("the banner opened \"%1\"").arg(visited);
              }},
             // The favourite button sits beside the play button.
             {"add it to the favourites",
              {"Left", "Return"},
+             // Its notice closes itself after a while by going back, whatever is on top then:
+             // Back waits until it has.
              {Await::request("/app_tv_v1/video/video_collection_add"),
-              Await::reply("/app_tv_v1/video/video_collection_add")},
+              Await::reply("/app_tv_v1/video/video_collection_add"),
+              Await::route("ShowSuccessDialog"), Await::popped("ShowSuccessDialog")},
              {},
              true,
              {},
@@ -140,11 +188,21 @@ class AccountJourney : public QObject {
                             : QStringLiteral("the service holds no favourite ") + visited;
              }},
             {"home again", {"Escape"}, {Await::popped("/video-detail")}},
+            {"the first tab again", {"Up"}, {}, {}, true, kFirstTab},
+            // Logged in, the page gives the membership button the focus once it knows.
             {"the user centre again",
-             {"Up", "Up", "Return"},
-             {Await::route("/user-center"), Await::log(info + " -> 200 {\"code\":1")}},
-            {"the history", {"Left", "Return"}, {Await::route("/history")}},
-            {"its first card", {"Down"}, {}, "history"},
+             {"Up", "Return"},
+             {Await::route("/user-center"), Await::log(info + " -> 200 {\"code\":1")},
+             {},
+             true,
+             kVipButton,
+             kPurple},
+            // The page reads the history after it shows, and gives nothing the focus: the first
+            // Left finds the rightmost card, the newest (Down would find the back button).
+            {"the history",
+             {"Left", "Return"},
+             {Await::route("/history"), Await::drawn(kFirstCard, kListGround)}},
+            {"its first card", {"Left"}, {}, "history", true, kFirstCard},
             {"is the title visited",
              {"Return"},
              {Await::route("/video-detail?id=")},
@@ -161,8 +219,9 @@ class AccountJourney : public QObject {
             {"back to the user centre", {"Escape"}, {Await::popped("/history")}},
             {"the favourites",
              {"Left", "Return"},
-             {Await::route("/collect"), Await::reply("/app_tv_v1/user2/video_collection_list")}},
-            {"its first card", {"Down"}, {}, "favourites"},
+             {Await::route("/collect"), Await::reply("/app_tv_v1/user2/video_collection_list"),
+              Await::drawn(kFirstCard, kListGround)}},
+            {"its first card", {"Left"}, {}, "favourites", true, kFirstCard},
             {"is the title added",
              {"Return"},
              {Await::route("/video-detail?id=")},
@@ -177,10 +236,28 @@ class AccountJourney : public QObject {
              }},
             {"back to the favourites", {"Escape"}, {Await::popped("/video-detail")}},
             {"back to the user centre", {"Escape"}, {Await::popped("/collect")}},
+            // The page logs out behind a waiting notice and asks for no focus after it.
             {"log out",
              {"Right", "Right", "Right", "Return"},
-             {Await::request("/app_tv_v1/login/app_out_login")},
-             "user-centre-after"},
+             {Await::request("/app_tv_v1/login/app_out_login"),
+              Await::log("did remove ShowWaitingDialog")},
+             "user-centre-after",
+             false},
+            {"home, logged out",
+             {"Escape"},
+             {Await::popped("/user-center")},
+             {},
+             true,
+             kUserButton},
+            // The service no longer knows the program: logged out, the login button takes the
+            // focus.
+            {"the user centre, logged out",
+             {"Return"},
+             {Await::route("/user-center"), Await::log(info + " -> 200 {\"code\":2")},
+             "user-centre-out-again",
+             true,
+             kLoginPanelButton,
+             kPurple},
         };
         QVERIFY2(j.run(steps), qPrintable(j.failure()));
     }

@@ -24,8 +24,10 @@ class BrowseJourney : public QObject {
              "browse-home"},
             {"the category page",
              {"Down", "Down", "Left", "Left", "Left", "Return"},
+             // The filter rows and the cards are built on the frame after the reply, the cards
+             // asking for their posters: the keys below need them.
              {Await::route("all-category"), Await::request(list, {{"page", "1"}}),
-              Await::reply(list)}},
+              Await::reply(list), Await::request("/images/poster/*")}},
             // The page gives nothing the focus: the back button, the first card, the card
             // under the order row, and that row's last entry.
             {"a filter",
