@@ -12,50 +12,52 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <map>
+#include <set>
 
 namespace faults {
 
 class SentWatch : public QObject {
   public:
     SentWatch() { kit::networkManager().installEventFilter(this); }
-    ~SentWatch() override {
-        if (QPointer<QNetworkAccessManager> m = &kit::networkManager()) m->removeEventFilter(this);
-    }
+    ~SentWatch() override { kit::networkManager().removeEventFilter(this); }
 
-    // Requests to a path (the URL's path) the client has sent, or that ended before it could.
-    int sent(const QString& path) const {
-        auto it = sent_.find(path);
-        return it == sent_.end() ? 0 : it->second;
+    // Whether every request the client made to a path (the URL's path) has gone out or ended.
+    // A request made before the watch looked at it counts as out: it is looked at once the
+    // event loop runs.
+    bool allSent(const QString& path) const {
+        if (!unseen_.empty()) return false;
+        for (const auto& [reply, replyPath] : out_)
+            if (replyPath == path) return false;
+        return true;
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::ChildAdded) {
             // The reply is still being built: it is looked at once the event loop runs, which
             // is before anything its network thread reports can arrive.
-            QPointer<QObject> child = static_cast<QChildEvent*>(event)->child();
+            QObject* raw = static_cast<QChildEvent*>(event)->child();
+            QPointer<QObject> child = raw;
+            unseen_.insert(raw);
             QMetaObject::invokeMethod(
-                this, [this, child] { track(child.data()); }, Qt::QueuedConnection);
+                this, [this, raw, child] { track(raw, child.data()); }, Qt::QueuedConnection);
         }
         return QObject::eventFilter(watched, event);
     }
 
   private:
-    void track(QObject* object) {
-        auto* reply = qobject_cast<QNetworkReply*>(object);
-        if (!reply) return;
-        const QString path = reply->url().path();
-        auto counted = std::make_shared<bool>(reply->isFinished());
-        if (*counted) ++sent_[path];
-        const auto count = [this, path, counted] {
-            if (*counted) return;
-            *counted = true;
-            ++sent_[path];
-        };
-        connect(reply, &QNetworkReply::requestSent, this, count);
-        connect(reply, &QNetworkReply::finished, this, count);
+    void track(QObject* raw, QObject* alive) {
+        unseen_.erase(raw);
+        auto* reply = qobject_cast<QNetworkReply*>(alive);
+        if (!reply || reply->isFinished()) return;
+        out_[reply] = reply->url().path();
+        const auto done = [this, reply] { out_.erase(reply); };
+        connect(reply, &QNetworkReply::requestSent, this, done);
+        connect(reply, &QNetworkReply::finished, this, done);
+        connect(reply, &QObject::destroyed, this, done);
     }
 
-    std::map<QString, int> sent_;
+    std::set<QObject*> unseen_;        // children not yet looked at
+    std::map<QObject*, QString> out_;  // replies whose request is not yet out, by path
 };
 
 }  // namespace faults

@@ -126,9 +126,8 @@ class FaultsUserTest : public QObject {
         // out: the client must have its request out before that, or its limit starts late.
         for (Row& row : rows) {
             row.send = [this, send = row.send, path = faults::App::bare(row.path)] {
-                const int before = watch->sent(path);
                 send();
-                QVERIFY2(browse::waitFor([&] { return watch->sent(path) > before; }),
+                QVERIFY2(browse::waitFor([&] { return watch->allSent(path); }),
                          qPrintable(path + QStringLiteral(": the client never sent it")));
             };
         }
