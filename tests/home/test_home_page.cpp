@@ -105,7 +105,7 @@ class HomePageTest : public QObject {
                        page()->list()->itemCount() == page()->rowCountShown() &&
                        page()->rowCountShown() > 4;
             },
-            8000);
+            fixture::ioWaitMs(8000));
         home_fixture::settle();
         return ok;
     }
