@@ -126,6 +126,8 @@ function(velmor_add_test name)
   target_link_libraries(${name} PRIVATE Qt6::Test velmor_warnings ${T_LIBS})
   velmor_sanitized_program(${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  # The same factor stretches the tests' own waits for I/O (tests/support/io_wait.h).
+  target_compile_definitions(${name} PRIVATE VELMOR_TEST_TIMEOUT_FACTOR=${VELMOR_TEST_TIMEOUT_FACTOR})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   if(T_DISPLAY STREQUAL "offscreen")
     add_test(NAME ${name} COMMAND ${name})

@@ -231,7 +231,7 @@ struct App {
     bool waitRequests(const std::string& path, size_t count, int ms = 10000) {
         QElapsedTimer t;
         t.start();
-        while (svc->requests(path).size() < count && t.elapsed() < ms) {
+        while (svc->requests(path).size() < count && t.elapsed() < fixture::ioWaitMs(ms)) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }
         return svc->requests(path).size() >= count;
@@ -240,7 +240,7 @@ struct App {
     static bool until(const std::function<bool()>& done, int ms = 10000) {
         QElapsedTimer t;
         t.start();
-        while (!done() && t.elapsed() < ms) {
+        while (!done() && t.elapsed() < fixture::ioWaitMs(ms)) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }

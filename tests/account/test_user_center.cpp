@@ -160,15 +160,18 @@ class UserCenterTest : public QObject {
                 [&](QNetworkReply* reply) {
                     infoReplies += reply->url().path().endsWith(QLatin1String("/user/info"));
                 });
-        app->svc->setDelay(kInfoPath, 400);
+        // The first reply is held until the newer one is in: a fixed delay could run out on a
+        // busy machine before the login, and the logged-out answer would then rightly count.
+        app->svc->setDelay(kInfoPath, 600'000, 1);
         open();
         QVERIFY(app->waitRequests(kInfoPath, 1));
         logIn();  // the login completes while the first request is out
-        app->svc->setDelay(kInfoPath, 0);
         auto c = controller();
         kit::spawn(c->getUserInfo(), QStringLiteral("test"));
         QVERIFY(App::until([&] { return c->loggedIn(); }));
-        QVERIFY(App::until([&] { return infoReplies == 2; }));  // the first, older one too
+        QCOMPARE(infoReplies, 1);
+        app->svc->clearOverrides();  // the first, older reply lands now
+        QVERIFY(App::until([&] { return infoReplies == 2; }));
         App::settle();
         QVERIFY(c->loggedIn());
         QCOMPARE(App::flag("isLogin"), true);

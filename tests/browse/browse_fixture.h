@@ -109,7 +109,7 @@ struct BrowseApp : fixture::DialogApp {
 };
 
 inline bool waitFor(const std::function<bool()>& done, int ms = 8000) {
-    const bool ok = QTest::qWaitFor(done, ms);
+    const bool ok = QTest::qWaitFor(done, fixture::ioWaitMs(ms));
     fixture::DialogApp::settle();
     return ok;
 }

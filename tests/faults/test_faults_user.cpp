@@ -2,6 +2,7 @@
 // the help page and the favourites.
 
 #include "fault_table.h"
+#include "sent_watch.h"
 
 #include "screens/user/collect_video_list_screen.h"
 #include "screens/user/user_help_screen.h"
@@ -46,6 +47,7 @@ Branch pageBranch(Fault f) {
 
 class FaultsUserTest : public QObject {
     Q_OBJECT
+    std::unique_ptr<faults::SentWatch> watch;
     std::unique_ptr<faults::App> app;
     std::vector<Row> rows;
     int pollsAnswered = 0;
@@ -119,10 +121,21 @@ class FaultsUserTest : public QObject {
                                return p && !p->controller()->data().data.list1.empty();
                            },
                            true});
+
+        // The membership page's 5 s poll moves the clock in steps while a late reply is timed
+        // out: the client must have its request out before that, or its limit starts late.
+        for (Row& row : rows) {
+            row.send = [this, send = row.send, path = faults::App::bare(row.path)] {
+                send();
+                QVERIFY2(browse::waitFor([&] { return watch->allSent(path); }),
+                         qPrintable(path + QStringLiteral(": the client never sent it")));
+            };
+        }
     }
 
   private slots:
     void initTestCase() {
+        watch = std::make_unique<faults::SentWatch>();
         app = std::make_unique<faults::App>(
             QStringList{"/", "/common-home", "/login", "/video-detail", "/user-help-detail"});
         buildRows();
@@ -130,6 +143,7 @@ class FaultsUserTest : public QObject {
     void cleanupTestCase() {
         rows.clear();
         app.reset();
+        watch.reset();
     }
 
     void table_data() {

@@ -28,11 +28,19 @@ using home_fixture::blank;
 
 namespace {
 
-ui::FocusNode* primary() { return ui::FocusManager::instance().primaryFocus(); }
+ui::FocusNode* primary() {
+    return ui::FocusManager::instance().primaryFocus();
+}
 
 std::optional<QString> primaryTag() {
     auto* node = qobject_cast<MyFocusNode*>(primary());
     return node ? node->tag : std::nullopt;
+}
+
+// The focused tab's type; a focus on a node that is no tab compares unequal to every type.
+QString primaryIndex() {
+    auto* node = qobject_cast<MyFocusNode*>(primary());
+    return node ? node->index : QStringLiteral("(not a tab node)");
 }
 
 bool inside(const QWidget* w, const QWidget* ancestor) {
@@ -58,8 +66,8 @@ class HomePageTest : public QObject {
     int toasts = 0;
 
     CommonHomeScreen* page() const {
-        return qobject_cast<CommonHomeScreen*>(window.nav.stack().isEmpty() ? nullptr
-                                                                            : window.nav.stack().first()->content());
+        return qobject_cast<CommonHomeScreen*>(
+            window.nav.stack().isEmpty() ? nullptr : window.nav.stack().first()->content());
     }
     std::shared_ptr<CommonHomeScreenController> controller() const { return page()->controller(); }
 
@@ -93,17 +101,19 @@ class HomePageTest : public QObject {
         bool ok = QTest::qWaitFor(
             [&] {
                 auto c = controller();
-                return c->status().isSuccess() && !c->firstLoading() &&
-                       page()->list() && page()->list()->itemCount() == page()->rowCountShown() &&
+                return c->status().isSuccess() && !c->firstLoading() && page()->list() &&
+                       page()->list()->itemCount() == page()->rowCountShown() &&
                        page()->rowCountShown() > 4;
             },
-            8000);
+            fixture::ioWaitMs(8000));
         home_fixture::settle();
         return ok;
     }
     bool selectTab(const QString& type) {
         controller()->bigTitleSelected(type);
-        return QTest::qWaitFor([&] { return controller()->feed && feedTypeOf(*controller()->feed) == type; }, 8000) &&
+        return QTest::qWaitFor(
+                   [&] { return controller()->feed && feedTypeOf(*controller()->feed) == type; },
+                   8000) &&
                waitShown();
     }
 
@@ -113,13 +123,19 @@ class HomePageTest : public QObject {
         kit::Time::setScale(0.1);
         CacheUtil::setFolderForTesting(cacheDir.path());
         window.open({blank("/"), blank("/video-detail"), blank("/history"), blank("/search"),
-                     blank("/vip-center"), blank("/user-center"), blank("/hot"), blank("/star-list"),
-                     blank("/album-list"), blank("/all-category")});
+                     blank("/vip-center"), blank("/user-center"), blank("/hot"),
+                     blank("/star-list"), blank("/album-list"), blank("/all-category")});
         // The home page for "/" (the blank one above only starts the stack).
         std::vector<kit::RouteDef> routes = {
             {QStringLiteral("/"), [] { return static_cast<QWidget*>(new CommonHomeScreen); }, {}},
-            blank("/video-detail"), blank("/history"), blank("/search"), blank("/vip-center"),
-            blank("/user-center"), blank("/hot"), blank("/star-list"), blank("/album-list"),
+            blank("/video-detail"),
+            blank("/history"),
+            blank("/search"),
+            blank("/vip-center"),
+            blank("/user-center"),
+            blank("/hot"),
+            blank("/star-list"),
+            blank("/album-list"),
             blank("/all-category")};
         window.nav.setRoutes(std::move(routes));
         // The open-detail helper asks the start-up observer to remove an open detail route.
@@ -127,11 +143,12 @@ class HomePageTest : public QObject {
         window.nav.addObserver(observer.get());
         kit::put(observer);
         window.nav.start("/");
-        engine::setNativeMethodHandler(nullptr, CommonHomeScreenController::kJumpChannel,
-                                       [this](const engine::MethodCall& call, engine::ReplyCallback reply) {
-                                           if (call.method == "showToast") ++toasts;
-                                           reply(engine::MethodResult::notImplemented());
-                                       });
+        engine::setNativeMethodHandler(
+            nullptr, CommonHomeScreenController::kJumpChannel,
+            [this](const engine::MethodCall& call, engine::ReplyCallback reply) {
+                if (call.method == "showToast") ++toasts;
+                reply(engine::MethodResult::notImplemented());
+            });
     }
     void init() {
         fixture::freshSettings(dir);
@@ -192,7 +209,8 @@ class HomePageTest : public QObject {
         QCOMPARE(buttons.size(), 6);
         QCOMPARE(buttons.first()->type(), QString("recommend"));
         QVERIFY(buttons[0]->geometry().left() > buttons[1]->geometry().left());
-        QCOMPARE(int(buttons[0]->width()), int(std::lround(ui::w(home::tabSlotWidth(buttons[0]->title())))));
+        QCOMPARE(int(buttons[0]->width()),
+                 int(std::lround(ui::w(home::tabSlotWidth(buttons[0]->title())))));
     }
 
     void firstKeyLandsOnThePageAndArrowsFollowTheHomeRules() {
@@ -208,7 +226,7 @@ class HomePageTest : public QObject {
         key(Qt::Key_Down);
         // Into the tab bar: the current tab, whichever is nearest.
         QCOMPARE(primaryTag(), std::optional<QString>("home-title-button"));
-        QCOMPARE(static_cast<MyFocusNode*>(primary())->index, QString("recommend"));
+        QCOMPARE(primaryIndex(), QString("recommend"));
         QVERIFY(controller()->tabFocused()["recommend"]);
         // These keys scroll the list: each waits for the last scroll's end, or a slow machine
         // would still have the floating bar nearest.
@@ -219,7 +237,7 @@ class HomePageTest : public QObject {
         keyAndRest(Qt::Key_Up);
         QCOMPARE(primaryTag(), std::optional<QString>("scroll-image"));
         keyAndRest(Qt::Key_Up);
-        QCOMPARE(static_cast<MyFocusNode*>(primary())->index, QString("recommend"));
+        QCOMPARE(primaryIndex(), QString("recommend"));
         key(Qt::Key_Up);
         QVERIFY(inside(primary()->host(), page()->appBar()));
     }
@@ -229,7 +247,7 @@ class HomePageTest : public QObject {
         controller()->getTopButtonFocus("recommend")->requestFocus();
         home_fixture::settle();
         key(Qt::Key_Left);
-        QCOMPARE(static_cast<MyFocusNode*>(primary())->index, QString("tv"));
+        QCOMPARE(primaryIndex(), QString("tv"));
         QTRY_COMPARE(controller()->currentType(), QString("tv"));
         QVERIFY(waitShown());
         QCOMPARE(feedTypeOf(*controller()->feed), QString("tv"));
@@ -272,11 +290,11 @@ class HomePageTest : public QObject {
         const double offset = list->offset();
         key(Qt::Key_Up);
         QCOMPARE(primaryTag(), std::optional<QString>("home-title-button"));
-        QCOMPARE(static_cast<MyFocusNode*>(primary())->index, QString("recommend"));
+        QCOMPARE(primaryIndex(), QString("recommend"));
         QVERIFY(inside(primary()->host(), page()->floatingBar()));
         QCOMPARE(list->offset(), offset);  // a move up into the tab bar scrolls nothing
         key(Qt::Key_Left);
-        QCOMPARE(static_cast<MyFocusNode*>(primary())->index, QString("tv"));
+        QCOMPARE(primaryIndex(), QString("tv"));
         // The focus listeners have run: a tab of the floating bar is not selected by the focus.
         home_fixture::settle();
         QCOMPARE(controller()->currentType(), QString("recommend"));
@@ -327,16 +345,34 @@ class HomePageTest : public QObject {
         home_fixture::settle();
         key(Qt::Key_Return);
         QTRY_VERIFY(window.nav.current()->name().startsWith("/video-detail"));
-        QCOMPARE(window.nav.current()->parameter("id"), QString::number(card->item().vid.value_or(-1)));
+        QCOMPARE(window.nav.current()->parameter("id"),
+                 QString::number(card->item().vid.value_or(-1)));
         window.nav.back();
         home_fixture::settle();
     }
 
+    // On the manual clock: the focus follows the tab list by a fixed wait, which a scaled
+    // clock on a busy machine can pass before the first feed has built the tab bar.
     void initialFocusGoesToTheRecommendTab() {
+        struct ManualClock {
+            ManualClock() { kit::Time::setManual(true); }
+            ~ManualClock() { kit::Time::setManual(false); }
+        } manual;
         window.nav.clearAndPush("/");
         home_fixture::settle();
+        // The first feed comes in real time; the clock stands still until it is there.
+        QVERIFY(QTest::qWaitFor([&] {
+            return controller()->status().isSuccess() && page()->list() &&
+                   page()->list()->itemCount() == page()->rowCountShown();
+        }));
+        kit::Time::advance(CommonHomeScreenController::kFlagClearMs);
         QVERIFY(waitShown());
-        QTRY_VERIFY_WITH_TIMEOUT(primary() == controller()->getTopButtonFocus("recommend"), 3000);
+        kit::Time::advance(CommonHomeScreenController::kInitialFocusMs -
+                           CommonHomeScreenController::kFlagClearMs - 1);
+        QVERIFY(primary() != controller()->getTopButtonFocus("recommend"));
+        kit::Time::advance(1);
+        home_fixture::settle();
+        QVERIFY(primary() == controller()->getTopButtonFocus("recommend"));
     }
 
     void backFarDownScrollsToTheTopAndFocusesTheRecommendTab() {
@@ -440,7 +476,8 @@ class HomePageTest : public QObject {
     }
 
     // Screenshots of every tab, for a look under a real X server:
-    // VELMOR_HOME_SHOTS=<folder> scripts/with-display xvfb build-home/tests/test_home_page screenshots
+    // VELMOR_HOME_SHOTS=<folder> scripts/with-display xvfb build-home/tests/test_home_page
+    // screenshots
     void screenshots() {
         const QString folder = qEnvironmentVariable("VELMOR_HOME_SHOTS");
         if (folder.isEmpty()) QSKIP("VELMOR_HOME_SHOTS is not set");
@@ -457,7 +494,8 @@ class HomePageTest : public QObject {
                     return true;
                 }(),
                 10000);
-            QVERIFY(window.root->grab().save(QDir(folder).filePath(QString("home-%1.png").arg(type))));
+            QVERIFY(
+                window.root->grab().save(QDir(folder).filePath(QString("home-%1.png").arg(type))));
         }
     }
 };

@@ -2,6 +2,8 @@
 // What every provider test needs: a settings file of its own, the local content service on a
 // random loopback port as the origin, and an empty registry.
 
+#include "io_wait.h"
+
 #include "kit/http_client.h"
 #include "kit/registry.h"
 #include "kit/time.h"
@@ -19,7 +21,9 @@
 
 namespace fixture {
 
-inline void useOrigin(const QString& origin) { qputenv("VELMOR_API_BASE", origin.toUtf8()); }
+inline void useOrigin(const QString& origin) {
+    qputenv("VELMOR_API_BASE", origin.toUtf8());
+}
 
 // Opens a fresh settings store in `dir` (the token key lands in Qt's test-mode config folder).
 inline void freshSettings(const QTemporaryDir& dir) {
@@ -71,6 +75,8 @@ struct Service {
     service::ContentService* operator->() const { return service.get(); }
 };
 
-inline QString q(const std::string& s) { return QString::fromStdString(s); }
+inline QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 }  // namespace fixture
