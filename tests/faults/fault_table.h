@@ -10,6 +10,7 @@
 // the hooks are cleared, which lets it land at a moment the row chooses.
 
 #include "../browse/browse_fixture.h"
+#include "sent_watch.h"
 
 #include "providers/all_category_provider.h"
 #include "providers/base_provider.h"
@@ -139,36 +140,10 @@ Page* page() {
     return nullptr;
 }
 
-// Every reply the shared manager makes, as soon as it exists: the manager tells of a reply only
-// once it has finished. The reply is still being built when it is added, so it is looked at from
-// the event queue; that runs before any news of it from the network thread can arrive.
-class ReplyWatch : public QObject {
-  public:
-    std::function<void(QNetworkReply*)> made;
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::ChildAdded) {
-            QPointer<QObject> child = static_cast<QChildEvent*>(event)->child();
-            QMetaObject::invokeMethod(
-                this,
-                [this, child] {
-                    if (auto* reply = qobject_cast<QNetworkReply*>(child.data())) made(reply);
-                },
-                Qt::QueuedConnection);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 struct App : browse::BrowseApp {
     QObject context;
-    ReplyWatch watch;
+    SentWatch watch;
     std::map<QString, int> answered;  // replies that reached the client, by path
-    // Requests the client knows have gone out, by path. Its time-out runs from that moment, a
-    // notice from the network thread that a busy machine can hold back until advance() is under
-    // way, when the clock has already moved on: the clock must wait for it.
-    std::map<QString, int> wentOut;
 
     // The program's route table, with blank pages for the routes in `blank`.
     explicit App(const QStringList& blank) {
@@ -191,11 +166,6 @@ struct App : browse::BrowseApp {
         settle();
         QObject::connect(&kit::networkManager(), &QNetworkAccessManager::finished, &context,
                          [this](QNetworkReply* r) { ++answered[r->url().path()]; });
-        watch.made = [this](QNetworkReply* r) {
-            QObject::connect(r, &QNetworkReply::requestSent, &context,
-                             [this, r] { ++wentOut[r->url().path()]; });
-        };
-        kit::networkManager().installEventFilter(&watch);
     }
 
     // Logged in as the service's own login does it, so a token an earlier logout revoked
@@ -314,7 +284,6 @@ struct App : browse::BrowseApp {
         const QString stateBefore = row.state();
         const size_t sentBefore = logged(row.path);
         const int repliesBefore = replies(row.path);
-        const int wentOutBefore = wentOut[bare(row.path)];
         install(fault, row);
 
         Prints prints;
@@ -326,7 +295,7 @@ struct App : browse::BrowseApp {
         bool noticed = true;
         if (sent && fault == Fault::Late) {
             if (!row.noTimeout)
-                noticed = browse::waitFor([&] { return wentOut[bare(row.path)] > wentOutBefore; });
+                noticed = browse::waitFor([&] { return watch.allSent(bare(row.path)); });
             advance(BaseProvider::kTimeoutMs + 1);
             if (row.noTimeout) {
                 // Still waiting: nothing failed; the reply lands when the service lets it go.

@@ -2,7 +2,6 @@
 // the help page and the favourites.
 
 #include "fault_table.h"
-#include "sent_watch.h"
 
 #include "screens/user/collect_video_list_screen.h"
 #include "screens/user/user_help_screen.h"
@@ -47,7 +46,6 @@ Branch pageBranch(Fault f) {
 
 class FaultsUserTest : public QObject {
     Q_OBJECT
-    std::unique_ptr<faults::SentWatch> watch;
     std::unique_ptr<faults::App> app;
     std::vector<Row> rows;
     int pollsAnswered = 0;
@@ -127,7 +125,7 @@ class FaultsUserTest : public QObject {
         for (Row& row : rows) {
             row.send = [this, send = row.send, path = faults::App::bare(row.path)] {
                 send();
-                QVERIFY2(browse::waitFor([&] { return watch->allSent(path); }),
+                QVERIFY2(browse::waitFor([&] { return app->watch.allSent(path); }),
                          qPrintable(path + QStringLiteral(": the client never sent it")));
             };
         }
@@ -135,7 +133,6 @@ class FaultsUserTest : public QObject {
 
   private slots:
     void initTestCase() {
-        watch = std::make_unique<faults::SentWatch>();
         app = std::make_unique<faults::App>(
             QStringList{"/", "/common-home", "/login", "/video-detail", "/user-help-detail"});
         buildRows();
@@ -143,7 +140,6 @@ class FaultsUserTest : public QObject {
     void cleanupTestCase() {
         rows.clear();
         app.reset();
-        watch.reset();
     }
 
     void table_data() {
