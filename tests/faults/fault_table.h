@@ -232,7 +232,7 @@ struct App : browse::BrowseApp {
         reset();
         svc->clearOverrides();
         // No settle after the wait: it could send the next request before the log is cleared.
-        const bool settled = QTest::qWaitFor(idle, 8000);
+        const bool settled = QTest::qWaitFor(idle, fixture::ioWaitMs(8000));
         svc->clearRequests();
         return settled;
     }
@@ -409,5 +409,17 @@ struct App : browse::BrowseApp {
 
     int depth() const { return int(navigator().stack().size()); }
 };
+
+// The data of a table's test function: one case per row and fault, named "row / fault".
+inline void addTableRows(const std::vector<Row>& rows) {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("fault");
+    for (int r = 0; r < int(rows.size()); ++r)
+        for (Fault f : kFaults)
+            QTest::newRow(QStringLiteral("%1 / %2")
+                              .arg(rows[r].name, QString::fromLatin1(nameOf(f)))
+                              .toUtf8())
+                << r << int(f);
+}
 
 }  // namespace faults

@@ -212,16 +212,7 @@ class FaultsAccountTest : public QObject {
         app.reset();
     }
 
-    void table_data() {
-        QTest::addColumn<int>("row");
-        QTest::addColumn<int>("fault");
-        for (int r = 0; r < int(rows.size()); ++r)
-            for (Fault f : faults::kFaults)
-                QTest::newRow(QStringLiteral("%1 / %2")
-                                  .arg(rows[r].name, QString::fromLatin1(faults::nameOf(f)))
-                                  .toUtf8())
-                    << r << int(f);
-    }
+    void table_data() { faults::addTableRows(rows); }
     void table() {
         QFETCH(int, row);
         QFETCH(int, fault);
