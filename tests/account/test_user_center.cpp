@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPaintEngine>
 #include <QThreadPool>
 
 using account::App;
@@ -26,6 +27,46 @@ std::string infoReply(const std::string& vipStatus, const std::string& uid = R"(
            R"(,"nickname":"Nur","thumb":"","vip_status":)" + vipStatus +
            R"(,"vip_end_time":"2027-01-01"}})";
 }
+
+// A paint device that keeps the texts painted on it, as the glyph runs a painter hands on.
+class TextRecorder : public QPaintDevice {
+  public:
+    QStringList texts;
+    QPaintEngine* paintEngine() const override { return &engine_; }
+
+  protected:
+    int metric(PaintDeviceMetric m) const override {
+        switch (m) {
+        case PdmWidth: return 1920;
+        case PdmHeight: return 1080;
+        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        case PdmDepth: return 32;
+        case PdmNumColors: return 0;
+        default: return 1000;
+        }
+    }
+
+  private:
+    class Engine : public QPaintEngine {
+      public:
+        explicit Engine(TextRecorder* owner) : owner_(owner) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF&, const QTextItem& item) override {
+            owner_->texts << item.text();
+        }
+        Type type() const override { return User; }
+
+      private:
+        TextRecorder* owner_;
+    };
+    mutable Engine engine_{this};
+};
 
 }  // namespace
 
@@ -297,6 +338,20 @@ class UserCenterTest : public QObject {
         app->frame();
         QVERIFY(app->root->grab().save(dir.filePath(QStringLiteral("user_center_member.png"))));
         app->svc->setUserVip(false);
+    }
+
+    // Each item's label is drawn whole: it fits its button at the window's scale.
+    void itemLabelsAreWhole() {
+        UserCenterScreen* page = open();
+        const QStringList labels{kit::tr("ياردەم مەركىزى"), kit::tr("تىل ئالماشتۇرۇش"),
+                                 kit::tr("نەشىرنى يېڭىلاش")};
+        QCOMPARE(page->items().size(), size_t(labels.size()));
+        for (size_t i = 0; i < page->items().size(); ++i) {
+            TextRecorder recorder;
+            page->items()[i]->render(&recorder);
+            QVERIFY2(recorder.texts.contains(labels[int(i)]),
+                     qPrintable(recorder.texts.join(QLatin1Char('|'))));
+        }
     }
 
     // By keys: each button and item opens what it names; the language choice resets the stack.

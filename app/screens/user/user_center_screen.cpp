@@ -198,7 +198,9 @@ PaintedButton* UserCenterScreen::buildItem(const QString& label, char32_t icon,
         [this, translated, icon](QPainter& p, const QRectF& box, bool focused) {
             fillRounded(p, box, ui::w(16), focused ? QColor(kPurple) : QColor(kButton));
             const double iconSize = ui::w(44);
-            const QFont font = views::uiFont(26);
+            // Measured in the size it is drawn in: a smaller measure elides a label that fits.
+            constexpr double kLabelSize = 28;
+            const QFont font = views::uiFont(kLabelSize);
             const double textWidth = qMin(QFontMetricsF(font).horizontalAdvance(translated),
                                           box.width() - iconSize - ui::w(30));
             const double total = iconSize + ui::w(8) + textWidth;
@@ -206,7 +208,7 @@ PaintedButton* UserCenterScreen::buildItem(const QString& label, char32_t icon,
             const double rowY = box.top() + ui::h(30);
             // Right to left: the label, then the icon to its left.
             drawText(p, QRectF(x + iconSize + ui::w(8), rowY, textWidth + 1, ui::h(60)), translated,
-                     28, Qt::white, Qt::AlignRight | Qt::AlignVCenter);
+                     kLabelSize, Qt::white, Qt::AlignRight | Qt::AlignVCenter);
             IconFont::paint(p, QRectF(x, rowY + (ui::h(60) - iconSize) / 2, iconSize, iconSize),
                             IconFont::text(icon), Qt::white, iconSize);
             const QString subtitle = getSubtitle(icon);
