@@ -58,6 +58,16 @@ def strip(text):
     return "".join(out)
 
 
+def after_group(toks, opener, closer):
+    """The tokens after the group that toks[1] opens (nothing when it never closes)."""
+    depth, k = 0, 1
+    for k, t in enumerate(toks[1:], 1):
+        depth += (t == opener) - (t == closer)
+        if depth == 0:
+            break
+    return toks[k + 1:]
+
+
 def scan(path):
     """(file-local names, using-directives, macros left defined, identifiers used)."""
     text = strip(open(path, encoding="utf-8").read())
@@ -85,12 +95,7 @@ def scan(path):
                 names.add(toks[1])
             return
         if toks[:1] == ["template"]:  # a template's own parameters declare nothing here
-            depth, k = 0, 1
-            for k, t in enumerate(toks[1:], 1):
-                depth += (t == "<") - (t == ">")
-                if depth == 0:
-                    break
-            toks = toks[k + 1:]
+            toks = after_group(toks, "<", ">")
         if toks[:1] in (["namespace"], ["extern"], ["friend"], ["typedef"], ["static_assert"]):
             return
         for kw in ("struct", "class", "enum", "union"):
@@ -127,12 +132,7 @@ def scan(path):
             if "LOGGING_CATEGORY" in toks[0] and len(toks) > 2 and (
                     "anon" in stack or toks[0].startswith("Q_STATIC")):
                 names.add(toks[2])  # the category's function
-            depth, k = 0, 1
-            for k, t in enumerate(toks[1:], 1):
-                depth += (t == "(") - (t == ")")
-                if depth == 0:
-                    break
-            toks = toks[k + 1:]
+            toks = after_group(toks, "(", ")")
         return toks
 
     for t in tokens:

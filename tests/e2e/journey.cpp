@@ -52,30 +52,35 @@ bool Journey::start(const QStringList& extraEnvironment) {
         << QStringLiteral("VELMOR_WECHAT_QRCONNECT=") + QString::fromStdString(service_.origin()) +
                QStringLiteral("/connect/qrconnect");
     host_.start(HostProcess::hostPath(), {}, {}, {}, env);
+    bool ended = false;
+    pollUntil([&] {
+        window_ = x_.windowOf(host_.pid());
+        if (window_ && x_.isViewable(window_) && x_.focus(window_)) return true;
+        window_ = 0;
+        ended = host_.process().state() == QProcess::NotRunning;
+        return ended;
+    });
+    if (ended) return fail(QStringLiteral("the program ended before its window showed"));
+    if (!window_) return fail(QStringLiteral("no focused window within the deadline"));
+    return true;
+}
+
+bool Journey::pollUntil(const std::function<bool()>& done, int everyMs) {
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < kDeadlineMs) {
-        window_ = x_.windowOf(host_.pid());
-        if (window_ && x_.isViewable(window_) && x_.focus(window_)) break;
-        window_ = 0;
-        if (host_.process().state() == QProcess::NotRunning)
-            return fail(QStringLiteral("the program ended before its window showed"));
-        QTest::qWait(50);
+    while (!done()) {
+        if (clock.elapsed() > kDeadlineMs) return false;
+        QTest::qWait(everyMs);
     }
-    if (!window_) return fail(QStringLiteral("no focused window within the deadline"));
     return true;
 }
 
 bool Journey::ensureWindow() {
     // Qt makes the window anew when the page first holds a web view (it needs a GL surface then).
-    QElapsedTimer clock;
-    clock.start();
-    while (!x_.isViewable(window_) || (!x_.hasFocus(window_) && !x_.focus(window_))) {
-        if (clock.elapsed() > kDeadlineMs) return false;
-        QTest::qWait(50);
+    return pollUntil([this] {
         if (!x_.isViewable(window_)) window_ = x_.windowOf(host_.pid());
-    }
-    return true;
+        return x_.isViewable(window_) && (x_.hasFocus(window_) || x_.focus(window_));
+    });
 }
 
 QRect Journey::geometry() const {
@@ -192,50 +197,54 @@ std::optional<size_t> Journey::findRequest(const Await& a, size_t from) const {
 }
 
 bool Journey::awaitOne(const Await& a, QString* why) {
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-        switch (a.kind) {
-            case Await::Kind::Nothing:
+    bool ended = false;
+    const bool seenIt = pollUntil(
+        [&] {
+            if (seen(a)) return true;
+            ended = host_.process().state() == QProcess::NotRunning;
+            return ended;
+        },
+        20);
+    if (seenIt && !ended) return true;
+    *why = (ended ? QStringLiteral("the program ended while awaiting ")
+                  : QStringLiteral("not seen within the deadline: ")) +
+           a.text;
+    return false;
+}
+
+bool Journey::seen(const Await& a) {
+    switch (a.kind) {
+        case Await::Kind::Nothing:
+            return true;
+        case Await::Kind::LogLine:
+            if (const int i = findLog(a.text, logMark_); i >= 0) {
+                logMark_ = i + 1;
+                lastMatch_ = host_.log()[i];
                 return true;
-            case Await::Kind::LogLine:
-                if (const int i = findLog(a.text, logMark_); i >= 0) {
-                    logMark_ = i + 1;
-                    lastMatch_ = host_.log()[i];
-                    return true;
-                }
-                break;
-            case Await::Kind::NewWindow:
-                if (const unsigned long w = x_.windowOf(host_.pid());
-                    w && w != window_ && x_.isViewable(w) && x_.focus(w)) {
-                    window_ = w;
-                    return true;
-                }
-                break;
-            case Await::Kind::Drawn:
-                if (isDrawn(grab(), a.region, a.ground)) return true;
-                break;
-            case Await::Kind::Request:
-                // The service serves requests side by side, so its log need not keep the
-                // order in which the program sent them: a step's requests match in any order,
-                // each once.
-                if (const auto i = findRequest(a, requestMark_)) {
-                    matchedRequests_.insert(*i);
-                    lastMatch_ = QString::fromStdString(service_.requests()[*i].target);
-                    return true;
-                }
-                break;
-        }
-        if (host_.process().state() == QProcess::NotRunning) {
-            *why = QStringLiteral("the program ended while awaiting ") + a.text;
-            return false;
-        }
-        if (clock.elapsed() > kDeadlineMs) {
-            *why = QStringLiteral("not seen within the deadline: ") + a.text;
-            return false;
-        }
-        QTest::qWait(20);
+            }
+            break;
+        case Await::Kind::NewWindow:
+            if (const unsigned long w = x_.windowOf(host_.pid());
+                w && w != window_ && x_.isViewable(w) && x_.focus(w)) {
+                window_ = w;
+                return true;
+            }
+            break;
+        case Await::Kind::Drawn:
+            if (isDrawn(grab(), a.region, a.ground)) return true;
+            break;
+        case Await::Kind::Request:
+            // The service serves requests side by side, so its log need not keep the
+            // order in which the program sent them: a step's requests match in any order,
+            // each once.
+            if (const auto i = findRequest(a, requestMark_)) {
+                matchedRequests_.insert(*i);
+                lastMatch_ = QString::fromStdString(service_.requests()[*i].target);
+                return true;
+            }
+            break;
     }
+    return false;
 }
 
 bool Journey::run(const std::vector<Step>& steps) {
@@ -260,17 +269,12 @@ bool Journey::run(const std::vector<Step>& steps) {
         if (!step.shot.isEmpty() || awaitsLook) {
             // The awaited line comes before the frame that shows it: the shot is taken once the
             // focus look is on the screen.
-            QElapsedTimer clock;
-            clock.start();
-            QImage shot = grab();
-            while (awaitsLook && focusPixels(shot, step.focusIn, step.look) < kFocusPixels &&
-                   clock.elapsed() < kDeadlineMs) {
-                QTest::qWait(50);
+            QImage shot;
+            const bool missed = !pollUntil([&] {
                 shot = grab();
-            }
+                return !awaitsLook || focusPixels(shot, step.focusIn, step.look) >= kFocusPixels;
+            });
             lastShot_ = shot;
-            const bool missed =
-                awaitsLook && focusPixels(shot, step.focusIn, step.look) < kFocusPixels;
             // A step without a shot of its own keeps its screen only when it failed.
             QString name = step.shot;
             if (name.isEmpty() && missed)
@@ -310,21 +314,13 @@ QString Journey::pictureMoves() {
         return n;
     };
     const int samples = (area.width() / 8) * (area.height() / 8);
-    QElapsedTimer clock;
-    clock.start();
-    QImage first = grab();
-    while (lit(first) < samples / 4) {
-        if (clock.elapsed() > kDeadlineMs) return QStringLiteral("no picture in the video area");
-        QTest::qWait(50);
-        first = grab();
-    }
+    QImage first;
+    if (!pollUntil([&] { return lit(first = grab()) >= samples / 4; }))
+        return QStringLiteral("no picture in the video area");
     first.save(shotPath(QStringLiteral("player")));
-    QImage later = grab();
-    while (differing(first, later) < 200) {
-        if (clock.elapsed() > kDeadlineMs) return QStringLiteral("the picture stood still");
-        QTest::qWait(50);
-        later = grab();
-    }
+    QImage later;
+    if (!pollUntil([&] { return differing(first, later = grab()) >= 200; }))
+        return QStringLiteral("the picture stood still");
     later.save(shotPath(QStringLiteral("player-later")));
     return {};
 }

@@ -95,6 +95,10 @@ class Journey {
     Journey();
     ~Journey();
 
+    // Asks done every everyMs until it holds (true) or kDeadlineMs have passed (false). Real
+    // time: the program is another process on a real X server, whose clock no test time drives.
+    static bool pollUntil(const std::function<bool()>& done, int everyMs = 50);
+
     // Starts the service and the program, waits for the window and hands it the keyboard.
     // Use with QVERIFY(journey.start()); the reason of a failure goes to the test's log.
     bool start(const QStringList& extraEnvironment = {});
@@ -138,6 +142,8 @@ class Journey {
 
   private:
     bool fail(const QString& why);
+    // Whether what a is awaiting is there now (taking it, so that it matches once).
+    bool seen(const Await& a);
     std::optional<size_t> findRequest(const Await& a, size_t from) const;
 
     service::ContentService service_;

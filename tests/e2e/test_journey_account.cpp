@@ -4,7 +4,6 @@
 
 #include "journey.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 
@@ -41,23 +40,29 @@ const QStringList kPadTo2468{"Right", "Return", "Down", "Left", "Return", "Right
 // shows or the deadline passes.
 QString qrShowsOrder(Journey& j) {
     const QString path = Journey::shotPath(QStringLiteral("vip"));
-    QElapsedTimer clock;
-    clock.start();
-    QString text;
-    for (;;) {
-        j.grab().save(path);
-        QProcess zbar;
-        zbar.start(QStringLiteral("zbarimg"),
-                   {QStringLiteral("-q"), QStringLiteral("--raw"), path});
-        if (!zbar.waitForStarted(Journey::kDeadlineMs))
-            return QStringLiteral("zbarimg did not start (scripts/setup installs zbar-tools): ") +
-                   zbar.errorString();
-        if (!zbar.waitForFinished(Journey::kDeadlineMs)) return QStringLiteral("zbarimg hung");
-        text = QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
-        if (text.startsWith(QStringLiteral("weixin://wxpay/bizpayurl?pr="))) return {};
-        if (clock.elapsed() > Journey::kDeadlineMs) break;
-        QTest::qWait(100);
-    }
+    QString text, error;
+    const bool shown = Journey::pollUntil(
+        [&] {
+            j.grab().save(path);
+            QProcess zbar;
+            zbar.start(QStringLiteral("zbarimg"),
+                       {QStringLiteral("-q"), QStringLiteral("--raw"), path});
+            if (!zbar.waitForStarted(Journey::kDeadlineMs)) {
+                error =
+                    QStringLiteral("zbarimg did not start (scripts/setup installs zbar-tools): ") +
+                    zbar.errorString();
+                return true;
+            }
+            if (!zbar.waitForFinished(Journey::kDeadlineMs)) {
+                error = QStringLiteral("zbarimg hung");
+                return true;
+            }
+            text = QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
+            return text.startsWith(QStringLiteral("weixin://wxpay/bizpayurl?pr="));
+        },
+        100);
+    if (!error.isEmpty()) return error;
+    if (shown) return {};
     return QStringLiteral("the screen's QR reads \"%1\"").arg(text);
 }
 
