@@ -5,6 +5,7 @@
 
 #include "../dialogs/dialog_fixture.h"
 #include "../providers/provider_fixture.h"
+#include "client_idle.h"
 
 #include "db/app_db.h"
 #include "navigator_observer.h"
@@ -49,11 +50,16 @@ struct BrowseApp : fixture::DialogApp {
     }
     ~BrowseApp() { navigator().removeObserver(navicateObserver().get()); }
 
-    // A fresh home page, nothing above it, logged out, no hooks and no requests logged.
-    void fresh() {
+    // A fresh home page, nothing above it, logged out, no hooks and no requests logged: what the
+    // pages before asked has all been answered before the log is cleared, so the log holds what
+    // is asked from now on. False when a request was still out at the limit.
+    bool fresh() {
         reset();
         svc->clearOverrides();
+        // No settle after the wait: it could send the next request before the log is cleared.
+        const bool settled = QTest::qWaitFor(fixture::clientIdle, fixture::ioWaitMs(8000));
         svc->clearRequests();
+        return settled;
     }
 
     // Pushes a route and lets its first frame run (controllers start on their onReady).

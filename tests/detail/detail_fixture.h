@@ -8,6 +8,8 @@
 // with the replies.
 
 #include "../home/home_fixture.h"
+#include "client_idle.h"
+#include "io_wait.h"
 
 #include "db/app_db.h"
 #include "events/event_bus_utils.h"
@@ -104,6 +106,10 @@ struct Env {
         // on top then: let those backs happen before this test builds its stack.
         advance(10000);
         svc->clearOverrides();
+        // What the test before asked is answered before the log is cleared, so the log holds
+        // this test's requests only.
+        if (!QTest::qWaitFor(fixture::clientIdle, fixture::ioWaitMs(8000)))
+            qWarning("a request of the test before is still out");
         svc->clearRequests();
         window.nav.clearAndPush(QStringLiteral("/"));
         home_fixture::settle();

@@ -10,6 +10,7 @@
 // the hooks are cleared, which lets it land at a moment the row chooses.
 
 #include "../browse/browse_fixture.h"
+#include "client_idle.h"
 #include "sent_watch.h"
 
 #include "providers/all_category_provider.h"
@@ -216,28 +217,8 @@ struct App : browse::BrowseApp {
     }
     void back() { key(Qt::Key_Escape); }
 
-    // No request of the client still waits for its reply. Read on the client's side: the
-    // service's log can lag behind what the client sent, and a reply to a request logged before
-    // the log was cleared can come after it.
-    static bool idle() {
-        for (QNetworkReply* r :
-             kit::networkManager().findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly))
-            if (!r->isFinished() && r->url().path().startsWith(QLatin1String("/api.php/")))
-                return false;
-        return true;
-    }
-    // A fresh home page; what the pages before it asked has all been answered before the log is
-    // cleared, so what the log and the counts show next is the row's.
-    bool fresh() {
-        reset();
-        svc->clearOverrides();
-        // No settle after the wait: it could send the next request before the log is cleared.
-        const bool settled = QTest::qWaitFor(idle, fixture::ioWaitMs(8000));
-        svc->clearRequests();
-        return settled;
-    }
     // Every request sent so far has been answered.
-    bool quiet() { return browse::waitFor(idle); }
+    bool quiet() { return browse::waitFor(fixture::clientIdle); }
     // Back until at most `depth` routes are left; false when a press changed nothing.
     // Back, as often as pages above remain, with one spare press: the player page now and then
     // takes its first Back while its failed open is still winding down.
