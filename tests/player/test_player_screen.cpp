@@ -322,3 +322,32 @@ class PlayerScreenTest : public QObject {
 
 QTEST_MAIN(PlayerScreenTest)
 #include "test_player_screen.moc"
+    // With a stored signature the start does not wait, yet the notice of a failed open lies
+    // above the player: its timed back closes the notice and the empty player stays.
+    void startFailureNoticeAbovePlayer_data() {
+        QTest::addColumn<qint64>("index");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("no episode of that index") << qint64(99) << QString();
+        QTest::newRow("address refused") << qint64(1) << QStringLiteral("ftp://h/v.mp4");
+    }
+    void startFailureNoticeAbovePlayer() {
+        QFETCH(qint64, index);
+        QFETCH(QString, url);
+        fixture::setSetting("sign", QStringLiteral("1.stored"));
+        fixture::setSetting("sign_writed_time", PlayerProvider::formatStoredTime(kit::Time::now()));
+        choose(ids::kMovieFree, index);
+        if (!url.isEmpty()) current->data.value()->data.view.childList.front().url = url;
+        openPlayer();
+        QVERIFY(!page()->title.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(errorNoticeShown(), kLimitMs);
+        const QList<kit::Route*> stack = win.nav.stack();
+        QCOMPARE(stack.size(), 3);
+        QCOMPARE(stack.at(1)->bareName(), QStringLiteral("/vlc-player"));
+        QVERIFY(stack.at(2)->isDialog());
+        kit::Time::advance(3000);
+        home_fixture::settle();
+        QVERIFY(!errorNoticeShown());
+        QCOMPARE(win.nav.current()->bareName(), QStringLiteral("/vlc-player"));
+        QVERIFY(page()->videoView() && page()->videoView()->isVisible());
+    }
+
