@@ -307,7 +307,7 @@ class DetailPageTest : public QObject {
         QCOMPARE(focused(), c->collectFocus);
         shot = root->grab().toImage();
         QCOMPARE(play->geometry(), play->box());
-        QVERIFY(!isGold(shot, QPoint(box.left() - grow + 3, box.center().y())));
+        QVERIFY(!isGold(shot, QPoint(box.center().x(), box.top() - int(box.height() * 0.1) + 3)));
         QCOMPARE(favourite->box(), favouriteBox);
         box = inWindow(favourite);
         QVERIFY(isGold(shot, QPoint(box.left() - grow + 3, box.center().y())));
