@@ -268,6 +268,7 @@ class DetailPageTest : public QObject {
             QVERIFY(tenth);
             QVERIFY2(std::abs(rightIn(grid, tenth->geometry()) - rightIn(grid, grid->rect())) <= 1,
                      qPrintable(at));
+            grab(QStringLiteral("detail-%1.png").arg(size.width()));
         }
     }
 
