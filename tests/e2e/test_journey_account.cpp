@@ -223,7 +223,7 @@ class AccountJourney : public QObject {
             {"back to the history", {"Escape"}, {Await::popped("/video-detail")}},
             {"back to the user centre", {"Escape"}, {Await::popped("/history")}},
             {"the favourites",
-             {"Left", "Return"},
+             {"Right", "Return"},
              {Await::route("/collect"), Await::reply("/app_tv_v1/user2/video_collection_list"),
               Await::drawn(kFirstCard, kListGround)}},
             {"its first card", {"Left"}, {}, "favourites", true, kFirstCard},
