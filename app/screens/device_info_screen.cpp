@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QTextLayout>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <cmath>
@@ -28,6 +29,46 @@ QVariant list(const QStringList& l) {
     return QVariant(l);
 }
 
+constexpr int kMaxValueLines = 10;
+
+// A value as plain text, wrapped at its width and cut after its last allowed line as laid out,
+// so one long value cannot make its row grow without bound.
+class ValueText : public QWidget {
+  public:
+    ValueText(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text)) {
+        setFocusPolicy(Qt::NoFocus);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const qsizetype n = DeviceInfoScreenState::shownLines(text_, font(), width).size();
+        return int(std::max<qsizetype>(1, n)) * fontMetrics().lineSpacing();
+    }
+    QSize sizeHint() const override {
+        return {fontMetrics().horizontalAdvance(QLatin1Char('x')) * 40, heightForWidth(width())};
+    }
+    QSize minimumSizeHint() const override { return {0, fontMetrics().lineSpacing()}; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        const QFontMetrics m = fontMetrics();
+        int y = 0;
+        for (const QString& line : DeviceInfoScreenState::shownLines(text_, font(), width())) {
+            p.drawText(QRect(0, y, width(), m.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
+                       line);
+            y += m.lineSpacing();
+        }
+    }
+
+  private:
+    QString text_;
+};
+
 // One row: the key in bold beside its value, yellow while focused, a black line under it.
 class DeviceRow : public ui::FocusableWidget {
   public:
@@ -42,12 +83,9 @@ class DeviceRow : public ui::FocusableWidget {
         QFont bold = k->font();
         bold.setWeight(QFont::Bold);
         k->setFont(bold);
-        auto* v = new QLabel(this);
-        v->setTextFormat(Qt::PlainText);
-        v->setWordWrap(true);
-        v->setText(elided(value, v->fontMetrics()));
+        auto* v = new ValueText(value, this);
         layout->addWidget(k, 0, Qt::AlignTop);
-        layout->addWidget(v, 1, Qt::AlignTop);
+        layout->addWidget(v, 1);
     }
 
   protected:
@@ -57,15 +95,6 @@ class DeviceRow : public ui::FocusableWidget {
         p.fillRect(QRect(0, height() - 1, width(), 1), Qt::black);
     }
 
-  private:
-    // At most 10 lines, the last ending in an ellipsis when text remains.
-    static QString elided(const QString& text, const QFontMetrics&) {
-        const QStringList lines = text.split(QLatin1Char('\n'));
-        if (lines.size() <= 10) return text;
-        QStringList kept = lines.mid(0, 10);
-        kept.last() += QStringLiteral("…");
-        return kept.join(QLatin1Char('\n'));
-    }
 };
 
 }  // namespace
@@ -94,6 +123,43 @@ QCoro::Task<> DeviceInfoScreenState::initPlatformState() {
     if (!self) co_return;
     self->deviceData = std::move(data);
     emit self->changed();
+}
+
+QStringList DeviceInfoScreenState::shownLines(const QString& text, const QFont& font,
+                                              int width) {
+    QStringList out;
+    if (width <= 0) return out;
+    const QFontMetrics metrics(font);
+    const QStringList paragraphs = text.split(QLatin1Char('\n'));
+    for (qsizetype pi = 0; pi < paragraphs.size(); ++pi) {
+        const QString& paragraph = paragraphs[pi];
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            const QString part = paragraph.mid(line.textStart(), line.textLength());
+            if (out.size() == kMaxValueLines - 1) {
+                // The last allowed line: whatever remains, cut with an ellipsis when it does not
+                // all fit, or when further paragraphs follow.
+                const QString rest = paragraph.mid(line.textStart());
+                const bool more = pi + 1 < paragraphs.size();
+                QString shown = metrics.elidedText(rest, Qt::ElideRight, width);
+                if (more && !shown.endsWith(QChar(0x2026)))
+                    shown = metrics.elidedText(rest + QChar(0x2026), Qt::ElideRight, width);
+                if (more && !shown.endsWith(QChar(0x2026))) shown += QChar(0x2026);
+                out << shown;
+                layout.endLayout();
+                return out;
+            }
+            out << part;
+        }
+        layout.endLayout();
+        if (paragraph.isEmpty() && layout.lineCount() == 0) out << QString();
+    }
+    return out;
 }
 
 QString DeviceInfoScreenState::valueText(const QVariant& value) {

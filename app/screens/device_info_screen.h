@@ -5,7 +5,9 @@
 
 #include "services/device_info.h"
 
+#include <QFont>
 #include <QPointer>
+#include <QStringList>
 #include <QVariant>
 #include <QWidget>
 
@@ -40,6 +42,9 @@ class DeviceInfoScreenState : public QObject {
 
     // The value's text form: "null" for an absent value, lists as "[a, b]".
     static QString valueText(const QVariant& value);
+    // The lines a value shows laid out at width in font: at most 10, the last ending in an
+    // ellipsis when text remains.
+    static QStringList shownLines(const QString& text, const QFont& font, int width);
 
   signals:
     void changed();

@@ -35,7 +35,8 @@ class StarAvatar : public MyInkWell {
             });
         });
         setOnTap([this] {
-            if (const ActorList* a = actor()) openStarShowPage(a->vid.value_or(0));
+            // A performer without an id opens nothing.
+            if (const ActorList* a = actor(); a && a->vid) openStarShowPage(*a->vid);
         });
     }
 

@@ -354,6 +354,31 @@ class UserCenterTest : public QObject {
         }
     }
 
+    // The three buttons run from the left in their order, in both languages, and the arrows
+    // move between them by where they stand.
+    void buttonsRunLeftToRight() {
+        for (const char* lang : {"zh", "ug"}) {
+            kit::Translations::instance().setLocale(QString::fromLatin1(lang),
+                                                    QStringLiteral("CN"));
+            UserCenterScreen* page = open();
+            QVERIFY(loggedOutShown());
+            const QList<PaintedButton*> row{page->vipButton(), page->historyButton(),
+                                            page->collectButton()};
+            for (int i = 1; i < row.size(); ++i) {
+                QVERIFY2(row[i - 1]->geometry().right() < row[i]->geometry().left(), lang);
+                QCOMPARE(row[i]->y(), row[0]->y());
+            }
+            page->vipButton()->focusNode()->requestFocus();
+            app->key(Qt::Key_Right);
+            QVERIFY(page->historyButton()->focusNode()->hasFocus());
+            app->key(Qt::Key_Right);
+            QVERIFY(page->collectButton()->focusNode()->hasFocus());
+            app->key(Qt::Key_Left);
+            QVERIFY(page->historyButton()->focusNode()->hasFocus());
+            app->reset();
+        }
+    }
+
     // By keys: each button and item opens what it names; the language choice resets the stack.
     void byKeys() {
         logIn();

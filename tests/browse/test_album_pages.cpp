@@ -105,6 +105,23 @@ class AlbumPagesTest : public QObject {
         QCOMPARE(BrowseApp::top()->parameters(), (kit::Params{{"id", "8001"}}));
     }
 
+    // An album without an id opens nothing; the next one opens as usual.
+    void anAlbumWithoutIdOpensNothing() {
+        app->svc->setReply(kAlbums, R"({"code":1,"msg":"","data":{"list":[{"title":"A"},)"
+                                    R"({"vid":8001,"title":"B"}]}})");
+        app->open(QStringLiteral("/album-list"));
+        QVERIFY(list() && waitFor([&] { return count() == 2; }));
+        VideoAlbumCard* first = list()->card(0);
+        QVERIFY(first && list()->card(1));
+        first->focusNode()->requestFocus();
+        app->key(Qt::Key_Return);
+        QCOMPARE(BrowseApp::top()->bareName(), QStringLiteral("/album-list"));
+        list()->card(1)->focusNode()->requestFocus();
+        app->key(Qt::Key_Return);
+        QCOMPARE(BrowseApp::top()->bareName(), QStringLiteral("/album-show"));
+        QCOMPARE(BrowseApp::top()->parameters(), (kit::Params{{"id", "8001"}}));
+    }
+
     // A card scrolled out of the built range while focused: its node, kept by the page, still
     // writes the flag when the focus leaves it.
     void aFlagFollowsItsNodeOutOfView() {

@@ -141,6 +141,24 @@ class StarPagesTest : public QObject {
                  (kit::Params{{"id", QString::number(id)}, {"tag", QString::number(id)}}));
     }
 
+    // A star without an id opens nothing; the next one opens as usual.
+    void aStarWithoutIdOpensNothing() {
+        app->svc->setReply(kStarList,
+                           R"({"code":1,"msg":"","data":{"more_info":[{"title":"A"},)"
+                           R"({"id":5001,"title":"B"}]}})");
+        app->open(QStringLiteral("/star-list"));
+        QVERIFY(list() && waitFor([&] { return count() == 2; }));
+        StarListCard* first = list()->card(0);
+        QVERIFY(first && list()->card(1));
+        first->focusNode()->requestFocus();
+        app->key(Qt::Key_Return);
+        QCOMPARE(BrowseApp::top()->bareName(), QStringLiteral("/star-list"));
+        list()->card(1)->focusNode()->requestFocus();
+        app->key(Qt::Key_Return);
+        QCOMPARE(BrowseApp::top()->bareName(), QStringLiteral("/star-show"));
+        QCOMPARE(BrowseApp::top()->parameter(QStringLiteral("id")), QStringLiteral("5001"));
+    }
+
     // Each star has its own controller; a star opened from a detail page over another star's
     // page removes that page, and the old page's late reply changes nothing. (Star 5006: no
     // other case opens it, so no reply of theirs can pass for its own.)

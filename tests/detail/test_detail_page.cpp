@@ -6,6 +6,7 @@
 
 #include "../support/animation_driver.h"
 
+#include "screens/detail/detail_widgets.h"
 #include "tools/nav_utils.h"
 #include "views/movie_detail_star_list.h"
 
@@ -228,6 +229,125 @@ class DetailPageTest : public QObject {
         QVERIFY(c->isDetailTab());
         QVERIFY(state()->detailList()->isVisible());
         QVERIFY(!state()->commentBody());
+    }
+
+    // Every size the page scales follows the window: the side padding, the movie block with its
+    // buttons and the episode grid are laid out anew, so nothing shifts or is cut at the right.
+    void theLayoutFollowsTheWindowSize() {
+        auto c = open(ids::kSeries45);
+        for (const QSize size : {QSize(1920, 1080), QSize(1600, 900), QSize(1280, 720)}) {
+            env.window.resize(size);
+            settle();
+            QWidget* root = env.window.root.get();
+            QCOMPARE(state()->size(), size);
+            const double side = ui::w(MovieDetailScreenState::kSideMargin);
+            QCOMPARE(state()->detailList()->padding().left(), side);
+            QCOMPARE(state()->detailList()->padding().right(), side);
+            const auto rightIn = [root](QWidget* w, QRect r) {
+                return w->mapTo(root, r.topRight()).x() + 1;
+            };
+            QWidget* movie = state()->sectionWidget(Section::Movie);
+            QVERIFY(movie);
+            const QString at = QStringLiteral(" at %1").arg(size.width());
+            QVERIFY2(std::abs(rightIn(movie, movie->rect()) - (size.width() - side)) <= 1,
+                     qPrintable(QString::number(rightIn(movie, movie->rect())) + at));
+            detail::FaceButton* play = nullptr;
+            for (auto* b : movie->findChildren<detail::FaceButton*>())
+                if (b->focusNode() == c->playFocus) play = b;
+            QVERIFY(play);
+            // The Play button ends inside the block, grown as it is under the focus.
+            QVERIFY2(movie->rect().contains(play->geometry()), qPrintable(at));
+            QVERIFY(rightIn(movie, play->box()) <= size.width() - side);
+            QWidget* grid = state()->sectionWidget(Section::Grid);
+            QVERIFY(grid);
+            QVERIFY2(std::abs(rightIn(grid, grid->rect()) - (size.width() - side)) <= 1,
+                     qPrintable(QString::number(rightIn(grid, grid->rect())) + at));
+            ui::FocusableWidget* tenth = nullptr;
+            for (auto* cell : grid->findChildren<ui::FocusableWidget*>())
+                if (cell->focusNode() == c->getMovieJiFocusNode(9)) tenth = cell;
+            QVERIFY(tenth);
+            QVERIFY2(std::abs(rightIn(grid, tenth->geometry()) - rightIn(grid, grid->rect())) <= 1,
+                     qPrintable(at));
+            grab(QStringLiteral("detail-%1.png").arg(size.width()));
+        }
+    }
+
+    // The focused button is drawn 1.2 times larger about its centre, with round corners, over
+    // its box; its neighbours keep their places.
+    void theFocusedButtonGrows() {
+        auto c = open(ids::kSeries45);
+        QWidget* movie = state()->sectionWidget(Section::Movie);
+        QVERIFY(movie);
+        std::map<ui::FocusNode*, detail::FaceButton*> buttons;
+        for (auto* b : movie->findChildren<detail::FaceButton*>())
+            if (b->focusNode() == c->playFocus || b->focusNode() == c->collectFocus)
+                buttons[b->focusNode()] = b;
+        QCOMPARE(buttons.size(), size_t(2));
+        detail::FaceButton* play = buttons[c->playFocus];
+        detail::FaceButton* favourite = buttons[c->collectFocus];
+        QWidget* root = env.window.root.get();
+        const auto inWindow = [&](detail::FaceButton* b) {
+            return QRect(movie->mapTo(root, b->box().topLeft()), b->box().size());
+        };
+        const QRect favouriteBox = favourite->box();
+        const auto isGold = [](const QImage& image, QPoint at) {
+            return image.pixel(at) == detail::kGold;
+        };
+        QImage shot = root->grab().toImage();
+        QRect box = inWindow(play);
+        const int grow = int(box.width() * 0.1);
+        // Gold beyond the box on every side, as far as the growth reaches.
+        QVERIFY(isGold(shot, QPoint(box.left() - grow + 3, box.center().y())));
+        QVERIFY(isGold(shot, QPoint(box.right() + grow - 3, box.center().y())));
+        QVERIFY(isGold(shot, QPoint(box.center().x(), box.top() - int(box.height() * 0.1) + 3)));
+        // Round corners: the grown face's corner stays clear.
+        QVERIFY(!isGold(shot, box.topLeft() - QPoint(grow - 1, int(box.height() * 0.1) - 1)));
+        QCOMPARE(favourite->geometry(), favouriteBox);
+
+        key(Qt::Key_Left);
+        QCOMPARE(focused(), c->collectFocus);
+        shot = root->grab().toImage();
+        QCOMPARE(play->geometry(), play->box());
+        QVERIFY(!isGold(shot, QPoint(box.center().x(), box.top() - int(box.height() * 0.1) + 3)));
+        QCOMPARE(favourite->box(), favouriteBox);
+        box = inWindow(favourite);
+        QVERIFY(isGold(shot, QPoint(box.left() - grow + 3, box.center().y())));
+    }
+
+    // The VIP badge marks every episode whose type, as text, is not "0", a missing one too.
+    void vipBadgeByType_data() {
+        QTest::addColumn<std::optional<kit::json::Json>>("type");
+        QTest::addColumn<bool>("badge");
+        using kit::json::Json;
+        QTest::newRow("0") << std::optional<Json>(Json(0)) << false;
+        QTest::newRow("\"0\"") << std::optional<Json>(Json("0")) << false;
+        QTest::newRow("1") << std::optional<Json>(Json(1)) << true;
+        QTest::newRow("\"1\"") << std::optional<Json>(Json("1")) << true;
+        QTest::newRow("2") << std::optional<Json>(Json(2)) << true;
+        QTest::newRow("missing") << std::optional<Json>() << true;
+    }
+    void vipBadgeByType() {
+        QFETCH(std::optional<kit::json::Json>, type);
+        QFETCH(bool, badge);
+        ChildList episode;
+        episode.type = type;
+        QCOMPARE(MovieDetailScreenState::showsVipBadge(episode), badge);
+    }
+
+    // A performer without an id opens nothing.
+    void aPerformerWithoutIdOpensNothing() {
+        env.svc->setReply("/app_tv_v1/Video/video_read_detail",
+                          env.detailBody(ids::kSeries45, [](kit::json::Json& b) {
+                              b["data"]["view"]["actor_list"][0].erase("vid");
+                          }));
+        auto c = open(ids::kSeries45);
+        QVERIFY(!c->cast().empty() && !c->cast()[0].vid);
+        auto* stars = state()->findChild<MovieDetailStarList*>();
+        QVERIFY(stars);
+        stars->avatarNode(0)->requestFocus();
+        settle();
+        key(Qt::Key_Return);
+        QCOMPARE(stackNames().last(), QStringLiteral("/video-detail"));
     }
 
     void theCastRingFollowsTheFocus() {

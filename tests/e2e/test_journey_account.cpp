@@ -21,7 +21,7 @@ const QRect kCodeField(430, 295, 250, 85);
 const QRect kLoginButton(270, 455, 410, 85);
 const QRect kCodeButton(270, 295, 155, 85);
 const QRect kPadOne(470, 178, 113, 72);
-const QRect kVipButton(650, 140, 210, 200);
+const QRect kVipButton(250, 140, 210, 200);
 const QRect kLoginPanelButton(900, 470, 280, 90);
 // The home page's top bar user button and its first tab.
 const QRect kUserButton(1020, 20, 110, 56);
@@ -205,7 +205,7 @@ class AccountJourney : public QObject {
             // The page reads the history after it shows, and gives nothing the focus: the first
             // Left finds the rightmost card, the newest (Down would find the back button).
             {"the history",
-             {"Left", "Return"},
+             {"Right", "Return"},
              {Await::route("/history"), Await::drawn(kFirstCard, kListGround)}},
             {"its first card", {"Left"}, {}, "history", true, kFirstCard},
             {"is the title visited",
@@ -223,7 +223,7 @@ class AccountJourney : public QObject {
             {"back to the history", {"Escape"}, {Await::popped("/video-detail")}},
             {"back to the user centre", {"Escape"}, {Await::popped("/history")}},
             {"the favourites",
-             {"Left", "Return"},
+             {"Right", "Return"},
              {Await::route("/collect"), Await::reply("/app_tv_v1/user2/video_collection_list"),
               Await::drawn(kFirstCard, kListGround)}},
             {"its first card", {"Left"}, {}, "favourites", true, kFirstCard},

@@ -138,6 +138,39 @@ class AllCategoryPageTest : public QObject {
         QVERIFY(node && node->tag == QString("small-one-row-category"));
     }
 
+    // The page follows the window's width: the list centred at its scaled width, the filter
+    // rows and the cards of a row sharing it.
+    void thePageFollowsTheWindowSize() {
+        QVERIFY(open());
+        double cardWidth = 0;
+        for (const QSize size : {QSize(1920, 1080), QSize(1600, 900), QSize(1280, 720)}) {
+            t.app->root->resize(size);
+            t.settle();
+            t.frame();
+            const double s = size.width() / 1920.0;
+            const QString at = QStringLiteral(" at %1").arg(size.width());
+            QCOMPARE(page()->size(), size);
+            ui::ScrollView* list = page()->list();
+            const double width = AllCategoryScreen::kWidth * s;
+            QVERIFY2(std::abs(list->width() - width) <= 1, qPrintable(at));
+            QVERIFY2(std::abs(list->x() - (size.width() - width) / 2) <= 1, qPrintable(at));
+            AllCategoryItem* first = page()->card(0);
+            AllCategoryItem* last = page()->card(AllCategoryScreen::kColumns - 1);
+            QVERIFY(first && last);
+            // The cards scale with the window: as wide as at full size, times the scale, and
+            // the row's last one inside the list.
+            if (cardWidth == 0) cardWidth = first->width() / s;
+            QVERIFY2(std::abs(first->width() - cardWidth * s) <= 2, qPrintable(at));
+            QVERIFY2(last->mapTo(list, QPoint(last->width(), 0)).x() <= list->width() &&
+                         first->mapTo(list, QPoint(0, 0)).x() >= 0,
+                     qPrintable(at));
+            AllCategoryOneList* row = page()->filterRow(0);
+            QVERIFY(row);
+            QVERIFY2(row->mapTo(page(), QPoint(row->width(), 0)).x() <= size.width(),
+                     qPrintable(at));
+        }
+    }
+
     void cardsOpenTheirPages() {
         const std::string list =
             R"([{"vid":77,"title":"s","describe":"","item_type":"star","thumb":"","is_vip":1},)"

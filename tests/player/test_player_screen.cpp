@@ -246,9 +246,21 @@ class PlayerScreenTest : public QObject {
         QVERIFY(state->veil() && state->veil()->isVisible());
         QVERIFY2(!errorNoticeShown(), qPrintable(noticeText()));
         grab("player-veil");
-        // The veil's button: back (closing the player), then the VIP page.
         auto* button = state->veil()->findChild<ui::FocusableWidget*>();
         QVERIFY(button && button->focusNode());
+        // The veil follows the window: it fills the page and its button, centred, scales.
+        QWidget* screen = state->veil()->parentWidget();
+        const int buttonHeight = button->height();
+        for (const QSize size : {QSize(1920, 1080), QSize(1600, 900), QSize(1280, 720)}) {
+            win.resize(size);
+            home_fixture::settle();
+            QCOMPARE(screen->size(), size);
+            QCOMPARE(state->veil()->geometry(), screen->rect());
+            QVERIFY(std::abs(button->geometry().center().x() - size.width() / 2) <= 1);
+            QVERIFY(std::abs(button->geometry().center().y() - size.height() / 2) <= 1);
+            QVERIFY(std::abs(button->height() - buttonHeight * size.width() / 1280.0) <= 3);
+        }
+        // The veil's button: back (closing the player), then the VIP page.
         button->focusNode()->activate();
         home_fixture::settle();
         QCOMPARE(win.nav.current()->bareName(), QStringLiteral("/vip-center"));
@@ -261,6 +273,13 @@ class PlayerScreenTest : public QObject {
         choose(ids::kMovieFree);
         openPlayer();
         QTRY_VERIFY_WITH_TIMEOUT(page()->player->hasPlayed(), kLimitMs);
+        // The video view fills the page at every window size.
+        for (const QSize size : {QSize(1920, 1080), QSize(1600, 900), QSize(1280, 720)}) {
+            win.resize(size);
+            home_fixture::settle();
+            QVERIFY(page()->videoView());
+            QCOMPARE(page()->videoView()->size(), size);
+        }
         choose(ids::kMovieFewComments);
         const int before = svc->viewCount(ids::kMovieFree);
         runReportWaits();
@@ -308,6 +327,35 @@ class PlayerScreenTest : public QObject {
         QVERIFY(!page());
         runReportWaits(20000);
         QTRY_COMPARE_WITH_TIMEOUT(reports(ids::kMovieFree), 1, kLimitMs);
+    }
+
+    // With a stored signature the start does not wait, yet the notice of a failed open lies
+    // above the player: its timed back closes the notice and the empty player stays.
+    void startFailureNoticeAbovePlayer_data() {
+        QTest::addColumn<qint64>("index");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("no episode of that index") << qint64(99) << QString();
+        QTest::newRow("address refused") << qint64(1) << QStringLiteral("ftp://h/v.mp4");
+    }
+    void startFailureNoticeAbovePlayer() {
+        QFETCH(qint64, index);
+        QFETCH(QString, url);
+        fixture::setSetting("sign", QStringLiteral("1.stored"));
+        fixture::setSetting("sign_writed_time", PlayerProvider::formatStoredTime(kit::Time::now()));
+        choose(ids::kMovieFree, index);
+        if (!url.isEmpty()) current->data.value()->data.view.childList.front().url = url;
+        openPlayer();
+        QVERIFY(!page()->title.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(errorNoticeShown(), kLimitMs);
+        const QList<kit::Route*> stack = win.nav.stack();
+        QCOMPARE(stack.size(), 3);
+        QCOMPARE(stack.at(1)->bareName(), QStringLiteral("/vlc-player"));
+        QVERIFY(stack.at(2)->isDialog());
+        kit::Time::advance(3000);
+        home_fixture::settle();
+        QVERIFY(!errorNoticeShown());
+        QCOMPARE(win.nav.current()->bareName(), QStringLiteral("/vlc-player"));
+        QVERIFY(page()->videoView() && page()->videoView()->isVisible());
     }
 
     // An episode without an address shows the notice instead of a silent black page.

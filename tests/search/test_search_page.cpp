@@ -4,10 +4,13 @@
 #include "search_fixture.h"
 
 #include "service/catalogue_ids.h"
+#include "ui/network_image.h"
 #include "ui/scroll/scroll_view.h"
 #include "views/page_back_button.h"
 
+#include <QAbstractNetworkCache>
 #include <QDir>
+#include <QNetworkAccessManager>
 #include <QSet>
 
 using search_fixture::SearchApp;
@@ -263,6 +266,43 @@ class SearchPageTest : public QObject {
             fixture::q(
                 app.svc->requests(search_fixture::kPath).back().queryValue("page").value_or("")),
             QString("2"));
+    }
+
+    // The page follows the window's width: the keyboard panel at the right end, the cards at
+    // their scaled size beside it.
+    void thePageFollowsTheWindowSize() {
+        SearchScreen* p = app.openSearch();
+        waitFirstResults();
+        for (const QSize size : {QSize(1920, 1080), QSize(1600, 900), QSize(1280, 720)}) {
+            app.root->resize(size);
+            app.frame();
+            const double s = size.width() / 1920.0;
+            const QString at = QStringLiteral(" at %1").arg(size.width());
+            QCOMPARE(p->size(), size);
+            const QWidget* panel = p->queryLine()->parentWidget();
+            QVERIFY2(std::abs(panel->x() - (size.width() - 600 * s)) <= 1, qPrintable(at));
+            QVERIFY2(std::abs(panel->width() - 600 * s) <= 1, qPrintable(at));
+            QVERIFY2(std::abs(p->queryLine()->width() - 500 * s) <= 1, qPrintable(at));
+            ui::FocusableWidget* card = p->card(0);
+            QVERIFY(card);
+            QVERIFY2(std::abs(card->width() - SearchScreen::kCardWidth * s) <= 1, qPrintable(at));
+            QVERIFY2(std::abs(card->height() - SearchScreen::kCardHeight * s) <= 1, qPrintable(at));
+            QVERIFY(card->mapTo(p, QPoint(card->width(), 0)).x() <= panel->x());
+        }
+    }
+
+    // The posters are plain network images: nothing of them lands in the disk cache.
+    void postersSkipTheDiskCache() {
+        SearchScreen* p = app.openSearch();
+        waitFirstResults();
+        ui::FocusableWidget* card = p->card(0);
+        QVERIFY(card);
+        auto* poster = card->findChild<ui::NetworkImage*>();
+        QVERIFY(poster && !poster->url().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(poster->hasImage(), 10000);
+        QAbstractNetworkCache* cache = ui::NetworkImage::network().cache();
+        QVERIFY(cache);
+        QVERIFY(!cache->metaData(QUrl(poster->url())).isValid());
     }
 
     // The star's name typed on the full keyboard finds the star; Enter on its card opens it.

@@ -215,6 +215,37 @@ class DeviceInfoTest : public QObject {
         QCOMPARE(user_fixture::primaryLabel(), QString("name"));
     }
 
+    // A value shows at most 10 lines as laid out, the last cut with an ellipsis: a long value
+    // without line breaks too, so its row stays within 10 lines.
+    void aValueShowsAtMostTenLines() {
+        const QFont font;
+        const int width = 300;
+        const QString words = QStringLiteral("word ").repeated(1000);
+        const QStringList long_ = DeviceInfoScreenState::shownLines(words, font, width);
+        QCOMPARE(long_.size(), 10);
+        QVERIFY(long_.last().endsWith(QChar(0x2026)));
+        QVERIFY(QFontMetrics(font).horizontalAdvance(long_.last()) <= width);
+        QCOMPARE(DeviceInfoScreenState::shownLines(QStringLiteral("a\nb"), font, width),
+                 (QStringList{"a", "b"}));
+        const QStringList manyBreaks = DeviceInfoScreenState::shownLines(
+            QStringLiteral("x\n").repeated(12), font, width);
+        QCOMPARE(manyBreaks.size(), 10);
+        QCOMPARE(manyBreaks.last(), QStringLiteral("x") + QChar(0x2026));
+
+        QTemporaryDir dir;
+        write(dir.filePath("etc/os-release"),
+              "NAME=\"" + words.toLatin1() + "\"\nID=debian\n");
+        DeviceInfoService::instance().setRootForTesting(dir.path());
+        auto* page = app.open<DeviceInfoScreen>("/device-info");
+        QTRY_COMPARE(page->rows().size(), 11);
+        app.frame();
+        const int line = QFontMetrics(page->rows()[1]->font()).lineSpacing();
+        QVERIFY2(page->rows()[0]->height() <= 10 * line + 20,
+                 qPrintable(QString::number(page->rows()[0]->height())));
+        QVERIFY(page->rows()[0]->height() > 5 * line);
+        QVERIFY(page->rows()[1]->height() < 2 * line + 20);
+    }
+
     void noReadableOsReleaseIsTheErrorRow() {
         // A path under a regular file cannot be read, for root too.
         QTemporaryDir dir;

@@ -11,6 +11,7 @@
 #include "tools/dialogs/login_dialog.h"
 #include "views/login_button.h"
 
+#include "kit/translations.h"
 #include "ui/focus/focusable_widget.h"
 #include "ui/qr_view.h"
 
@@ -182,6 +183,28 @@ class VipBuyTest : public QObject {
         app.settle();
         QCOMPARE(app.names(), QStringList{"/"});
         QVERIFY(app.svc->requests(kOrder).empty());
+    }
+
+    // The benefit tiles run from the left in their order, in both languages, under the plans.
+    void benefitTilesRunLeftToRight() {
+        for (const char* lang : {"zh", "ug"}) {
+            kit::Translations::instance().setLocale(QString::fromLatin1(lang),
+                                                    QStringLiteral("CN"));
+            VipBuyScreen* page = open();
+            QVERIFY(orderShown(page));
+            const std::vector<QRectF> tiles = page->benefitTiles();
+            QCOMPARE(tiles.size(), size_t(3));
+            for (size_t i = 1; i < tiles.size(); ++i) {
+                QVERIFY2(tiles[i - 1].right() < tiles[i].left(), lang);
+                QCOMPARE(tiles[i].top(), tiles[0].top());
+            }
+            ui::FocusableWidget* lastCard = page->planCards().back();
+            QVERIFY(tiles[0].top() > lastCard->mapTo(page, QPoint(0, lastCard->height())).y());
+            QCOMPARE(VipBuyScreen::benefitTexts().first(), QStringLiteral("سۈزۈك ھالەتتە كۆرۈش"));
+            app.nav().clearAndPush("/");
+            app.advance(10000);
+        }
+        kit::Translations::instance().setLocale(QStringLiteral("ug"), QStringLiteral("CN"));
     }
 
     void highlightRules() {

@@ -37,8 +37,30 @@ FaceButton::FaceButton(ui::FocusNode* node, Look look, Content content,
 }
 
 void FaceButton::onFocusChanged(bool focused) {
-    setPaintScale(focused ? look_.focusScale : 1.0);
+    if (grows()) applyBox();
+    else setPaintScale(focused ? look_.focusScale : 1.0);
     MyInkWell::onFocusChanged(focused);
+}
+
+void FaceButton::setBox(const QRect& box) {
+    box_ = box;
+    // The widget itself takes the grown box: its node's rectangle is what is drawn.
+    setPaintScale(1.0);
+    applyBox();
+}
+
+void FaceButton::applyBox() {
+    if (!isFocused()) {
+        setGeometry(box_);
+        return;
+    }
+    const double s = look_.focusScale;
+    const QRectF b(box_);
+    const QPointF c = b.center();
+    setGeometry(QRectF(c.x() - b.width() * s / 2, c.y() - b.height() * s / 2, b.width() * s,
+                       b.height() * s)
+                    .toAlignedRect());
+    raise();
 }
 
 void FaceButton::mousePressEvent(QMouseEvent* event) {
@@ -56,11 +78,13 @@ void FaceButton::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const bool focused = isFocused();
     const double s = focused ? look_.focusScale : 1.0;
+    // The face is laid out at the size of its box and drawn s times larger about its centre;
+    // a growing button's widget is already the grown box, so nothing of the face is cut.
+    const QSizeF base = grows() ? QSizeF(box_.size()) : QSizeF(size());
     const QPointF c = QRectF(rect()).center();
     p.translate(c);
     p.scale(s, s);
-    p.translate(-c);
-    const QRectF box(rect());
+    const QRectF box(-base.width() / 2, -base.height() / 2, base.width(), base.height());
     QPainterPath face;
     const double r = ui::w(look_.radius);
     face.addRoundedRect(box, r, r);

@@ -40,6 +40,12 @@ class FaceButton : public MyInkWell {
     FaceButton(ui::FocusNode* node, Look look, Content content, std::function<void()> onPress,
                QWidget* parent = nullptr);
 
+    // Places the button in its layout box. A button that grows under the focus then takes the
+    // grown box while focused and stands over its neighbours, so its drawing is not cut to the
+    // box; the layout around it does not move.
+    void setBox(const QRect& box);
+    QRect box() const { return box_; }
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void onFocusChanged(bool focused) override;
@@ -47,9 +53,13 @@ class FaceButton : public MyInkWell {
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
+    bool grows() const { return look_.focusScale != 1.0 && box_.isValid(); }
+    void applyBox();
+
     Look look_;
     Content content_;
     bool held_ = false;
+    QRect box_;
 };
 
 // A poster (or an avatar) from the service, stretched to fill its box, drawn only for an address

@@ -46,6 +46,8 @@ constexpr double kGridGap = 12;
 constexpr double kGroupTab = 180;
 constexpr double kCommentItem = 180;
 constexpr double kLeftColumn = 400;
+// The VIP, favourite and Play buttons are drawn this much larger while focused.
+constexpr double kButtonFocusScale = 1.2;
 
 bool isMtv(const View& v) {
     return v.itemType.value_or(QString()) == QLatin1String("mtv");
@@ -234,6 +236,11 @@ QString MovieDetailScreenState::tag() {
     return hasTag_ ? tag_ : kDefaultTag;
 }
 
+bool MovieDetailScreenState::showsVipBadge(const ChildList& episode) {
+    // Any type but "0" marks the episode, a missing one too.
+    return kit::json::displayText(episode.type) != QLatin1String("0");
+}
+
 double MovieDetailScreenState::gridHeight(int shown) {
     return shown >= 10 ? 230 : 120;
 }
@@ -277,10 +284,8 @@ void MovieDetailScreenState::build() {
         kit::FrameScheduler::instance().scheduleRebuild(commentsTarget_,
                                                         [this] { syncComments(); });
     });
-    connect(&ui::Screen::notifier(), &ui::ScreenNotifier::windowSizeChanged, this, [this] {
-        layoutChildren();
-        getScreenMainView();
-    });
+    connect(&ui::Screen::notifier(), &ui::ScreenNotifier::windowSizeChanged, this,
+            [this] { followScale(); });
 
     getScreenMainView();
     // The comments tab asks for the focus when first built; Play takes it 30 ms after the
@@ -353,7 +358,7 @@ void MovieDetailScreenState::buildBigContainer() {
     const bool details = controller_->isDetailTab();
     if (!detailList_) {
         detailList_ = new ui::ScrollView(ui::AxisDirection::Down, content_);
-        detailList_->setPadding(QMarginsF(ui::w(kSideMargin), 0, ui::w(kSideMargin), ui::w(40)));
+        detailList_->setPadding(listPadding());
         detailList_->setController(controller_->detailScroll);
         detailList_->setItemBuilder([this](int index, double) { return sectionExtent(index); },
                                     [this](int index) { return buildSection(index); });
@@ -382,20 +387,33 @@ void MovieDetailScreenState::buildBigContainer() {
 void MovieDetailScreenState::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layoutChildren();
-    // Every part is laid out for the width it was built at.
-    if (event->oldSize().width() != width()) {
-        relatedHeight_.clear();
-        if (bar_) getScreenMainView();
-        if (detailList_) syncSections();
-        if (commentBody_) {
-            commentBody_->hide();
-            commentBody_->deleteLater();
-            commentBody_ = nullptr;
-            commentList_ = nullptr;
-            buildBigContainer();
-            layoutChildren();
-        }
+    followScale();
+}
+
+QMarginsF MovieDetailScreenState::listPadding() {
+    return QMarginsF(ui::w(kSideMargin), 0, ui::w(kSideMargin), ui::w(40));
+}
+
+void MovieDetailScreenState::followScale() {
+    // Every part is laid out for the width and the scale it was built at; the window's size
+    // change and the page's own resize both come here, and only the first rebuilds.
+    const QSize builtFor(width(), ui::Screen::windowSize().width());
+    if (builtFor == builtFor_) return;
+    builtFor_ = builtFor;
+    relatedHeight_.clear();
+    if (bar_) getScreenMainView();
+    if (detailList_) {
+        detailList_->setPadding(listPadding());
+        syncSections();
     }
+    if (commentBody_) {
+        commentBody_->hide();
+        commentBody_->deleteLater();
+        commentBody_ = nullptr;
+        commentList_ = nullptr;
+        buildBigContainer();
+    }
+    layoutChildren();
 }
 
 void MovieDetailScreenState::layoutChildren() {
@@ -550,9 +568,10 @@ QWidget* MovieDetailScreenState::buildMovieDetail() {
 
     // The buttons, packed to the right end: VIP (non-members only), favourite, Play.
     const double bw = ui::w(240), bh = ui::w(130), gap = ui::w(40), by = ui::w(395);
-    double right = x0 + cw - ui::w(20);
+    // The end button keeps room to grow under the focus inside the block, which clips it.
+    double right = x0 + cw - std::max(ui::w(20), bw * (kButtonFocusScale - 1) / 2);
     auto place = [&](FaceButton* b) {
-        b->setGeometry(QRectF(right - bw, by, bw, bh).toRect());
+        b->setBox(QRectF(right - bw, by, bw, bh).toRect());
         right -= bw + gap;
     };
     auto iconAndLabel = [](QPainter& p, const QRectF& box, const QString& icon,
@@ -570,7 +589,7 @@ QWidget* MovieDetailScreenState::buildMovieDetail() {
     };
 
     FaceButton::Look gold;
-    gold.focusScale = 1.2;
+    gold.focusScale = kButtonFocusScale;
     const QString playLabel = kit::tr("قويۇش");
     place(new FaceButton(
         c->playFocus, gold,
@@ -600,7 +619,7 @@ QWidget* MovieDetailScreenState::buildMovieDetail() {
         FaceButton::Look orange;
         orange.rest = 0xFFFF8A00;
         orange.focus = detail::kPurple;
-        orange.focusScale = 1.2;
+        orange.focusScale = kButtonFocusScale;
         const QString vipLabel = kit::tr("ئالى ئەزا بولۇش");
         place(new FaceButton(
             c->vipFocus, orange,
@@ -725,7 +744,7 @@ QWidget* MovieDetailScreenState::buildMovieJiInfo() {
     for (int i = 0; i < int(shown.size()); ++i) {
         const ChildList episode = shown[size_t(i)];
         const int row = i / 10, col = i % 10;
-        const bool vip = !kit::json::isCode(episode.type, 0) && episode.type.has_value();
+        const bool vip = showsVipBadge(episode);
         const QString label = QString::number(episode.index.value_or(0));
         const bool selected = episode.selected;
         auto* cell = new FaceButton(

@@ -10,6 +10,7 @@
 
 #include "screens/detail/movie_detail_screen_controller.h"
 
+#include <QMargins>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -49,6 +50,8 @@ class MovieDetailScreenState : public QWidget {
     ui::FocusNode* commentPlayNode() const { return commentPlayNode_; }
     // The height of the episode grid's block for the shown group (design units).
     static double gridHeight(int shown);
+    // Whether an episode cell carries the VIP badge.
+    static bool showsVipBadge(const ChildList& episode);
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -60,6 +63,9 @@ class MovieDetailScreenState : public QWidget {
     QWidget* buildTopSwitch();
     void buildBigContainer();
     void layoutChildren();
+    // Rebuilds what is sized by the scale once the page's width or the window's changed.
+    void followScale();
+    static QMarginsF listPadding();
     void syncSections();
     std::vector<Section> wantedSections() const;
     double sectionExtent(int index) const;
@@ -94,6 +100,8 @@ class MovieDetailScreenState : public QWidget {
     QObject* commentsTarget_;
     int shownComments_ = 0;
     bool shownDetailTab_ = true;
+    // The page width and the window width the parts were last laid out for.
+    QSize builtFor_;
 };
 
 class MovieDetailScreen : public QWidget {

@@ -119,7 +119,8 @@ class ResultCard : public MyInkWell {
         setOverlays({false, true, false});
         setOnTap([item = item_] { SearchScreen::openResult(item); });
         connect(&picture_, &ui::NetworkImage::ready, this, qOverload<>(&QWidget::update));
-        picture_.load(item_.thumb.value_or(QString()), w(254), ui::NetworkImage::Fit::Width);
+        // A plain network image: the posters of a search skip the disk cache.
+        picture_.load(item_.thumb.value_or(QString()), w(254), ui::NetworkImage::Fit::Width, false);
     }
     const SearchListItem& item() const { return item_; }
 

@@ -56,8 +56,10 @@ StarListCard::StarListCard(std::shared_ptr<StarListScreenController> controller,
       controller_(std::move(controller)),
       index_(index) {
     setOverlays({false, true, true});
-    const qint64 id = star().id.value_or(0);
-    setOnTap([id] { openStarShowPage(id); });
+    // A record without an id opens nothing.
+    setOnTap([id = star().id] {
+        if (id) openStarShowPage(*id);
+    });
     controller_->focusedByIndex.listen(this, [this] { update(); });
     connect(&avatar_, &ui::NetworkImage::ready, this, qOverload<>(&QWidget::update));
     // A plain network image: avatars skip the disk cache.

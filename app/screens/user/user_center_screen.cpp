@@ -29,7 +29,8 @@ constexpr QRgb kButton = 0xFF1E2238;
 constexpr QRgb kRed = 0xFFE53935;
 
 // Design rectangles.
-const QRectF kButtons[3] = {{1000, 200, 260, 260}, {700, 200, 260, 260}, {400, 200, 260, 260}};
+// The VIP centre, history and favourites buttons, in this order from the left.
+const QRectF kButtons[3] = {{400, 200, 260, 260}, {700, 200, 260, 260}, {1000, 200, 260, 260}};
 const QRectF kBanner(400, 500, 860, 160);
 const QRectF kRightCard(1320, 200, 480, 700);
 const QRectF kAvatar(1460, 250, 200, 200);

@@ -272,19 +272,32 @@ void VipBuyScreen::paintEvent(QPaintEvent*) {
     drawRtl(p, QRectF(col.left(), benefitsTop, col.width(), ui::w(70)),
             QStringLiteral("ئالى ئەزا ئىمتىيازلىرى"), heading, QColor::fromRgba(views::kGold),
             Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
-    const QString tiles[] = {QStringLiteral("سۈزۈك ھالەتتە كۆرۈش"),
-                             QStringLiteral("يانفۇندىمۇ ھەقسىز كۆرۈش"),
-                             QStringLiteral("ھەممە فىلىمنى ھەقسىز كۆرۈش")};
+    const std::vector<QRectF> tiles = benefitTiles();
+    const QStringList texts = benefitTexts();
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        QPainterPath path;
+        path.addRoundedRect(tiles[i], ui::w(12), ui::w(12));
+        p.fillPath(path, QColor::fromRgba(kTile));
+        drawRtl(p, tiles[i].adjusted(ui::w(8), 0, -ui::w(8), 0), texts[int(i)], views::uiFont(26),
+                Qt::white, Qt::AlignCenter, true);
+    }
+}
+
+QStringList VipBuyScreen::benefitTexts() {
+    return {QStringLiteral("سۈزۈك ھالەتتە كۆرۈش"), QStringLiteral("يانفۇندىمۇ ھەقسىز كۆرۈش"),
+            QStringLiteral("ھەممە فىلىمنى ھەقسىز كۆرۈش")};
+}
+
+std::vector<QRectF> VipBuyScreen::benefitTiles() const {
+    const QRectF col = plansColumn();
+    const double benefitsTop =
+        col.top() + int(cards_.size()) * ui::w(kCardHeight + kCardGap) + ui::w(20);
     const double gap = ui::w(20);
     const double tileWidth = (col.width() - 2 * gap) / 3;
-    for (int i = 0; i < 3; ++i) {
-        // Right to left: the first tile stands at the right.
-        const QRectF tile(col.right() - (i + 1) * tileWidth - i * gap, benefitsTop + ui::w(80),
-                          tileWidth, ui::w(110));
-        QPainterPath path;
-        path.addRoundedRect(tile, ui::w(12), ui::w(12));
-        p.fillPath(path, QColor::fromRgba(kTile));
-        drawRtl(p, tile.adjusted(ui::w(8), 0, -ui::w(8), 0), tiles[i], views::uiFont(26), Qt::white,
-                Qt::AlignCenter, true);
-    }
+    std::vector<QRectF> out;
+    // In their order from the left, like every row the page does not say runs right to left.
+    for (int i = 0; i < 3; ++i)
+        out.emplace_back(col.left() + i * (tileWidth + gap), benefitsTop + ui::w(80), tileWidth,
+                         ui::w(110));
+    return out;
 }

@@ -5,6 +5,8 @@
 #include "screens/user/vip_buy_screen_controller.h"
 
 #include <QPointer>
+#include <QRectF>
+#include <QStringList>
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -32,6 +34,9 @@ class VipBuyScreen : public QWidget {
     ui::FocusableWidget* buildListItem(int index);
     // The former-price line of a plan, by its look.
     static QString buildOldColumn(const VipPlanItem& plan);
+    // The benefit tiles under the plans, in their order, and what they read.
+    std::vector<QRectF> benefitTiles() const;
+    static QStringList benefitTexts();
 
   protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -58,8 +58,10 @@ VideoAlbumCard::VideoAlbumCard(std::shared_ptr<VideoAlbumListController> control
                                ui::FocusNode* node, QWidget* parent)
     : MyInkWell(node, parent), controller_(std::move(controller)), index_(index) {
     setOverlays({false, true, true});
-    const qint64 vid = album().vid.value_or(0);
-    setOnTap([vid] { openToplamShowPage(vid); });
+    // A record without an id opens nothing.
+    setOnTap([vid = album().vid] {
+        if (vid) openToplamShowPage(*vid);
+    });
     // The flag lives in the list: every change of it repaints, nothing is rebuilt.
     controller_->data.listen(this, [this] { update(); });
     connect(&image_, &ui::NetworkImage::ready, this, qOverload<>(&QWidget::update));

@@ -206,8 +206,29 @@ void VlcPlayerScreenState::onPosition(media::PositionState state) {
     }
 }
 
+bool VlcPlayerScreenState::pageOnStack() const {
+    for (kit::Route* route : kit::Navigator::instance().stack()) {
+        QWidget* content = route->content();
+        if (content && (content == page_ || content->isAncestorOf(page_))) return true;
+    }
+    return false;
+}
+
 void VlcPlayerScreenState::showMediaError() {
     if (disposed_ || errorNoticeOpen()) return;
+    // With a stored signature the start runs inside the page's construction, before its route
+    // is pushed: a notice shown then would lie beneath the player, and its timed back would
+    // close the player instead of the notice. Such a notice waits until the route is there.
+    if (!pageOnStack()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!pageOnStack()) return;
+                showMediaError();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     ShowErrorDialog(kit::tr("خاتالىق كۆرۈلدى"));
 }
 

@@ -66,6 +66,7 @@ class VlcPlayerScreenState : public QObject {
   private:
     void onPosition(media::PositionState state);
     void showMediaError();
+    bool pageOnStack() const;
 
     VlcPlayerScreen* page_;
     QPointer<PlayerVideoViewState> videoView_;
