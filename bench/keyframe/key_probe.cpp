@@ -30,6 +30,7 @@ using keyframe::monotonicNs;
 
 // Between two keys: the focus look's 50 ms delay and 100 ms scale, and the reveal scroll.
 constexpr int kSettleMs = 350;
+constexpr int kWalkMs = 700;
 constexpr int kTimeoutMs = 30'000;
 
 QWidget* topWindow() {
@@ -87,13 +88,15 @@ class Probe : public QObject {
     void then(QString what, std::function<bool()> ready, std::function<void()> run = {}) {
         plan_.push_back(Action{std::move(ready), std::move(run), std::move(what)});
     }
+    // Keys of the walk between scenarios, slower: a busy machine must not make them miss.
     void keys(const QString& what, std::initializer_list<Qt::Key> list) {
-        for (Qt::Key k : list) key(what, k, nullptr);
+        for (Qt::Key k : list) key(what, k, nullptr, kWalkMs);
     }
     // A key after the settle time; scenario: the moves it measures, or unmeasured.
-    void key(const QString& what, Qt::Key k, const char* scenario) {
+    void key(const QString& what, Qt::Key k, const char* scenario, int settleMs = kSettleMs) {
         then(
-            what, [this] { return monotonicNs() - lastKey_ > qint64(kSettleMs) * 1'000'000; },
+            what,
+            [this, settleMs] { return monotonicNs() - lastKey_ > qint64(settleMs) * 1'000'000; },
             [this, k, scenario] {
                 closeMove();
                 scenario_ = scenario;
@@ -140,7 +143,7 @@ class Probe : public QObject {
             return top && top->size() == QSize(1920, 1080);
         });
         awaitPage("the home page's posters at 1920 x 1080", "CommonHomeScreen");
-        pause(1500);  // the page's start-up (its focus, its later feeds) is over
+        pause(3000);  // the page's start-up (its focus, its later feeds) is over
         // The buttons row under the banners, first button rightmost: albums, stars, hot list,
         // categories.
         keys("to the category button", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Left, Qt::Key_Left,
@@ -149,11 +152,12 @@ class Probe : public QObject {
         awaitPage("the category page's posters", "AllCategoryScreen");
         // The page gives nothing the focus: the back button, then the first card.
         keys("into the grid", {Qt::Key_Down, Qt::Key_Left});
-        for (int i = 0; i < 14; ++i) key("through the pages", Qt::Key_Down, nullptr);
+        for (int i = 0; i < 14; ++i) key("through the pages", Qt::Key_Down, nullptr, kWalkMs);
         awaitPage("the further pages' posters", "AllCategoryScreen");
         measure("category", 4, 4);
         keys("home again", {Qt::Key_Escape});
         awaitRoute("home again", QStringLiteral("did pop all-category"));
+        pause(1000);
         keys("to the hot list", {Qt::Key_Right, Qt::Key_Return});
         awaitRoute("the hot list", QStringLiteral("did push /hot"));
         awaitPage("the hot list's posters", "HotScreen");
@@ -161,6 +165,7 @@ class Probe : public QObject {
         measure("list", 4, 4);
         keys("home again", {Qt::Key_Escape});
         awaitRoute("home again", QStringLiteral("did pop /hot"));
+        pause(1000);
         awaitPage("the home page's posters", "CommonHomeScreen");
         measure("home", 4, 4);
         then("done", [] { return true; }, [this] {
