@@ -33,6 +33,7 @@ class AllCategoryItem : public MyInkWell {
     // The card box inside the cell (design units).
     static QSizeF cardSize(qint64 type) { return {270, type == 5 ? 250.0 : 470.0}; }
     static double posterHeight(qint64 type) { return type == 5 ? 180 : 365; }
+    bool posterShown() const { return picture_.hasImage(); }
     // The card's painting, kept between frames while its look holds.
     const ui::PaintCache& paintCache() const { return cache_; }
 
