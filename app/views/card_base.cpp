@@ -2,6 +2,7 @@
 
 #include "kit/time.h"
 #include "ui/focus/focus_types.h"
+#include "ui/screen_scale.h"
 
 #include <QPainter>
 #include <QVariantAnimation>
@@ -10,7 +11,10 @@ CardBase::CardBase(ui::FocusNode* node, QWidget* parent) : MyInkWell(node, paren
     _scaleAnimationController = new QVariantAnimation(this);
     connect(_scaleAnimationController, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& v) { setValue(v.toDouble()); });
-    connect(&picture_, &ui::NetworkImage::ready, this, qOverload<>(&QWidget::update));
+    connect(&picture_, &ui::NetworkImage::ready, this, [this] {
+        cache_.invalidate();
+        update();
+    });
     setPaintScale(scale());
     runController(0.0);
 }
@@ -50,12 +54,24 @@ void CardBase::onFocusChanged(bool focused) {
 
 void CardBase::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const QPointF c = QRectF(rect()).center();
     const double s = scale();
-    p.translate(c);
-    p.scale(s, s);
-    p.translate(-c);
-    paintCard(p);
+    auto scaled = [c, s](QPainter& on) {
+        on.setRenderHint(QPainter::Antialiasing);
+        on.translate(c);
+        on.scale(s, s);
+        on.translate(-c);
+    };
+    // At rest and fully focused the card looks the same from frame to frame; the scale in
+    // between is drawn directly.
+    const bool resting = value_ <= 0.0 || value_ >= 1.0;
+    cache_.paint(
+        p, this, {s, focused_ ? 1.0 : 0.0, ui::w(1000)},
+        [this, &scaled](QPainter& cp) {
+            scaled(cp);
+            paintCard(cp);
+        },
+        resting);
+    scaled(p);
     paintOverlays(p);
 }

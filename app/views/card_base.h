@@ -7,6 +7,7 @@
 #include "views/my_ink_well.h"
 
 #include "ui/network_image.h"
+#include "ui/paint_cache.h"
 
 class QVariantAnimation;
 
@@ -27,6 +28,9 @@ public:
     double scale() const;
 
     ui::NetworkImage& picture() { return picture_; }
+    // The card's painting, kept between frames while its look holds. A subclass whose contents
+    // change otherwise invalidates it before its update.
+    ui::PaintCache& paintCache() { return cache_; }
 
 protected:
     void onFocusChanged(bool focused) override;
@@ -43,4 +47,5 @@ private:
     // Over 0 … 1 in 100 ms; scale() maps its value through ease-in-out onto 0.97 … 1.0.
     QVariantAnimation* _scaleAnimationController = nullptr;
     ui::NetworkImage picture_;
+    ui::PaintCache cache_;
 };

@@ -15,6 +15,8 @@
 
 #include <QTest>
 
+#include <map>
+
 using browse::kCategoryPath;
 
 namespace {
@@ -264,6 +266,46 @@ class AllCategoryPageTest : public QObject {
         QCOMPARE(second, size_t(1));
         QVERIFY(!c->hasMore);
         QCOMPARE(t.requests(kCategoryPath).size(), size_t(2));
+    }
+
+    // A move down the grid scrolls every card on screen, but only the card that lost the focus
+    // and the one that gained it draw anew; the rest are copied as they were. A poster that
+    // arrives after a card was drawn is drawn in.
+    void aMoveRedrawsOnlyTheCardsWhoseLookChanged() {
+        QVERIFY(open());
+        focus(c->getResultFocusNode(0));
+        t.driver->finish();
+        t.frame();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (int i = 0; i < 12; ++i)
+                    if (!page()->card(i) || !page()->card(i)->posterShown()) return false;
+                return true;
+            }(),
+            8000);
+        t.frame();
+        AllCategoryItem* first = page()->card(0);
+        const QImage shot = first->grab().toImage();
+        const QPoint inPoster(shot.width() / 2, shot.height() / 3);
+        QVERIFY2(shot.pixelColor(inPoster) != QColor(0xFF121212), "the poster is drawn");
+
+        std::map<AllCategoryItem*, int> before;
+        for (int i = 0; i < 24; ++i)
+            if (AllCategoryItem* card = page()->card(i)) before[card] = card->paintCache().draws();
+        const double offset = page()->list()->offset();
+        t.key(Qt::Key_Down);
+        t.advance(AllCategoryItem::kFocusDelayMs);
+        t.driver->finish();
+        t.frame();
+        QCOMPARE(browse::App::primary(), c->getResultFocusNode(6));
+        QVERIFY(page()->list()->offset() != offset);  // the move scrolled the grid
+        // A card the scroll brings into view for the first time draws once, as it must.
+        for (auto [card, draws] : before) {
+            const bool changed = card->index() == 0 || card->index() == 6;
+            if (draws == 0 && !changed) continue;
+            QVERIFY2((card->paintCache().draws() > draws) == changed,
+                     qPrintable(QStringLiteral("card %1").arg(card->index())));
+        }
     }
 
     void aSupersededChoiceIsDropped() {

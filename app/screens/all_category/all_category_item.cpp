@@ -38,7 +38,10 @@ AllCategoryItem::AllCategoryItem(AllListItem item, qint64 type, int index, ui::F
     _scaleAnimationController = new QVariantAnimation(this);
     connect(_scaleAnimationController, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& v) { setValue(v.toDouble()); });
-    connect(&picture_, &ui::NetworkImage::ready, this, qOverload<>(&QWidget::update));
+    connect(&picture_, &ui::NetworkImage::ready, this, [this] {
+        cache_.invalidate();
+        update();
+    });
     // A card made for the node that has the focus (a reload under the focus) shows it at once.
     focused_ = focusNode() && focusNode()->hasFocus();
     setPaintScale(scale());
@@ -96,9 +99,23 @@ void AllCategoryItem::select() {
 
 void AllCategoryItem::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    const double s = scale();
+    // At rest and fully focused the card looks the same from frame to frame; the scale in
+    // between is drawn directly.
+    const bool resting = value_ <= 0.0 || value_ >= 1.0;
+    cache_.paint(
+        p, this, {s, focused_ ? 1.0 : 0.0, w(1000)}, [this, s](QPainter& cp) { paintCard(cp, s); },
+        resting);
+    const QPointF c = QRectF(rect()).center();
+    p.translate(c);
+    p.scale(s, s);
+    p.translate(-c);
+    paintOverlays(p);
+}
+
+void AllCategoryItem::paintCard(QPainter& p, double s) {
     p.setRenderHint(QPainter::Antialiasing);
     const QPointF c = QRectF(rect()).center();
-    const double s = scale();
     p.translate(c);
     p.scale(s, s);
     p.translate(-c);
@@ -128,5 +145,4 @@ void AllCategoryItem::paintEvent(QPaintEvent*) {
 
     views::drawLine(p, QRectF(box.left(), poster.bottom() + w(kTitleGap), box.width(), titleH),
                     item_.title.value_or(QString()), kTitleSize, Qt::AlignCenter, false);
-    paintOverlays(p);
 }

@@ -9,6 +9,7 @@
 #include "views/my_ink_well.h"
 
 #include "ui/network_image.h"
+#include "ui/paint_cache.h"
 
 #include <functional>
 
@@ -32,6 +33,9 @@ class AllCategoryItem : public MyInkWell {
     // The card box inside the cell (design units).
     static QSizeF cardSize(qint64 type) { return {270, type == 5 ? 250.0 : 470.0}; }
     static double posterHeight(qint64 type) { return type == 5 ? 180 : 365; }
+    bool posterShown() const { return picture_.hasImage(); }
+    // The card's painting, kept between frames while its look holds.
+    const ui::PaintCache& paintCache() const { return cache_; }
 
   protected:
     void onFocusChanged(bool focused) override;
@@ -39,6 +43,7 @@ class AllCategoryItem : public MyInkWell {
 
   private:
     void select();
+    void paintCard(QPainter& p, double scale);
     void runController(double target);
     void setValue(double value);
 
@@ -50,4 +55,5 @@ class AllCategoryItem : public MyInkWell {
     double value_ = kRestScale;  // made with the value 0.98, then run back to its rest
     QVariantAnimation* _scaleAnimationController = nullptr;
     ui::NetworkImage picture_;
+    ui::PaintCache cache_;
 };
