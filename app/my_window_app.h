@@ -5,6 +5,8 @@
 // The frame is the root of the view tree and the one widget that holds Qt's keyboard focus;
 // every key it receives goes to the key handler first (the focus layer installs it).
 
+#include "views/title_strip.h"
+
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -16,7 +18,7 @@ class MyWindowApp : public QWidget {
     Q_OBJECT
   public:
     // The title strip lies outside the scaled design: its sizes are logical pixels.
-    static constexpr int kTitleStripHeight = 35;
+    static constexpr int kTitleStripHeight = views::kTitleStripBottom;
     static constexpr int kTitleLeftPadding = 30;
     static constexpr int kTitleFontSize = 15;
     static constexpr unsigned kTitleColor = 0xFFFFC801;

@@ -29,22 +29,20 @@ class BackFace : public QWidget {
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const auto* button = qobject_cast<const MyMaterialButton*>(parentWidget());
-        const QColor color = button && button->isFocused() ? Qt::black : Qt::white;
+        const auto* button = qobject_cast<const PageBackButton*>(parentWidget());
+        if (!button) return;
+        const QColor color = button->isFocused() ? Qt::black : Qt::white;
         const double icon = ui::w(kSize);
-        const QFont font = views::uiFont(kSize);
-        const QString text = PageBackButton::label();
-        const double textWidth = QFontMetricsF(font).horizontalAdvance(text);
-        const double total = icon + ui::w(kGap) + textWidth;
-        const double x = (width() - total) / 2;
+        const QRectF label = button->labelRect();
+        const double x = label.left() - ui::w(kGap) - icon;
         IconFont::paint(p, QRectF(x, (height() - icon) / 2, icon, icon),
                         IconFont::standard(IconFont::Standard::ArrowBack), color, icon);
-        p.setFont(font);
+        p.setFont(views::uiFont(kSize));
         p.setPen(color);
         // The label is one Uyghur word: drawn right to left inside its own box after the arrow.
         QTextOption option(Qt::AlignLeft | Qt::AlignVCenter);
         option.setTextDirection(Qt::RightToLeft);
-        p.drawText(QRectF(x + icon + ui::w(kGap), 0, textWidth + 1, height()), text, option);
+        p.drawText(label.adjusted(0, 0, 1, 0), PageBackButton::label(), option);
     }
 };
 
@@ -65,6 +63,14 @@ PageBackButton::PageBackButton(QWidget* parent, ui::FocusNode* node)
 
 QString PageBackButton::label() {
     return kit::tr("قايتىش");
+}
+
+QRectF PageBackButton::labelRect() const {
+    const double icon = ui::w(kSize);
+    const double textWidth = QFontMetricsF(views::uiFont(kSize)).horizontalAdvance(label());
+    const double total = icon + ui::w(kGap) + textWidth;
+    const double x = (width() - total) / 2;
+    return QRectF(x + icon + ui::w(kGap), 0, textWidth, height());
 }
 
 QSize PageBackButton::sizeHint() const {

@@ -8,6 +8,9 @@
 // it); without one the button makes and owns its own.
 
 #include "views/my_material_button.h"
+#include "views/title_strip.h"  // where the pages place it
+
+#include <QRectF>
 
 class PageBackButton : public MyMaterialButton {
     Q_OBJECT
@@ -15,6 +18,8 @@ class PageBackButton : public MyMaterialButton {
     explicit PageBackButton(QWidget* parent = nullptr, ui::FocusNode* node = nullptr);
 
     static QString label();
+    // Where the label is drawn, in the button's own coordinates (the arrow stands before it).
+    QRectF labelRect() const;
     QSize sizeHint() const override;
 
   private:

@@ -8,12 +8,17 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextOption>
+#include <algorithm>
 #include <cmath>
 
 PageHeader::PageHeader(QString title, QWidget* parent)
     : QWidget(parent), title_(std::move(title)), back_(new PageBackButton(this)) {
     setFocusPolicy(Qt::NoFocus);
-    back_->move(0, 0);
+    back_->move(0, views::belowTitleStrip(0));
+}
+
+int PageHeader::boxHeight() const {
+    return std::max(int(std::lround(ui::w(kHeight))), back_->y() + back_->sizeHint().height());
 }
 
 double PageHeader::contentTop() {
@@ -23,13 +28,13 @@ double PageHeader::contentTop() {
 void PageHeader::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    views::drawText(p, QRectF(0, 0, width(), height()), title_, kTitleSize, Qt::white,
+    views::drawText(p, QRectF(0, 0, width(), ui::w(kHeight)), title_, kTitleSize, Qt::white,
                     Qt::AlignCenter);
 }
 
 void PageHeader::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    back_->move(0, 0);
+    back_->move(0, views::belowTitleStrip(0));
 }
 
 namespace views {

@@ -1,6 +1,7 @@
 #pragma once
 // The top of the inner list pages (stars, albums): the page title centred at the top and the
-// page back button over the top-left corner. The page's content starts kGap below it.
+// page back button over the top-left corner, below the window's title strip. The page's content
+// starts kGap below the title.
 
 #include <QColor>
 #include <QRectF>
@@ -21,6 +22,9 @@ class PageHeader : public QWidget {
     explicit PageHeader(QString title, QWidget* parent = nullptr);
     QString title() const { return title_; }
     PageBackButton* backButton() const { return back_; }
+    // The header's own height (logical pixels): the title's, or down to the back button's foot
+    // where the button reaches lower.
+    int boxHeight() const;
     // Where the page's content starts (logical pixels).
     static double contentTop();
 

@@ -28,11 +28,12 @@ class BrowseJourney : public QObject {
              // asking for their posters: the keys below need them.
              {Await::route("all-category"), Await::request(list, {{"page", "1"}}),
               Await::reply(list), Await::request("/images/poster/*")}},
-            // The page gives nothing the focus: the back button, the first card, the card
-            // under the order row, and that row's last entry.
+            // The page gives nothing the focus: the type row's first entry, down the filter
+            // rows to the first card, a step aside and back, up to the order row, and that
+            // row's last entry.
             {"a filter",
-             {"Down", "Left", "Down", "Right", "Right", "Right", "Right", "Right", "Up", "Left",
-              "Return"},
+             {"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Left", "Right", "Up",
+              "Left", "Return"},
              {Await::request(list, {{"order", "3"}}), Await::reply(list)},
              "category"},
             {"home from the category page",

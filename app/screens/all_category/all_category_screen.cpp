@@ -12,6 +12,7 @@
 #include "ui/scroll/scroll_view.h"
 
 #include <QPalette>
+#include <algorithm>
 #include <cmath>
 
 using ui::w;
@@ -71,7 +72,9 @@ class FilterBlock : public QWidget {
             y +=
                 w(AllCategoryOneList::rowHeight(int(i)) + AllCategoryOneList::bottomMargin(int(i)));
         }
-        back_->move(0, 0);
+        // The button goes no higher than the window's title strip lets it.
+        const int top = ui::Screen::edge(AllCategoryScreen::topMargin());
+        back_->move(0, views::belowTitleStrip(top) - top);
     }
 
     AllCategoryOneList* row(int index) const {
@@ -207,6 +210,11 @@ AllCategoryOneList* AllCategoryScreen::filterRow(int row) const {
     return block_ ? block_->row(row) : nullptr;
 }
 
+double AllCategoryScreen::topMargin() {
+    // The first filter row's entries start no higher than the window's title strip lets them.
+    return std::max(w(kTopMargin), views::kTitleStripBottom - w(kSpacerAbove));
+}
+
 PageBackButton* AllCategoryScreen::backButton() const {
     return block_ ? block_->back() : nullptr;
 }
@@ -259,7 +267,7 @@ void AllCategoryScreen::sync() {
 
 void AllCategoryScreen::layoutChildren() {
     const double width = w(kWidth);
-    const double top = w(kTopMargin);
+    const double top = topMargin();
     list_->setGeometry(ui::edgeRect((this->width() - width) / 2, top, width, this->height() - top));
     list_->invalidateExtents();
 }

@@ -33,6 +33,8 @@ class AllCategoryScreen : public QWidget {
     static constexpr double kTopMargin = 20;
     static constexpr double kSpacerAbove = 30;
     static constexpr double kSpacerBelow = 10;
+    // Where the list of the filter block and the results starts (logical pixels).
+    static double topMargin();
     static constexpr double kCacheExtent = 500;
 
     explicit AllCategoryScreen(QWidget* parent = nullptr);

@@ -325,7 +325,9 @@ void HotScreen::sync() {
 }
 
 void HotScreen::layoutChildren() {
-    back_->move(int(std::lround(w(kTop))), int(std::lround(w(kTop))));
+    // The back button and the type row start no higher than the window's title strip lets them.
+    const double top = views::belowTitleStrip(w(kTop));
+    back_->move(int(std::lround(w(kTop))), int(top));
     auto placeRow = [this](const std::vector<hot::HotSelector*>& row, double top) {
         double total = 0;
         for (auto* s : row) total += s->sizeHint().width();
@@ -340,7 +342,7 @@ void HotScreen::layoutChildren() {
         }
         return top + height;
     };
-    double y = placeRow(types_, w(kTop));
+    double y = placeRow(types_, top);
     y = placeRow(periods_, y + w(kRowGap));
     y += w(kGridTopGap);
     grid_->setGeometry(ui::edgeRect((width() - w(kGridWidth)) / 2, y, w(kGridWidth), height() - y));

@@ -396,7 +396,7 @@ void LoginScreen::applyState() {
 }
 
 void LoginScreen::layoutViews() {
-    back_->move(qRound(ui::w(40)), qRound(ui::h(30)));
+    back_->move(qRound(ui::w(40)), views::belowTitleStrip(ui::h(30)));
     weChatButton_->setGeometry(scaled(kWeChatButton));
     phoneButton_->setGeometry(scaled(kPhoneButton));
     phoneField_->setGeometry(scaled(kPhoneField));

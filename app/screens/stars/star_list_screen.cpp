@@ -187,7 +187,7 @@ StarListCard* StarListScreen::card(int index) const {
 }
 
 void StarListScreen::layoutChildren() {
-    header_->setGeometry(0, 0, width(), int(std::lround(w(PageHeader::kHeight))));
+    header_->setGeometry(0, 0, width(), header_->boxHeight());
     const int top = int(std::lround(PageHeader::contentTop()));
     grid_->setPadding(QMarginsF(w(kMarginX), 0, w(kMarginX), w(kMarginBottom)));
     grid_->setSpacing(w(kRowGap));

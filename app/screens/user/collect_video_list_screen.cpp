@@ -258,7 +258,8 @@ void CollectVideoList::syncGrid() {
 
 void CollectVideoList::layoutChildren() {
     const QSize back = back_->sizeHint();
-    back_->setGeometry(int(ui::w(20)), int(ui::h(20)), back.width(), back.height());
+    back_->setGeometry(int(ui::w(20)), views::belowTitleStrip(ui::h(20)), back.width(),
+                      back.height());
     const double titleBottom = ui::h(kTitleTop) + ui::w(kTitleSize) * 1.4;
     const QSize tabs = tabRow_->sizeHint();
     const int tabTop = int(titleBottom + ui::h(kTabGap));

@@ -218,7 +218,8 @@ void HistoryVideoList::syncGrid() {
 
 void HistoryVideoList::layoutChildren() {
     const QSize back = back_->sizeHint();
-    back_->setGeometry(int(ui::w(20)), int(ui::h(20)), back.width(), back.height());
+    back_->setGeometry(int(ui::w(20)), views::belowTitleStrip(ui::h(20)), back.width(),
+                      back.height());
     const double titleBottom = ui::h(kTitleTop) + ui::w(kTitleSize) * 1.4;
     const QSize tabs = tabRow_->sizeHint();
     const int tabTop = int(titleBottom + ui::h(kTabGap));

@@ -251,7 +251,7 @@ const QImage& UserCenterScreen::getAvatorImage() {
 
 void UserCenterScreen::layoutViews() {
     const bool loggedIn = c->loggedIn();
-    back_->move(qRound(ui::w(40)), qRound(ui::h(30)));
+    back_->move(qRound(ui::w(40)), views::belowTitleStrip(ui::h(30)));
     back_->setVisible(!UserCenterScreenController::androidBranches);
     vip_->setGeometry(scaled(kButtons[0]));
     history_->setGeometry(scaled(kButtons[1]));

@@ -158,7 +158,7 @@ void VideoAlbumShow::sync() {
 }
 
 void VideoAlbumShow::layoutChildren() {
-    header_->setGeometry(0, 0, width(), int(std::lround(w(PageHeader::kHeight))));
+    header_->setGeometry(0, 0, width(), header_->boxHeight());
     const int top = int(std::lround(PageHeader::contentTop()));
     list_->setGeometry(0, top, width(), std::max(0, height() - top));
     list_->invalidateExtents();
