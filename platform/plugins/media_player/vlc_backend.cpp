@@ -2,6 +2,7 @@
 // loads it at the first player (vlc_backend_module.h), so a start without a player maps none of
 // libVLC.
 
+#include "plugins/media_player/network_stream.h"
 #include "plugins/media_player/vlc_backend_module.h"
 
 #include <vlc/vlc.h>
@@ -110,8 +111,11 @@ class VlcBackend : public MediaBackend {
         libvlc_instance_t* instance = sharedInstance();
         if (!instance) return false;
         closePlayer();
-        const QByteArray location = address.toUtf8();
-        media_.reset(libvlc_media_new_location(instance, location.constData()));
+        // libVLC reads the medium through our client, never by its address: its own access
+        // modules would follow a redirect to a local file or a device.
+        source_ = std::make_unique<QUrl>(address, QUrl::StrictMode);
+        media_.reset(libvlc_media_new_callbacks(instance, &VlcBackend::openCb, &VlcBackend::readCb,
+                                                &VlcBackend::seekCb, &VlcBackend::closeCb, this));
         if (!media_) return false;
         player_vlc_.reset(libvlc_media_player_new_from_media(media_.get()));
         if (!player_vlc_) return false;
@@ -128,15 +132,14 @@ class VlcBackend : public MediaBackend {
     void play() override {
         if (!player_vlc_) return;
         // A medium that ended plays again from its start.
-        if (libvlc_media_player_get_state(player_vlc_.get()) == libvlc_Ended)
-            libvlc_media_player_stop(player_vlc_.get());
+        if (libvlc_media_player_get_state(player_vlc_.get()) == libvlc_Ended) stopVlc();
         libvlc_media_player_play(player_vlc_.get());
     }
     void pause() override {
         if (player_vlc_) libvlc_media_player_set_pause(player_vlc_.get(), 1);
     }
     void stop() override {
-        if (player_vlc_) libvlc_media_player_stop(player_vlc_.get());
+        if (player_vlc_) stopVlc();
     }
     void seek(Duration position) override {
         if (player_vlc_)
@@ -162,14 +165,40 @@ class VlcBackend : public MediaBackend {
             libvlc_event_manager_t* events = libvlc_media_player_event_manager(player_vlc_.get());
             for (libvlc_event_type_t type : kEvents)
                 libvlc_event_detach(events, type, &eventCb, this);
-            libvlc_media_player_stop(player_vlc_.get());
+            stopVlc();
             player_vlc_.reset();
         }
         media_.reset();
+        source_.reset();
         // Whatever was posted before the stop is dropped with the relay.
         relay_ = std::make_unique<QObject>();
         positionPending_.store(false);
     }
+
+    // libVLC's stop waits for its input thread, which may be blocked in a read: the gate makes
+    // every read fail at once first.
+    void stopVlc() {
+        gate_->stop();
+        libvlc_media_player_stop(player_vlc_.get());
+        gate_->resume();
+    }
+
+    // The media callbacks, on libVLC's input thread.
+    static int openCb(void* opaque, void** stream, uint64_t* size) {
+        auto* self = static_cast<VlcBackend*>(opaque);
+        *stream = nullptr;
+        auto opened = std::make_unique<NetworkStream>(*self->source_, self->gate_);
+        if (!opened->open(size)) return -1;
+        *stream = opened.release();
+        return 0;
+    }
+    static ssize_t readCb(void* stream, unsigned char* buffer, size_t length) {
+        return ssize_t(static_cast<NetworkStream*>(stream)->read(buffer, length));
+    }
+    static int seekCb(void* stream, uint64_t offset) {
+        return static_cast<NetworkStream*>(stream)->seek(offset);
+    }
+    static void closeCb(void* stream) { delete static_cast<NetworkStream*>(stream); }
 
     template <class F>
     void post(F&& fn) {
@@ -267,6 +296,8 @@ class VlcBackend : public MediaBackend {
     }
     QSize preferred_;
     int volumePercent_ = 100;
+    std::shared_ptr<StreamGate> gate_ = std::make_shared<StreamGate>();
+    std::unique_ptr<QUrl> source_;  // read by the open callback while media_ lives
     std::unique_ptr<libvlc_media_t, MediaDeleter> media_;
     std::unique_ptr<libvlc_media_player_t, PlayerDeleter> player_vlc_;
     std::unique_ptr<VlcFrames> frames_;
