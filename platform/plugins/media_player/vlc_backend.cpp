@@ -7,6 +7,7 @@
 
 #include <vlc/vlc.h>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <atomic>
@@ -60,12 +61,42 @@ class VlcFrames : public Texture {
         std::lock_guard lock(mutex_);
         pending_.store(false);
         if (front_ < 0 || size_.isEmpty()) return false;
-        const QImage image(buffers_[front_].data(), size_.width(), size_.height(),
-                           size_.width() * 4, QImage::Format_RGB32);
-        painter.drawImage(target, image);
+        QImage image(buffers_[front_].data(), size_.width(), size_.height(), size_.width() * 4,
+                     QImage::Format_RGB32);
+        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        const QSizeF device = target.size() * ratio;
+        // Decoded at the size shown (within the even rounding): Qt only copies the lines, at a
+        // whole-pixel position. Otherwise (after a resize) the frame is scaled as before.
+        if (painter.transform().type() <= QTransform::TxTranslate &&
+            std::abs(device.width() - size_.width()) <= 2 &&
+            std::abs(device.height() - size_.height()) <= 2) {
+            image.setDevicePixelRatio(ratio);
+            const QPointF centre = target.center() * ratio;
+            const QPointF at(std::round(centre.x() - size_.width() / 2.0),
+                             std::round(centre.y() - size_.height() / 2.0));
+            painter.drawImage(at / ratio, image);
+            // An odd box leaves a line of the target to the even frame: black, not stale.
+            const QRect drawn = QRectF(at / ratio, QSizeF(size_) / ratio).toAlignedRect();
+            if (!drawn.contains(target.toAlignedRect()))
+                for (const QRect& line : QRegion(target.toAlignedRect()).subtracted(QRegion(drawn)))
+                    painter.fillRect(line, Qt::black);
+        } else {
+            painter.drawImage(target, image);
+        }
         if (painted_++ == 0) emit firstFramePainted();
         return true;
     }
+
+    void setDisplayBox(QSize box) override {
+        box_.store((quint64(quint32(std::max(0, box.width()))) << 32) |
+                   quint32(std::max(0, box.height())));
+    }
+    // Any thread.
+    QSize displayBox() const {
+        const quint64 packed = box_.load();
+        return QSize(int(packed >> 32), int(packed & 0xffffffffu));
+    }
+    quint64 decodedFrames() const override { return decoded.load(); }
 
     // Decoder thread.
     void setFormat(QSize size) {
@@ -99,6 +130,8 @@ class VlcFrames : public Texture {
     QSize size_;
     int front_ = -1;
     std::atomic<bool> pending_{false};
+    // Published by the UI thread, read by the format callback on libVLC's.
+    std::atomic<quint64> box_{0};
 };
 
 class VlcBackend : public MediaBackend {
@@ -251,7 +284,8 @@ class VlcBackend : public MediaBackend {
         auto* self = static_cast<VlcBackend*>(*opaque);
         QSize visible = self->visibleSize();
         if (visible.isEmpty()) visible = QSize(int(*width), int(*height));
-        const QSize size = decodeSize(visible, self->preferred_);
+        // libVLC's scaler, on its own thread, makes the frames the size they are shown at.
+        const QSize size = fittedDecodeSize(visible, self->frames_->displayBox(), self->preferred_);
         std::memcpy(chroma, "RV32", 4);
         *width = unsigned(size.width());
         *height = unsigned(size.height());
@@ -259,7 +293,10 @@ class VlcBackend : public MediaBackend {
         lines[0] = unsigned(size.height());
         self->frames_->setFormat(size);
         MediaPlayer* player = self->player_;
-        self->post([player, size] { player->reportDimensions({size.width(), size.height()}); });
+        // The stream tells the video's own size, whatever size it is decoded at.
+        self->post([player, visible] {
+            player->reportDimensions({visible.width(), visible.height()});
+        });
         return 1;
     }
 
