@@ -7,10 +7,10 @@
 //   the page finds it): from the Enter key on Play to the first video frame painted, against the
 //   bare program's libvlc_new to its first display callback, same arguments and callbacks, same
 //   clip from the same service.
-// cpu: a 1080p clip made by ffmpeg, the page in a 1920 x 1080 window with the overlay hidden and
-//   shown, against the bare program decoding it: process CPU time per frame painted (decoded
-//   for the bare program).
-// bench_player [runs=5]
+// cpu: the page playing a 1080p clip in a 1920 x 1080 window, and a 640x360 clip in a 1280 x 720
+//   window, against bare programs (see cpuCase): process CPU time per decoded frame.
+// bench_player [start runs=5] [cpu runs=3]; VELMOR_BENCH_VLC_ARGS adds libVLC arguments to every
+//   program alike.
 //
 // Each measurement runs in a child process of its own, with a home of its own (settings, history,
 // caches start empty), so one does not warm the other's caches beyond what the shared disk cache
@@ -42,6 +42,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -52,6 +53,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -66,15 +68,53 @@ double cpuSeconds() {
 
 struct Bare {
     std::vector<unsigned char> buffer;
+    QSize size;  // empty: the size libVLC proposes
     QElapsedTimer clock;
     qint64 firstMs = -1;
     std::atomic<int> frames{0};
+    std::atomic<int> painted{0};
     double cpuAtFirst = 0;
+    std::mutex mutex;
+    QWidget* window = nullptr;  // paints every frame when set
+    std::atomic<bool> pending{false};
 };
 
-int runBare(const QString& url, bool wholeClip) {
+// A window that paints the bare program's newest frame, as a viewer sees it: at the frame's
+// size (decoded at the window's), so Qt only copies.
+class BareWindow : public QWidget {
+  public:
+    explicit BareWindow(Bare* bare) : bare_(bare) { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        std::lock_guard lock(bare_->mutex);
+        bare_->pending.store(false);
+        if (bare_->frames.load() == 0 || bare_->size.isEmpty()) return;
+        const QImage image(bare_->buffer.data(), bare_->size.width(), bare_->size.height(),
+                           bare_->size.width() * 4, QImage::Format_RGB32);
+        p.drawImage(QPoint(0, 0), image);
+        bare_->painted.fetch_add(1);
+    }
+
+  private:
+    Bare* bare_;
+};
+
+// size: the frames' size ("" for libVLC's own proposal); window: paint every frame in a window
+// of that size ("" for none).
+int runBare(const QString& url, bool wholeClip, const QString& size, const QString& window) {
     Bare bare;
     bare.clock.start();
+    if (!size.isEmpty())
+        bare.size = QSize(size.section('x', 0, 0).toInt(), size.section('x', 1).toInt());
+    std::unique_ptr<BareWindow> shown;
+    if (!window.isEmpty()) {
+        shown = std::make_unique<BareWindow>(&bare);
+        shown->resize(window.section('x', 0, 0).toInt(), window.section('x', 1).toInt());
+        shown->show();
+        bare.window = shown.get();
+    }
     std::vector<QByteArray> bytes;
     std::vector<const char*> argv;
     for (const QString& a : media::instanceArguments()) bytes.push_back(a.toUtf8());
@@ -85,16 +125,24 @@ int runBare(const QString& url, bool wholeClip) {
     libvlc_video_set_callbacks(
         mp,
         [](void* o, void** planes) -> void* {
-            planes[0] = static_cast<Bare*>(o)->buffer.data();
+            auto* b = static_cast<Bare*>(o);
+            if (b->window) b->mutex.lock();
+            planes[0] = b->buffer.data();
             return nullptr;
         },
-        nullptr,
+        [](void* o, void*, void* const*) {
+            auto* b = static_cast<Bare*>(o);
+            if (b->window) b->mutex.unlock();
+        },
         [](void* o, void*) {
             auto* b = static_cast<Bare*>(o);
             if (b->frames.fetch_add(1) == 0) {
                 b->firstMs = b->clock.elapsed();
                 b->cpuAtFirst = cpuSeconds();
             }
+            if (b->window && !b->pending.exchange(true))
+                QMetaObject::invokeMethod(
+                    b->window, [w = b->window] { w->update(); }, Qt::QueuedConnection);
         },
         &bare);
     libvlc_video_set_format_callbacks(
@@ -103,21 +151,39 @@ int runBare(const QString& url, bool wholeClip) {
            unsigned* lines) -> unsigned {
             auto* b = static_cast<Bare*>(*o);
             std::memcpy(chroma, "RV32", 4);
+            if (!b->size.isEmpty()) {
+                *w = unsigned(b->size.width());
+                *h = unsigned(b->size.height());
+            }
             pitches[0] = *w * 4;
             lines[0] = *h;
+            std::lock_guard lock(b->mutex);
+            b->size = QSize(int(*w), int(*h));
             b->buffer.resize(size_t(pitches[0]) * lines[0] + 64);
             return 1;
         },
         nullptr);
     libvlc_media_player_play(mp);
-    while (wholeClip ? libvlc_media_player_get_state(mp) != libvlc_Ended &&
-                           libvlc_media_player_get_state(mp) != libvlc_Error
-                     : bare.firstMs < 0) {
-        QThread::msleep(2);  // a benchmark's poll, not a test
-        if (bare.clock.elapsed() > 120000) break;
+    auto done = [&] {
+        return (wholeClip ? libvlc_media_player_get_state(mp) == libvlc_Ended ||
+                                libvlc_media_player_get_state(mp) == libvlc_Error
+                          : bare.firstMs >= 0) ||
+               bare.clock.elapsed() > 120000;
+    };
+    if (shown) {
+        // The window's paints need the event loop; the state is polled beside them.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (done()) qApp->quit();
+        });
+        poll.start(10);
+        qApp->exec();
+    } else {
+        while (!done()) QThread::msleep(2);  // a benchmark's poll, not a test
     }
     const double cpu = cpuSeconds() - bare.cpuAtFirst;
-    std::printf("bare first_ms=%lld frames=%d cpu_s=%.3f\n", bare.firstMs, bare.frames.load(), cpu);
+    std::printf("bare first_ms=%lld frames=%d painted=%d cpu_s=%.3f\n", bare.firstMs,
+                bare.frames.load(), bare.painted.load(), cpu);
     std::fflush(stdout);
     libvlc_media_player_stop(mp);
     libvlc_media_player_release(mp);
@@ -232,7 +298,9 @@ int runStart(const QString& origin) {
 
 // ---- the application's page --------------------------------------------------------------------
 
-int runApp(const QString& origin, const QString& mode) {
+// mode: start, hidden or shown (the overlay); window: its size; frame: "strip" for the
+// application's frame with its title strip over the page, "plain" for a bare widget.
+int runApp(const QString& origin, const QString& mode, QSize window, const QString& frame) {
     qputenv("VELMOR_API_BASE", origin.toUtf8());
     QTemporaryDir dir;
     services::SettingsStore::instance().init(dir.filePath(QStringLiteral("settings.json")));
@@ -240,10 +308,17 @@ int runApp(const QString& origin, const QString& mode) {
     kit::put(std::make_shared<PlayerProvider>());
     auto video = kit::put(std::make_shared<VideoProvider>());
 
-    QWidget root;
-    root.resize(1920, 1080);
-    ui::Screen::track(&root);
-    auto* host = new QWidget(&root);
+    auto* host = new QWidget;
+    std::unique_ptr<QWidget> rootHolder;
+    if (frame == QLatin1String("strip")) {
+        rootHolder = std::make_unique<MyWindowApp>(host);
+    } else {
+        rootHolder = std::make_unique<QWidget>();
+        host->setParent(rootHolder.get());
+        ui::Screen::track(rootHolder.get());
+    }
+    QWidget& root = *rootHolder;
+    root.resize(window);
     host->resize(root.size());
     kit::Navigator& nav = kit::Navigator::instance();
     nav.setHost(host);
@@ -300,7 +375,8 @@ int runApp(const QString& origin, const QString& mode) {
     QTimer::singleShot(120000, qApp, &QCoreApplication::quit);
     qApp->exec();
     const double cpu = cpuSeconds() - cpuAtFirst;
-    std::printf("app first_ms=%lld frames=%llu cpu_s=%.3f\n", firstMs,
+    std::printf("app first_ms=%lld frames=%llu painted=%llu cpu_s=%.3f\n", firstMs,
+                texture ? (unsigned long long)texture->decodedFrames() : 0ULL,
                 texture ? (unsigned long long)texture->paintedFrames() : 0ULL, cpu);
     std::fflush(stdout);
     nav.clearAndPush(QStringLiteral("/"));
@@ -311,8 +387,10 @@ int runApp(const QString& origin, const QString& mode) {
 struct Result {
     qint64 firstMs = -1;
     qint64 pushMs = -1;
-    double frames = 0;
+    double frames = 0;  // decoded
+    double painted = 0;
     double cpu = 0;
+    double perFrameMs() const { return frames > 0 ? 1000.0 * cpu / frames : 0.0; }
 };
 
 double loadAverage() {
@@ -345,6 +423,7 @@ Result child(const QStringList& args) {
             if (field.startsWith(QLatin1String("first_ms="))) r.firstMs = v.toLongLong();
             if (field.startsWith(QLatin1String("push_ms="))) r.pushMs = v.toLongLong();
             if (field.startsWith(QLatin1String("frames="))) r.frames = v.toDouble();
+            if (field.startsWith(QLatin1String("painted="))) r.painted = v.toDouble();
             if (field.startsWith(QLatin1String("cpu_s="))) r.cpu = v.toDouble();
         }
     }
@@ -360,28 +439,102 @@ Result child(const QStringList& args) {
     return r;
 }
 
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// CPU per decoded frame from the first frame painted to the clip's end: the page (overlay hidden
+// and shown, in the application's frame with its title strip; hidden without the strip, when
+// asked), against bare programs with the same callbacks that decode at the clip's size without
+// painting, and at the window's size painting every frame into a window of that size. The
+// programs run interleaved, so each run's ratios share the machine's load of the moment.
+void cpuCase(const char* title, const QString& clip, const QString& window, const QString& clipSize,
+             const QString& windowSize, bool withPlain, int runs) {
+    service::Config config = service::defaultConfig();
+    config.mediaFile = clip.toStdString();
+    service::ContentService svc(config);
+    svc.start();
+    const QString origin = QString::fromStdString(svc.origin());
+    const QString url = origin + QStringLiteral("/media/clip.mp4?vid=1001&index=1");
+    std::vector<double> hiddenBare, shownBare, hiddenPaint, shownPaint, plainPaint, paintBare;
+    std::printf("%s:\n", title);
+    for (int i = 0; i < runs; ++i) {
+        const double load = loadAverage();
+        const Result hidden = child({"--app", origin, "hidden", window, "strip"});
+        const Result bare = child({"--bare", url, "whole", clipSize, ""});
+        const Result shown = child({"--app", origin, "shown", window, "strip"});
+        const Result painting = child({"--bare", url, "whole", windowSize, window});
+        const Result plain =
+            withPlain ? child({"--app", origin, "hidden", window, "plain"}) : Result{};
+        std::printf(
+            "  run %d (load average %.1f), ms CPU per decoded frame: hidden %.2f (%.0f "
+            "decoded, %.0f painted), shown %.2f (%.0f, %.0f)%s, bare %.2f (%.0f), bare "
+            "painting %.2f (%.0f, %.0f)\n",
+            i + 1, load, hidden.perFrameMs(), hidden.frames, hidden.painted, shown.perFrameMs(),
+            shown.frames, shown.painted,
+            withPlain ? qPrintable(QStringLiteral(", hidden without the strip %1 (%2)")
+                                       .arg(plain.perFrameMs(), 0, 'f', 2)
+                                       .arg(plain.frames))
+                      : "",
+            bare.perFrameMs(), bare.frames, painting.perFrameMs(), painting.frames,
+            painting.painted);
+        if (bare.perFrameMs() <= 0 || painting.perFrameMs() <= 0) continue;
+        hiddenBare.push_back(hidden.perFrameMs() / bare.perFrameMs());
+        shownBare.push_back(shown.perFrameMs() / bare.perFrameMs());
+        hiddenPaint.push_back(hidden.perFrameMs() / painting.perFrameMs());
+        shownPaint.push_back(shown.perFrameMs() / painting.perFrameMs());
+        paintBare.push_back(painting.perFrameMs() / bare.perFrameMs());
+        if (withPlain) plainPaint.push_back(plain.perFrameMs() / painting.perFrameMs());
+    }
+    std::printf(
+        "  medians of %zu runs' ratios: hidden/bare %.2f (aim <= 2), shown/bare %.2f; "
+        "hidden/bare painting %.2f (aim <= 1.25), shown/bare painting %.2f; bare "
+        "painting/bare %.2f",
+        hiddenBare.size(), median(hiddenBare), median(shownBare), median(hiddenPaint),
+        median(shownPaint), median(paintBare));
+    if (withPlain) std::printf("; hidden without the strip/bare painting %.2f", median(plainPaint));
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
+    // Extra libVLC arguments for every child alike (--swscale-mode=0, say).
+    const QString extra = qEnvironmentVariable("VELMOR_BENCH_VLC_ARGS");
+    if (!extra.isEmpty()) media::setInstanceArguments(extra.split(u' ', Qt::SkipEmptyParts));
+    if (args.size() >= 6 && args[1] == QLatin1String("--bare"))
+        return runBare(args[2], args[3] == QLatin1String("whole"), args[4], args[5]);
     if (args.size() >= 4 && args[1] == QLatin1String("--bare"))
-        return runBare(args[2], args[3] == QLatin1String("whole"));
+        return runBare(args[2], args[3] == QLatin1String("whole"), {}, {});
     // The application's start-up initialises the media kit itself.
     if (args.size() >= 3 && args[1] == QLatin1String("--start")) return runStart(args[2]);
-    if (args.size() >= 4 && args[1] == QLatin1String("--app")) {
+    if (args.size() >= 6 && args[1] == QLatin1String("--app")) {
         media::initialize();
-        return runApp(args[2], args[3]);
+        return runApp(args[2], args[3],
+                      QSize(args[4].section('x', 0, 0).toInt(), args[4].section('x', 1).toInt()),
+                      args[5]);
     }
 
     QTemporaryDir dir;
-    const QString clip1080 = dir.filePath(QStringLiteral("clip1080.mp4"));
-    const int made = QProcess::execute(
-        QStringLiteral("ffmpeg"),
-        {"-y", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=1920x1080:rate=25", "-t",
-         "10", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-movflags", "+faststart", clip1080});
-    if (made != 0) {
-        std::fprintf(stderr, "ffmpeg could not make the 1080p clip\n");
+    // The service's picture (testsrc, 25 frames a second), 10 s long for steadier figures.
+    auto makeClip = [&](const char* name, const char* size) {
+        const QString path = dir.filePath(QLatin1String(name));
+        const int made = QProcess::execute(
+            QStringLiteral("ffmpeg"),
+            {"-y", "-loglevel", "error", "-f", "lavfi", "-i",
+             QStringLiteral("testsrc=size=%1:rate=25").arg(QLatin1String(size)), "-t", "10",
+             "-pix_fmt", "yuv420p", "-c:v", "libx264", "-movflags", "+faststart", path});
+        return made == 0 ? path : QString();
+    };
+    const QString clip1080 = makeClip("clip1080.mp4", "1920x1080");
+    const QString clip360 = makeClip("clip360.mp4", "640x360");
+    if (clip1080.isEmpty() || clip360.isEmpty()) {
+        std::fprintf(stderr, "ffmpeg could not make the clips\n");
         return 1;
     }
     const int runs = args.size() > 1 ? std::max(1, args[1].toInt()) : 5;
@@ -405,10 +558,6 @@ int main(int argc, char** argv) {
                 bareMs.push_back(double(b.firstMs));
             }
         }
-        auto median = [](std::vector<double> v) {
-            std::sort(v.begin(), v.end());
-            return v[v.size() / 2];
-        };
         if (!ratios.empty()) {
             std::printf(
                 "Enter on Play to first frame painted: median %.0f ms (min %.0f, max %.0f)\n",
@@ -422,26 +571,10 @@ int main(int argc, char** argv) {
                         ratios.size(), median(ratios));
         }
     }
-    {
-        service::Config config = service::defaultConfig();
-        config.mediaFile = clip1080.toStdString();
-        service::ContentService svc(config);
-        svc.start();
-        const QString origin = QString::fromStdString(svc.origin());
-        const QString clip = origin + QStringLiteral("/media/clip.mp4?vid=1001&index=1");
-        const Result hidden = child({"--app", origin, "hidden"});
-        const Result shown = child({"--app", origin, "shown"});
-        const Result bare = child({"--bare", clip, "whole"});
-        auto per = [](const Result& r) { return r.frames > 0 ? 1000.0 * r.cpu / r.frames : 0.0; };
-        std::printf("1080p, overlay hidden: %.0f frames painted, %.2f ms CPU per frame\n",
-                    hidden.frames, per(hidden));
-        std::printf("1080p, overlay shown:  %.0f frames painted, %.2f ms CPU per frame\n",
-                    shown.frames, per(shown));
-        std::printf("1080p, bare:           %.0f frames decoded, %.2f ms CPU per frame\n",
-                    bare.frames, per(bare));
-        if (per(bare) > 0)
-            std::printf("CPU ratio hidden/bare: %.2f (aim <= 2), shown/bare: %.2f\n",
-                        per(hidden) / per(bare), per(shown) / per(bare));
-    }
+    const int cpuRuns = args.size() > 2 ? std::max(1, args[2].toInt()) : 3;
+    cpuCase("1080p clip, 1920 x 1080 window", clip1080, QStringLiteral("1920x1080"),
+            QStringLiteral("1920x1080"), QStringLiteral("1920x1080"), false, cpuRuns);
+    cpuCase("640x360 clip, 1280 x 720 window", clip360, QStringLiteral("1280x720"),
+            QStringLiteral("640x360"), QStringLiteral("1280x720"), true, cpuRuns);
     return 0;
 }

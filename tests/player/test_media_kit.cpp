@@ -58,6 +58,53 @@ class MediaKitTest : public QObject {
         QCOMPARE(media::decodeSize(visible, QSize(2880, 1620)), decoded);
     }
 
+    void fittedDecodeSizes_data() {
+        QTest::addColumn<QSize>("visible");
+        QTest::addColumn<QSize>("box");
+        QTest::addColumn<QSize>("decoded");
+        QTest::newRow("no box yet") << QSize(640, 360) << QSize() << QSize(640, 360);
+        QTest::newRow("scaled up to the box")
+            << QSize(640, 360) << QSize(1280, 720) << QSize(1280, 720);
+        QTest::newRow("letterboxed, even")
+            << QSize(640, 360) << QSize(1001, 1001) << QSize(1000, 562);
+        QTest::newRow("within the preferred size")
+            << QSize(1920, 1080) << QSize(3840, 2160) << QSize(2880, 1620);
+        QTest::newRow("scaled down to the box")
+            << QSize(1920, 1080) << QSize(960, 540) << QSize(960, 540);
+    }
+    void fittedDecodeSizes() {
+        QFETCH(QSize, visible);
+        QFETCH(QSize, box);
+        QFETCH(QSize, decoded);
+        QCOMPARE(media::fittedDecodeSize(visible, box, QSize(2880, 1620)), decoded);
+    }
+
+    // Shown in a 1280 x 720 box, the 640x360 clip is decoded at 1280 x 720 and painted there
+    // unscaled, while the stream still tells the video's own size.
+    void decodedAtTheShownSize() {
+        media::MediaPlayer player(1, QSize(2880, 1620), true);
+        QSignalSpy texture(&player, &media::MediaPlayer::textureIdChanged);
+        QVERIFY(texture.wait(kLimitMs));
+        media::Texture* tex = media::texture(*player.textureId());
+        tex->setDisplayBox(QSize(1280, 720));
+        QVERIFY(player.open(url("/media/clip.mp4")));
+        QTRY_COMPARE_WITH_TIMEOUT(tex->frameSize(), QSize(1280, 720), kLimitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(player.videoDimensions(), (media::VideoDimensions{640, 360}),
+                                  kLimitMs);
+        QImage canvas(1280, 720, QImage::Format_RGB32);
+        QTRY_VERIFY_WITH_TIMEOUT(tex->decodedFrames() > 0, kLimitMs);
+        canvas.fill(Qt::black);
+        {
+            QPainter p(&canvas);
+            QVERIFY(tex->paint(p, QRectF(0, 0, 1280, 720)));
+        }
+        // The frame covers the target to its last pixel: the corners are the test picture's.
+        int coloured = 0;
+        for (QPoint at : {QPoint(0, 0), QPoint(1279, 0), QPoint(0, 719), QPoint(1279, 719)})
+            coloured += canvas.pixel(at) != qRgb(0, 0, 0);
+        QVERIFY(coloured >= 2);
+    }
+
     void addresses_data() {
         QTest::addColumn<QString>("address");
         QTest::addColumn<bool>("playable");

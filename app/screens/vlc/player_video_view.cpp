@@ -1,6 +1,8 @@
 #include "screens/vlc/player_video_view.h"
 
 #include <QPainter>
+#include <QRegion>
+#include <QtMath>
 
 PlayerVideoViewState* PlayerVideoView::createState(QWidget* parent) const {
     auto* state = new PlayerTextureViewState(*this, parent);
@@ -22,7 +24,16 @@ void VideoSurface::setTexture(std::optional<qint64> id) {
     if (texture_) {
         connect(texture_, &media::Texture::frameAvailable, this, [this] { update(); });
     }
+    publishBox();
     update();
+}
+
+void VideoSurface::publishBox() {
+    if (texture_) texture_->setDisplayBox((QSizeF(size()) * devicePixelRatioF()).toSize());
+}
+
+void VideoSurface::resizeEvent(QResizeEvent*) {
+    publishBox();
 }
 
 void VideoSurface::setPictureSize(double width, double height) {
@@ -41,13 +52,18 @@ QRectF VideoSurface::pictureRect() const {
 
 void VideoSurface::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), Qt::black);
-    if (!texture_) return;
-    const QRectF target = pictureRect();
-    if (target.isEmpty()) return;
+    const QRectF target = texture_ ? pictureRect() : QRectF();
+    if (target.isEmpty()) {
+        p.fillRect(rect(), Qt::black);
+        return;
+    }
+    // Black only around the picture: a frame is written once, not over a fill of its own size.
+    const QRect inner(QPoint(qCeil(target.left()), qCeil(target.top())),
+                      QPoint(qFloor(target.right()) - 1, qFloor(target.bottom()) - 1));
+    for (const QRect& bar : QRegion(rect()).subtracted(QRegion(inner))) p.fillRect(bar, Qt::black);
     p.setClipRect(rect());
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    texture_->paint(p, target);
+    if (!texture_->paint(p, target)) p.fillRect(inner, Qt::black);
 }
 
 PlayerVideoViewState::PlayerVideoViewState(PlayerVideoView config, QWidget* parent)

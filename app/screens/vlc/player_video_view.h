@@ -34,8 +34,12 @@ class VideoSurface : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
+    // Tells the texture the box it is shown in, in device pixels, for the decoder's size.
+    void publishBox();
+
     std::optional<qint64> textureId_;
     QPointer<media::Texture> texture_;
     QSizeF picture_;

@@ -122,6 +122,18 @@ QSize decodeSize(QSize visible, QSize preferred) {
     return scaled;
 }
 
+QSize fittedDecodeSize(QSize visible, QSize box, QSize preferred) {
+    if (visible.isEmpty() || box.isEmpty()) return decodeSize(visible, preferred);
+    QSize fitted = visible.scaled(box, Qt::KeepAspectRatio);
+    if (!preferred.isEmpty() &&
+        (fitted.width() > preferred.width() || fitted.height() > preferred.height()))
+        fitted = fitted.scaled(preferred, Qt::KeepAspectRatio);
+    // Even sizes keep the chroma planes whole.
+    fitted.setWidth(std::max(2, fitted.width() & ~1));
+    fitted.setHeight(std::max(2, fitted.height() & ~1));
+    return fitted;
+}
+
 Texture* texture(qint64 id) {
     return textures().value(id).data();
 }

@@ -45,6 +45,11 @@ VELMOR_ENGINE_EXPORT bool isPlayableAddress(const QString& address);
 // scaled down (keeping the aspect) to fit within the preferred size when it is larger.
 VELMOR_ENGINE_EXPORT QSize decodeSize(QSize visible, QSize preferred);
 
+// The size the frames are decoded at for a picture of the given visible size shown fitted
+// (contain) in a box of the given size in device pixels: the fitted size, even, and within
+// the preferred size; the visible size's decodeSize while the box is unknown (empty).
+VELMOR_ENGINE_EXPORT QSize fittedDecodeSize(QSize visible, QSize box, QSize preferred);
+
 using Duration = std::chrono::microseconds;
 
 struct PositionState {
@@ -65,7 +70,14 @@ class VELMOR_ENGINE_EXPORT Texture : public QObject {
   public:
     virtual QSize frameSize() const = 0;
     // Paints the newest complete frame scaled into target; false when there is none yet.
+    // A frame the size of target in device pixels is copied unscaled, at whole pixels.
     virtual bool paint(QPainter& painter, const QRectF& target) = 0;
+    // The box the picture is shown fitted in, in device pixels, as the view lays it out. Frames
+    // are decoded at the picture's fitted size from the next video format on (the start of
+    // playback, or a change of the stream's format), so the decoder scales them, not the paint.
+    virtual void setDisplayBox(QSize) {}
+    // Frames decoded since the texture was made (the bench reads it).
+    virtual quint64 decodedFrames() const { return 0; }
     // Frames painted since the texture was made (the bench reads it).
     quint64 paintedFrames() const { return painted_; }
 

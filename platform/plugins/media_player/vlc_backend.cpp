@@ -2,10 +2,12 @@
 // loads it at the first player (vlc_backend_module.h), so a start without a player maps none of
 // libVLC.
 
+#include "plugins/media_player/network_stream.h"
 #include "plugins/media_player/vlc_backend_module.h"
 
 #include <vlc/vlc.h>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <atomic>
@@ -59,12 +61,42 @@ class VlcFrames : public Texture {
         std::lock_guard lock(mutex_);
         pending_.store(false);
         if (front_ < 0 || size_.isEmpty()) return false;
-        const QImage image(buffers_[front_].data(), size_.width(), size_.height(),
-                           size_.width() * 4, QImage::Format_RGB32);
-        painter.drawImage(target, image);
+        QImage image(buffers_[front_].data(), size_.width(), size_.height(), size_.width() * 4,
+                     QImage::Format_RGB32);
+        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        const QSizeF device = target.size() * ratio;
+        // Decoded at the size shown (within the even rounding): Qt only copies the lines, at a
+        // whole-pixel position. Otherwise (after a resize) the frame is scaled as before.
+        if (painter.transform().type() <= QTransform::TxTranslate &&
+            std::abs(device.width() - size_.width()) <= 2 &&
+            std::abs(device.height() - size_.height()) <= 2) {
+            image.setDevicePixelRatio(ratio);
+            const QPointF centre = target.center() * ratio;
+            const QPointF at(std::round(centre.x() - size_.width() / 2.0),
+                             std::round(centre.y() - size_.height() / 2.0));
+            painter.drawImage(at / ratio, image);
+            // An odd box leaves a line of the target to the even frame: black, not stale.
+            const QRect drawn = QRectF(at / ratio, QSizeF(size_) / ratio).toAlignedRect();
+            if (!drawn.contains(target.toAlignedRect()))
+                for (const QRect& line : QRegion(target.toAlignedRect()).subtracted(QRegion(drawn)))
+                    painter.fillRect(line, Qt::black);
+        } else {
+            painter.drawImage(target, image);
+        }
         if (painted_++ == 0) emit firstFramePainted();
         return true;
     }
+
+    void setDisplayBox(QSize box) override {
+        box_.store((quint64(quint32(std::max(0, box.width()))) << 32) |
+                   quint32(std::max(0, box.height())));
+    }
+    // Any thread.
+    QSize displayBox() const {
+        const quint64 packed = box_.load();
+        return QSize(int(packed >> 32), int(packed & 0xffffffffu));
+    }
+    quint64 decodedFrames() const override { return decoded.load(); }
 
     // Decoder thread.
     void setFormat(QSize size) {
@@ -98,6 +130,8 @@ class VlcFrames : public Texture {
     QSize size_;
     int front_ = -1;
     std::atomic<bool> pending_{false};
+    // Published by the UI thread, read by the format callback on libVLC's.
+    std::atomic<quint64> box_{0};
 };
 
 class VlcBackend : public MediaBackend {
@@ -110,8 +144,11 @@ class VlcBackend : public MediaBackend {
         libvlc_instance_t* instance = sharedInstance();
         if (!instance) return false;
         closePlayer();
-        const QByteArray location = address.toUtf8();
-        media_.reset(libvlc_media_new_location(instance, location.constData()));
+        // libVLC reads the medium through our client, never by its address: its own access
+        // modules would follow a redirect to a local file or a device.
+        source_ = std::make_unique<QUrl>(address, QUrl::StrictMode);
+        media_.reset(libvlc_media_new_callbacks(instance, &VlcBackend::openCb, &VlcBackend::readCb,
+                                                &VlcBackend::seekCb, &VlcBackend::closeCb, this));
         if (!media_) return false;
         player_vlc_.reset(libvlc_media_player_new_from_media(media_.get()));
         if (!player_vlc_) return false;
@@ -128,15 +165,14 @@ class VlcBackend : public MediaBackend {
     void play() override {
         if (!player_vlc_) return;
         // A medium that ended plays again from its start.
-        if (libvlc_media_player_get_state(player_vlc_.get()) == libvlc_Ended)
-            libvlc_media_player_stop(player_vlc_.get());
+        if (libvlc_media_player_get_state(player_vlc_.get()) == libvlc_Ended) stopVlc();
         libvlc_media_player_play(player_vlc_.get());
     }
     void pause() override {
         if (player_vlc_) libvlc_media_player_set_pause(player_vlc_.get(), 1);
     }
     void stop() override {
-        if (player_vlc_) libvlc_media_player_stop(player_vlc_.get());
+        if (player_vlc_) stopVlc();
     }
     void seek(Duration position) override {
         if (player_vlc_)
@@ -162,14 +198,40 @@ class VlcBackend : public MediaBackend {
             libvlc_event_manager_t* events = libvlc_media_player_event_manager(player_vlc_.get());
             for (libvlc_event_type_t type : kEvents)
                 libvlc_event_detach(events, type, &eventCb, this);
-            libvlc_media_player_stop(player_vlc_.get());
+            stopVlc();
             player_vlc_.reset();
         }
         media_.reset();
+        source_.reset();
         // Whatever was posted before the stop is dropped with the relay.
         relay_ = std::make_unique<QObject>();
         positionPending_.store(false);
     }
+
+    // libVLC's stop waits for its input thread, which may be blocked in a read: the gate makes
+    // every read fail at once first.
+    void stopVlc() {
+        gate_->stop();
+        libvlc_media_player_stop(player_vlc_.get());
+        gate_->resume();
+    }
+
+    // The media callbacks, on libVLC's input thread.
+    static int openCb(void* opaque, void** stream, uint64_t* size) {
+        auto* self = static_cast<VlcBackend*>(opaque);
+        *stream = nullptr;
+        auto opened = std::make_unique<NetworkStream>(*self->source_, self->gate_);
+        if (!opened->open(size)) return -1;
+        *stream = opened.release();
+        return 0;
+    }
+    static ssize_t readCb(void* stream, unsigned char* buffer, size_t length) {
+        return ssize_t(static_cast<NetworkStream*>(stream)->read(buffer, length));
+    }
+    static int seekCb(void* stream, uint64_t offset) {
+        return static_cast<NetworkStream*>(stream)->seek(offset);
+    }
+    static void closeCb(void* stream) { delete static_cast<NetworkStream*>(stream); }
 
     template <class F>
     void post(F&& fn) {
@@ -222,7 +284,8 @@ class VlcBackend : public MediaBackend {
         auto* self = static_cast<VlcBackend*>(*opaque);
         QSize visible = self->visibleSize();
         if (visible.isEmpty()) visible = QSize(int(*width), int(*height));
-        const QSize size = decodeSize(visible, self->preferred_);
+        // libVLC's scaler, on its own thread, makes the frames the size they are shown at.
+        const QSize size = fittedDecodeSize(visible, self->frames_->displayBox(), self->preferred_);
         std::memcpy(chroma, "RV32", 4);
         *width = unsigned(size.width());
         *height = unsigned(size.height());
@@ -230,7 +293,10 @@ class VlcBackend : public MediaBackend {
         lines[0] = unsigned(size.height());
         self->frames_->setFormat(size);
         MediaPlayer* player = self->player_;
-        self->post([player, size] { player->reportDimensions({size.width(), size.height()}); });
+        // The stream tells the video's own size, whatever size it is decoded at.
+        self->post([player, visible] {
+            player->reportDimensions({visible.width(), visible.height()});
+        });
         return 1;
     }
 
@@ -267,6 +333,8 @@ class VlcBackend : public MediaBackend {
     }
     QSize preferred_;
     int volumePercent_ = 100;
+    std::shared_ptr<StreamGate> gate_ = std::make_shared<StreamGate>();
+    std::unique_ptr<QUrl> source_;  // read by the open callback while media_ lives
     std::unique_ptr<libvlc_media_t, MediaDeleter> media_;
     std::unique_ptr<libvlc_media_player_t, PlayerDeleter> player_vlc_;
     std::unique_ptr<VlcFrames> frames_;
