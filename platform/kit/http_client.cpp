@@ -244,13 +244,12 @@ QByteArray multipartBody(const FormData& form, const QByteArray& boundary) {
 
 const QByteArray kJsonContentType = "application/json; charset=utf-8";
 
-HttpReply replyFrom(QNetworkReply* reply, int status) {
+HttpReply replyFrom(QNetworkReply* reply, int status, const QByteArray& bytes) {
     HttpReply out;
     out.status = status;
     out.statusText = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
     if (out.statusText.isEmpty()) out.statusText = QStringLiteral("HTTP %1").arg(status);
     for (const auto& pair : reply->rawHeaderPairs()) out.headers.append(pair);
-    const QByteArray bytes = reply->readAll();
     out.bodyText = QString::fromUtf8(bytes);
     if (!bytes.isEmpty()) {
         const bool jsonType =
@@ -304,6 +303,12 @@ QCoro::Task<Hop> exchange(HttpRequest request, std::optional<qint64> timeout) {
                           QNetworkRequest::AlwaysNetwork);
     qRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     qRequest.setTransferTimeout(0);
+    // Over HTTP/2 Qt keeps reading the socket whatever the reply's read buffer holds, so only
+    // HTTP/1.1 lets the cap below bound what is held.
+    qRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    // The cap bounds what a compressed body inflates to, exactly; Qt's own ratio guard would only
+    // refuse some bodies under it, and under a bounded read buffer it stalls the reply.
+    qRequest.setDecompressedSafetyCheckThreshold(-1);
 #if QT_CONFIG(ssl)
     if (request.url.scheme().compare("https", Qt::CaseInsensitive) == 0) {
         QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
@@ -353,21 +358,52 @@ QCoro::Task<Hop> exchange(HttpRequest request, std::optional<qint64> timeout) {
         connectTimer.start(*timeout);
     }
 
-    // A body past the cap stops the read: the call fails as a dropped connection would, before
-    // the whole of it is held (and then held again as text and as JSON).
+    // The body is taken into our own buffer as it comes, and Qt's is kept small, so that what
+    // is held never goes far past the cap, whatever the framing (chunked, a Content-Length that
+    // lies, a compressed body that inflates). A body past the cap ends the call as a dropped
+    // connection would. The abort is queued (it emits finished, which must not run inside
+    // these signals); once over the cap nothing more is read, so Qt stops reading as well.
+    raw->setReadBufferSize(HttpClient::kReadBufferBytes);
+    QObject scope;  // ends these connections with the exchange, whatever the reply does after
+    QByteArray body;
     bool tooLarge = false;
-    const QMetaObject::Connection sizeWatch = QObject::connect(
-        raw, &QNetworkReply::downloadProgress, raw, [&tooLarge, watch](qint64 received, qint64 total) {
-            if (tooLarge || (received <= HttpClient::kMaxReplyBytes &&
-                             total <= HttpClient::kMaxReplyBytes))
-                return;
-            tooLarge = true;
-            if (watch)
-                QMetaObject::invokeMethod(watch.data(), &QNetworkReply::abort, Qt::QueuedConnection);
-        });
+    auto overCap = [&tooLarge, &body, watch] {
+        tooLarge = true;
+        body = QByteArray();
+        if (watch)
+            QMetaObject::invokeMethod(watch.data(), &QNetworkReply::abort, Qt::QueuedConnection);
+    };
+    auto take = [&tooLarge, &body, &overCap, raw] {
+        if (tooLarge) return;
+        if (body.size() + raw->bytesAvailable() > HttpClient::kMaxReplyBytes) {
+            overCap();
+            return;
+        }
+        body += raw->readAll();
+    };
+    QObject::connect(raw, &QNetworkReply::readyRead, &scope, take);
+    // A body that does not decode (a broken compressed stream) is reported with the reply's
+    // status still 200; with a bounded read buffer Qt then never finishes the reply, so it is
+    // ended here, and the call fails instead of handing on the part that came.
+    bool undecodable = false;
+    QObject::connect(raw, &QNetworkReply::errorOccurred, &scope,
+                     [&undecodable, raw, watch](QNetworkReply::NetworkError error) {
+                         const QVariant status =
+                             raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+                         if (isTransportError(error) || !status.isValid() || status.toInt() >= 400)
+                             return;
+                         undecodable = true;
+                         if (watch)
+                             QMetaObject::invokeMethod(watch.data(), &QNetworkReply::abort,
+                                                       Qt::QueuedConnection);
+                     });
+    // A declared length past the cap needs no reading at all.
+    QObject::connect(raw, &QNetworkReply::downloadProgress, &scope,
+                     [&tooLarge, &overCap](qint64, qint64 total) {
+                         if (!tooLarge && total > HttpClient::kMaxReplyBytes) overCap();
+                     });
 
     co_await ReplyEnd{raw};
-    QObject::disconnect(sizeWatch);
     connectTimer.stop();
     headTimer.stop();
 
@@ -384,12 +420,19 @@ QCoro::Task<Hop> exchange(HttpRequest request, std::optional<qint64> timeout) {
         hop.failure = Failure::Closed;
     } else if (timedOut) {
         hop.failure = Failure::TimedOut;
+    } else if (undecodable) {
+        hop.failure = Failure::Network;
     } else if (isTransportError(error) || !statusAttribute.isValid()) {
         hop.failure = error == QNetworkReply::NoError ? Failure::Network : failureOf(error);
     } else {
         const int status = statusAttribute.toInt();
+        take();  // what arrived after the last readyRead
+        if (tooLarge) {
+            hop.failure = Failure::Closed;
+            co_return hop;
+        }
         hop.location = raw->rawHeader("Location");
-        hop.reply = replyFrom(raw, status);
+        hop.reply = replyFrom(raw, status, body);
     }
     co_return hop;
 }

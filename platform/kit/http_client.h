@@ -150,6 +150,9 @@ public:
     // No reply of the service comes near this; a larger body ends the call as a dropped
     // connection (Failure::Closed).
     static constexpr qint64 kMaxReplyBytes = 16 * 1024 * 1024;
+    // What Qt may hold of a reply before we take it: the cap is checked at every take, so this
+    // bounds how far past the cap the held bytes can go.
+    static constexpr qint64 kReadBufferBytes = 256 * 1024;
 
     void setBaseUrl(const QString& baseUrl) { baseUrl_ = baseUrl; }
     QString baseUrl() const { return baseUrl_; }

@@ -189,6 +189,9 @@ void FileDownloader::request(const QUrl& url) {
                          QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setTransferTimeout(0);
+    // Over HTTP/2 Qt keeps reading the socket whatever the read buffer holds; HTTP/1.1 lets the
+    // buffer below bound what is held.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
 #if QT_CONFIG(ssl)
     if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
         QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
@@ -199,8 +202,17 @@ void FileDownloader::request(const QUrl& url) {
     job.url = url;
     QNetworkReply* reply = kit::networkManager().get(request);
     job.reply = reply;
+    // Each piece goes to the file as it arrives; a small read buffer keeps Qt from holding more
+    // of an installer in memory while the UI thread is busy.
+    reply->setReadBufferSize(kReadBufferBytes);
     connect(reply, &QNetworkReply::readyRead, this, &FileDownloader::onReadyRead);
     connect(reply, &QNetworkReply::finished, this, &FileDownloader::onFinished);
+    // A body that does not decode (a broken compressed stream, or one Qt takes for a bomb) is
+    // reported without finishing the reply while its read buffer is bounded: end it, so the
+    // download fails instead of waiting for good.
+    connect(reply, &QNetworkReply::errorOccurred, reply, [reply] {
+        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    });
     connect(reply, &QNetworkReply::downloadProgress, this,
             [this, reply](qint64 received, qint64 total) {
                 if (!current_ || current_->reply != reply || total <= 0 || !current_->onProgress)

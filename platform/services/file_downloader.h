@@ -44,6 +44,9 @@ class FileDownloader : public QObject {
     Q_OBJECT
   public:
     static constexpr int kMaxRedirects = 5;
+    // What Qt may hold of a reply before it is written out: the download's memory, whatever
+    // the file's size.
+    static constexpr qint64 kReadBufferBytes = 1024 * 1024;
 
     using ProgressFn = std::function<void(double fraction)>;
     using StatusFn = std::function<void(DownloadStatus status)>;

@@ -17,6 +17,7 @@
 #include <malloc.h>
 #endif
 #include <mutex>
+#include <utility>
 
 namespace ui {
 
@@ -134,16 +135,56 @@ void NetworkImage::load(const QString& url, double logicalLength, Fit fit, bool 
                              QNetworkRequest::AlwaysNetwork);
         request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     }
+    // Over HTTP/2 Qt keeps reading the socket whatever the read buffer holds; HTTP/1.1 lets the
+    // cap below bound what is held.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    // The cap bounds what a compressed body inflates to; Qt's ratio guard would stall the reply
+    // under a bounded read buffer.
+    request.setDecompressedSafetyCheckThreshold(-1);
     QNetworkReply* reply = network().get(request);
     reply->setParent(this);
     reply_ = reply;
+    body_.clear();
+    tooLarge_ = false;
+    // The body is taken as it comes and Qt's buffer kept small, so the cap bounds what is held
+    // whatever the framing: chunked, a lying Content-Length or a compressed body that inflates.
+    reply->setReadBufferSize(kReadBufferBytes);
     connect(reply, &QNetworkReply::finished, this,
             [this, reply, key, length, fit] { finished(reply, key, length, fit); });
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-        if (received <= kMaxImageBytes && total <= kMaxImageBytes) return;
-        // Queued: aborting emits finished, which must not run inside this signal.
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+        if (reply == reply_) take(reply);
+    });
+    // A body that went before a followed redirect is no part of the picture.
+    connect(reply, &QNetworkReply::redirected, this, [this, reply] {
+        if (reply == reply_) body_.clear();
+    });
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64, qint64 total) {
+        if (reply == reply_ && total > kMaxImageBytes) tooLarge(reply);
+    });
+    // A body that does not decode is reported without finishing the reply while its read buffer
+    // is bounded: end it, so the card does not wait for it for good.
+    connect(reply, &QNetworkReply::errorOccurred, this, [reply] {
         QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
     });
+}
+
+bool NetworkImage::take(QNetworkReply* reply) {
+    if (tooLarge_) return false;
+    if (body_.size() + reply->bytesAvailable() > kMaxImageBytes) {
+        tooLarge(reply);
+        return false;
+    }
+    body_ += reply->readAll();
+    return true;
+}
+
+void NetworkImage::tooLarge(QNetworkReply* reply) {
+    if (tooLarge_) return;
+    tooLarge_ = true;
+    body_ = QByteArray();
+    // Nothing is read from here on, so Qt stops reading too. Queued: aborting emits finished,
+    // which must not run inside the reply's own signal.
+    QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
 }
 
 void NetworkImage::finished(QNetworkReply* reply, const QString& key, int length, Fit fit) {
@@ -151,8 +192,12 @@ void NetworkImage::finished(QNetworkReply* reply, const QString& key, int length
     if (reply != reply_) return;
     reply_ = nullptr;
     // A redirect may not leave http(s) either.
-    if (reply->error() != QNetworkReply::NoError || !isLoadableUrl(reply->url().toString())) return;
-    const QByteArray bytes = reply->readAll();
+    if (reply->error() != QNetworkReply::NoError || !isLoadableUrl(reply->url().toString()) ||
+        !take(reply)) {
+        body_ = QByteArray();
+        return;
+    }
+    const QByteArray bytes = std::exchange(body_, QByteArray());
     const quint64 generation = generation_;
     keepLargeImagesMapped();
     auto* watcher = new QFutureWatcher<QImage>(this);

@@ -45,6 +45,9 @@ public:
 
     // A body past this is no poster: the download stops and no image is shown.
     static constexpr qint64 kMaxImageBytes = 20 * 1024 * 1024;
+    // What Qt may hold of a reply before it is taken; bounds how far past the cap the held
+    // bytes can go.
+    static constexpr qint64 kReadBufferBytes = 256 * 1024;
     static bool isLoadableUrl(const QString& url);
     // The decoded size for a source of size source (device pixels).
     static QSize targetSize(QSize source, int length, Fit fit);
@@ -56,9 +59,14 @@ signals:
 
 private:
     void finished(QNetworkReply* reply, const QString& key, int length, Fit fit);
+    // Moves what arrived into body_; false once the body went past the cap.
+    bool take(QNetworkReply* reply);
+    void tooLarge(QNetworkReply* reply);
     QString url_;
     ImageCache::Image image_;
     QPointer<QNetworkReply> reply_;
+    QByteArray body_;  // of reply_, as far as it arrived
+    bool tooLarge_ = false;
     quint64 generation_ = 0;
 };
 

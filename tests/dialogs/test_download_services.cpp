@@ -7,7 +7,11 @@
 
 #include "service/content_service.h"
 
+#include "../providers/stream_peer.h"
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QThread>
 #include <QCoro/QCoroTask>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -118,6 +122,47 @@ class DownloadServicesTest : public QObject {
         if (url.startsWith("http://example.com") || url.startsWith("file:")) {
             QVERIFY(server.requests("/download/velmor.exe").empty());
         }
+    }
+
+    // The file is written as it comes: while the UI thread is held up, Qt stops reading once a
+    // small buffer is full instead of taking the whole installer into memory.
+    void memoryStaysBoundedWhileTheUiThreadIsBusy() {
+        const quint64 size = 96 * 1024 * 1024;
+        StreamPeer peer(StreamPeer::Kind::Chunked, size, "application/octet-stream");
+        FileDownloader downloader;
+        auto outcome = std::make_shared<Outcome>();
+        downloader.enqueue(task(peer.origin() + "/velmor.exe"), {}, {},
+                           [outcome](DownloadStatus s) { outcome->final = s; });
+        QTRY_VERIFY_WITH_TIMEOUT(peer.produced() > 4 * 1024 * 1024, 30000);
+        // No events from here: only Qt's network thread can still take what the peer sends.
+        QDeadlineTimer deadline(60000);
+        while (!peer.stalled() && !peer.completed() && !deadline.hasExpired())
+            QThread::yieldCurrentThread();
+        // What went out so far, the part already in the file included, bounds what is held.
+        QVERIFY(peer.stalled());
+        QVERIFY2(peer.produced() < 24 * 1024 * 1024, qPrintable(QString::number(peer.produced())));
+
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->final, 60000);
+        QCOMPARE(*outcome->final, DownloadStatus::Complete);
+        QVERIFY(contents(target()).toStdString() == StreamPeer::text(size));
+    }
+
+    // Compressed bodies that break off or inflate like a bomb end the download as a failure.
+    void undecodableBodiesFail_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("breaking off") << int(StreamPeer::Kind::BadGzip);
+        QTest::newRow("bomb") << int(StreamPeer::Kind::GzipBomb);
+    }
+    void undecodableBodiesFail() {
+        QFETCH(int, kind);
+        QDir().mkpath(dir.path() + "/docs");
+        write(target(), "old installer");
+        StreamPeer peer(StreamPeer::Kind(kind), 1024 * 1024 * 1024, "application/octet-stream");
+        FileDownloader downloader;
+        const Outcome o = run(downloader, task(peer.origin() + "/velmor.exe"));
+        QVERIFY(o.final);
+        QCOMPARE(*o.final, DownloadStatus::Failed);
+        QCOMPARE(contents(target()), QByteArray("old installer"));
     }
 
     void badFileNamesAreRefused() {

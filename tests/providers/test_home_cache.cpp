@@ -3,6 +3,7 @@
 
 #include "http_peer.h"
 #include "provider_fixture.h"
+#include "stream_peer.h"
 
 #include "providers/home_cache_provider.h"
 
@@ -125,6 +126,29 @@ private slots:
         QCOMPARE(run(home.getMovie(1)).dump().size(), big.size());
         run(home.getMovie(1));
         QCOMPARE(sent(kMovie), size_t(2));
+    }
+
+    // The start-up tab list as an endless chunked body: the call fails as the client's cap
+    // fails, long before the peer runs out.
+    void endlessTabListFailsAtTheCap() {
+        StreamPeer peer(StreamPeer::Kind::Chunked, 16 * quint64(kit::HttpClient::kMaxReplyBytes),
+                        "application/json");
+        fixture::useOrigin(peer.origin());
+        HomeCacheProvider home;
+        std::optional<kit::HttpReply> failure;
+        try {
+            run(home.getTopCategory());
+        } catch (const kit::HttpError& e) {
+            failure = e.reply();
+        }
+        fixture::useOrigin(fixture::q(service->origin()));
+        QVERIFY(failure);
+        QVERIFY(!failure->status);
+        QCOMPARE(failure->failure, kit::Failure::Closed);
+        QCOMPARE(peer.requests(), 1);
+        QVERIFY(!peer.completed());
+        QVERIFY2(peer.produced() < quint64(kit::HttpClient::kMaxReplyBytes + 24 * 1024 * 1024),
+                 qPrintable(QString::number(peer.produced())));
     }
 
     void failuresThatTheStoreCannotAnswerThrow() {

@@ -3,6 +3,7 @@
 
 #include "http_peer.h"
 #include "provider_fixture.h"
+#include "stream_peer.h"
 
 #include "kit/config.h"
 #include "providers/base_provider.h"
@@ -10,6 +11,8 @@
 #include <QLoggingCategory>
 #include <QSslConfiguration>
 #include <QTest>
+
+Q_DECLARE_METATYPE(StreamPeer::Kind)
 
 using fixture::run;
 using kit::HttpReply;
@@ -348,6 +351,54 @@ class HttpClientTest : public QObject {
             QVERIFY(!reply.status);
             QVERIFY(!reply.bodyText);
             QCOMPARE(reply.failure, kit::Failure::Closed);
+        }
+    }
+
+    // Whatever the framing, the body is bounded as it arrives: past the cap the call ends with
+    // the cap's failure while the peer could still send far more, and little past the cap was
+    // taken. What the peer counts as sent also holds what the kernel buffers on the way. A
+    // compressed body that breaks off fails too, instead of handing on the part that came.
+    void bodiesWithoutATrueLengthStopAtTheCap_data() {
+        QTest::addColumn<StreamPeer::Kind>("kind");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<int>("failure");  // Failure::None: delivered whole
+        const qint64 cap = kit::HttpClient::kMaxReplyBytes;
+        const qint64 far = 16 * cap;
+        const int whole = int(kit::Failure::None), closed = int(kit::Failure::Closed);
+        using K = StreamPeer::Kind;
+        QTest::newRow("chunked, under the cap") << K::Chunked << cap - 3 << whole;
+        QTest::newRow("chunked, past the cap") << K::Chunked << far << closed;
+        QTest::newRow("until close, under the cap") << K::UntilClose << qint64(1'000'003) << whole;
+        QTest::newRow("until close, past the cap") << K::UntilClose << far << closed;
+        QTest::newRow("lying length, past the cap") << K::LyingLength << far << closed;
+        QTest::newRow("gzip, under the cap") << K::Gzip << cap << whole;
+        QTest::newRow("gzip, inflating past the cap") << K::Gzip << far << closed;
+        QTest::newRow("gzip bomb") << K::GzipBomb << far << closed;
+        QTest::newRow("gzip breaking off") << K::BadGzip << cap / 2 << int(kit::Failure::Network);
+    }
+    void bodiesWithoutATrueLengthStopAtTheCap() {
+        QFETCH(StreamPeer::Kind, kind);
+        QFETCH(qint64, size);
+        QFETCH(int, failure);
+        StreamPeer peer(kind, quint64(size));
+        kit::HttpClient client;
+        client.setBaseUrl(peer.origin());
+        const HttpReply reply = run(client.get("/stream"));
+        QCOMPARE(int(reply.failure), failure);
+        if (reply.failure == kit::Failure::None) {
+            QCOMPARE(reply.status.value_or(0), 200);
+            QVERIFY(reply.bodyText);
+            QCOMPARE(qint64(reply.bodyText->size()), size);
+            QVERIFY(reply.bodyText->toStdString() == StreamPeer::text(quint64(size)));
+            return;
+        }
+        QVERIFY(!reply.status);
+        QVERIFY(!reply.bodyText);
+        QVERIFY(!peer.completed());
+        // A bomb's few compressed bytes stand for any amount of text: only the end counts there.
+        if (kind != StreamPeer::Kind::GzipBomb) {
+            QVERIFY2(peer.produced() < quint64(kit::HttpClient::kMaxReplyBytes + 24 * 1024 * 1024),
+                     qPrintable(QString::number(peer.produced())));
         }
     }
 

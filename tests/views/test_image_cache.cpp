@@ -1,4 +1,5 @@
 #include "../providers/http_peer.h"
+#include "../providers/stream_peer.h"
 #include "ui/image_cache.h"
 #include "ui/network_image.h"
 
@@ -126,6 +127,37 @@ class ImageCacheTest : public QObject {
         }
         QCOMPARE(img.hasImage(), shown);
         QCOMPARE(ready.count(), shown ? 1 : 0);
+    }
+
+    // A poster without a true length is bounded as it arrives too: the load stops with no image
+    // while the peer could still send far more, having handed over little past the cap; one
+    // whose compressed stream breaks off ends as well.
+    void unboundedImageBodyStopsAtTheCap_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("chunked") << int(StreamPeer::Kind::Chunked);
+        QTest::newRow("until close") << int(StreamPeer::Kind::UntilClose);
+        QTest::newRow("gzip") << int(StreamPeer::Kind::Gzip);
+        QTest::newRow("gzip bomb") << int(StreamPeer::Kind::GzipBomb);
+        QTest::newRow("gzip breaking off") << int(StreamPeer::Kind::BadGzip);
+    }
+    void unboundedImageBodyStopsAtTheCap() {
+        QFETCH(int, kind);
+        const qint64 cap = ui::NetworkImage::kMaxImageBytes;
+        StreamPeer peer(StreamPeer::Kind(kind), quint64(16 * cap), "image/png");
+        ui::NetworkImage img;
+        QSignalSpy ready(&img, &ui::NetworkImage::ready);
+        img.load(peer.origin() + "/endless.png", 8, ui::NetworkImage::Fit::Width, false);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !img.findChild<QNetworkReply*>() && !img.findChild<QFutureWatcherBase*>(), 30000);
+        QCoreApplication::processEvents();
+        QVERIFY(!img.hasImage());
+        QCOMPARE(ready.count(), 0);
+        QVERIFY(!peer.completed());
+        // A bomb's few compressed bytes stand for any amount of text: only the end counts there.
+        if (StreamPeer::Kind(kind) != StreamPeer::Kind::GzipBomb) {
+            QVERIFY2(peer.produced() < quint64(cap + 24 * 1024 * 1024),
+                     qPrintable(QString::number(peer.produced())));
+        }
     }
 
     void decodeSizeFollowsFit() {
