@@ -256,6 +256,7 @@ int main(int argc, char** argv) {
     std::vector<double> frame, frameCpu, frameMiB, posters, postersMiB, peak;
     std::vector<double> bareFrame, bareCpu, bareMiB, barePostersMs, barePostersMiB;
     int posterCount = 0;
+    QStringList lastPosters;
     for (int i = 0; i < runs; ++i) {
         const std::optional<Run> b = bareRun(bare, "first_frame");
         if (!b) return 1;
@@ -271,6 +272,7 @@ int main(int argc, char** argv) {
         postersMiB.push_back(run->postersMiB);
         peak.push_back(run->peakMiB);
         posterCount = run->posters;
+        lastPosters = run->posterLines;
         const std::optional<Run> bp = bareRun(barePosters, "posters", run->posterLines);
         if (!bp) return 1;
         barePostersMs.push_back(bp->postersMs);
@@ -283,7 +285,8 @@ int main(int argc, char** argv) {
                     run->postersMiB, run->peakMiB, bp->postersMs, bp->postersMiB);
         std::fflush(stdout);
     }
-    std::printf("\n%d cold starts on X, %d posters visible\n", runs, posterCount);
+    std::printf("\n%d cold starts on X, %d posters visible:\n", runs, posterCount);
+    for (const QString& line : lastPosters) std::printf("  %s\n", qPrintable(line));
     summary("start to first frame of home", frame, "ms ");
     summary("  CPU time by then", frameCpu, "ms ");
     summary("bare window start to first paint", bareFrame, "ms ");

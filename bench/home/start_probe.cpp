@@ -39,6 +39,19 @@ qint64 cpuNs() {
     return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
+// With VELMOR_BENCH_MAPS set, the libraries mapped at the first frame, for a look at what a
+// start loads.
+void dumpMaps() {
+    const QByteArray target = qgetenv("VELMOR_BENCH_MAPS");
+    if (target.isEmpty()) return;
+    std::FILE* in = std::fopen("/proc/self/maps", "r");
+    std::FILE* out = std::fopen(target.constData(), "w");
+    char line[1024];
+    while (in && out && std::fgets(line, sizeof line, in)) std::fputs(line, out);
+    if (in) std::fclose(in);
+    if (out) std::fclose(out);
+}
+
 long peakKiB() {
     std::FILE* status = std::fopen("/proc/self/status", "r");
     if (!status) return 0;
@@ -94,6 +107,7 @@ class Probe : public QObject {
         if (!firstFrame_) {
             firstFrame_ = true;
             write("first_frame %lld %ld %lld\n", now, peakKiB(), cpuNs());
+            dumpMaps();
         }
         QStringList shown;
         const int visible = visiblePosters(&shown);
