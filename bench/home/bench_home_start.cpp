@@ -20,7 +20,7 @@
 // off the UI thread and quits at the paint that shows them all. The summary gives the ratios of
 // the medians. A ratio near 1 means that the program adds little to what Qt itself costs.
 //
-// bench_home_start [runs=5]
+// bench_home_start [runs=5]; VELMOR_BENCH_VIDEO names another `video` to measure.
 
 #include "service/content_service.h"
 
@@ -248,7 +248,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const QString video = QStringLiteral(VELMOR_BENCH_VIDEO);
+    // Another build of the program (an older one, to compare) may be named in the environment.
+    const QString video = qEnvironmentVariable("VELMOR_BENCH_VIDEO", QStringLiteral(VELMOR_BENCH_VIDEO));
     const QString probe = QStringLiteral(VELMOR_BENCH_PROBE);
     const QString bare = QStringLiteral(VELMOR_BENCH_BARE);
     const QString barePosters = QStringLiteral(VELMOR_BENCH_BARE_POSTERS);
