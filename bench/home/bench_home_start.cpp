@@ -1,22 +1,26 @@
 // Cold starts of the shipped `video` against the local content service, started here on a free
-// loopback port:
-//  - from just before the process is started to the home page's first frame, and to the first
-//    frame that shows every poster visible in the 1280 x 720 window, loaded (the page keeps its
-//    loading placeholder for 1 s after the feed's reply, as the home controller does, so about
-//    1 s of this figure is that wait);
-//  - the peak resident memory (VmHWM) once the recommended tab's feed has been paged through its
-//    three pages (pages 2 and 3 asked for by Down presses) and their rows had 3 s to show.
+// loopback port, on a real X display (run it under scripts/with-display xvfb: software OpenGL, as
+// on a machine without a GPU), measured where a viewer sees them:
+//  - from just before the process is started to the home page's first paint on screen (a
+//    visible widget of the exposed window), with the CPU time spent by then;
+//  - to the first paint on screen that shows every poster visible in the 1280 x 720 window,
+//    loaded (the page keeps its loading placeholder for 1 s after the feed's reply, as the home
+//    controller does, so about 1 s of this figure is that hold);
+//  - the peak resident memory (VmHWM) at the first frame, at the posters, and once the
+//    recommended tab's feed has been paged through its three pages (pages 2 and 3 asked for by
+//    Down presses) and their rows had 3 s to show.
 // Each run starts with an empty home, cache and settings folder, so every feed and poster is
 // fetched and decoded anew; the system's file cache stays warm, as on a second start of a day.
 // start_probe (LD_PRELOAD) reports the milestones from inside the process; see there.
 //
-// The yardstick: before each run of `video`, bench_bare_window (a Qt Widgets program that opens
-// a 1280 x 720 window and quits at its first paint) is started the same way, so both share the
-// machine's state of the moment; the summary gives the ratio of the medians of their starts to
-// the first frame. A ratio near 1 means that the program adds little to what Qt itself costs.
+// The yardsticks, run interleaved with `video` so that all share the machine's state of the
+// moment: before each run of `video`, bench_bare_window (a Qt Widgets program that opens a
+// 1280 x 720 window and quits at its first paint on screen); after it, bench_bare_posters, which
+// fetches the posters that `video` showed (same files, from a service of its own), decodes them
+// off the UI thread and quits at the paint that shows them all. The summary gives the ratios of
+// the medians. A ratio near 1 means that the program adds little to what Qt itself costs.
 //
-// bench_home_start [runs=5], with QT_QPA_PLATFORM as the program should use it (default
-// offscreen).
+// bench_home_start [runs=5]; VELMOR_BENCH_VIDEO names another `video` to measure.
 
 #include "service/content_service.h"
 
@@ -24,6 +28,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <cstdlib>
 
 #include <algorithm>
@@ -45,10 +50,24 @@ qint64 monotonicNs() {
 
 struct Run {
     double firstFrameMs = 0;
+    double firstFrameCpuMs = 0;
+    double firstFrameMiB = 0;
     double postersMs = 0;
+    double postersMiB = 0;
     int posters = 0;
     double peakMiB = 0;
+    QStringList posterLines;  // "<address> <width>"
 };
+
+// The posters' lines of the probe's report.
+QStringList posterLines(const QString& path) {
+    QStringList out;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return out;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.startsWith("poster ")) out << QString::fromUtf8(line.mid(7).trimmed());
+    return out;
+}
 
 // The value after `key` in the probe's report, once written.
 std::optional<QList<QByteArray>> reportLine(const QString& path, const QByteArray& key) {
@@ -79,7 +98,8 @@ bool askedForPage(const service::ContentService& svc, int page) {
 template <class Done>
 bool waitFor(QProcess& process, qint64 deadline, Done done) {
     while (!done()) {
-        if (process.state() == QProcess::NotRunning || monotonicNs() > deadline) return false;
+        // A program that quits by itself may have written its last line just before.
+        if (process.state() == QProcess::NotRunning || monotonicNs() > deadline) return done();
         process.waitForFinished(5);
     }
     return true;
@@ -93,34 +113,66 @@ QProcessEnvironment coldEnvironment(const QTemporaryDir& home) {
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("VELMOR_BENCH_REPORT"), home.filePath(QStringLiteral("report")));
-    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     return env;
 }
 
-// The bare window's start to its first paint, in ms.
-std::optional<double> bareStart(const QString& bare) {
+// A yardstick's run: started as `video` is, ended by itself once it has written key.
+std::optional<Run> bareRun(const QString& program, const QByteArray& key,
+                           const QStringList& posters = {}) {
+    service::ContentService svc;
+    if (!posters.isEmpty() && svc.start() < 0) return std::nullopt;
     QTemporaryDir home;
     const QString report = home.filePath(QStringLiteral("report"));
+    QProcessEnvironment env = coldEnvironment(home);
+    if (!posters.isEmpty()) {
+        // The same files, from this run's own service.
+        QStringList lines;
+        for (const QString& line : posters) {
+            QUrl url(line.section(u' ', 0, 0));
+            const QUrl origin(QString::fromStdString(svc.origin()));
+            url.setHost(origin.host());
+            url.setPort(origin.port());
+            lines << url.toString() + u' ' + line.section(u' ', 1, 1);
+        }
+        QFile list(home.filePath(QStringLiteral("posters")));
+        if (!list.open(QIODevice::WriteOnly)) return std::nullopt;
+        list.write(lines.join(u'\n').toUtf8());
+        list.close();
+        env.insert(QStringLiteral("VELMOR_BENCH_POSTERS"), list.fileName());
+    }
     QProcess process;
-    process.setProcessEnvironment(coldEnvironment(home));
-    process.setProgram(bare);
+    process.setProcessEnvironment(env);
+    process.setProgram(program);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardOutputFile(QProcess::nullDevice());
     const qint64 started = monotonicNs();
+    const qint64 deadline = started + qint64(kTimeoutMs) * 1'000'000;
     process.start();
-    if (!process.waitForStarted() || !process.waitForFinished(kTimeoutMs)) {
+    if (!process.waitForStarted()) return std::nullopt;
+    std::optional<QList<QByteArray>> frame, shown;
+    // Waited for here, not by the program's exit: the service answers on this thread.
+    const bool done = waitFor(process, deadline, [&] {
+        frame = reportLine(report, "first_frame");
+        shown = reportLine(report, key);
+        return frame && shown;
+    });
+    if (!done) {
         process.kill();
         process.waitForFinished();
-        std::fprintf(stderr, "bare window run failed: it did not start or did not quit\n");
+        std::fprintf(stderr, "%s run failed: no %s\n", qPrintable(program), key.constData());
         return std::nullopt;
     }
-    const std::optional<QList<QByteArray>> frame = reportLine(report, "first_frame");
-    if (!frame) {
-        std::fprintf(stderr, "bare window run failed: no first paint\n");
-        return std::nullopt;
+    process.waitForFinished(kTimeoutMs);
+    Run run;
+    run.firstFrameMs = double(frame->at(0).toLongLong() - started) / 1e6;
+    run.firstFrameMiB = frame->value(1).toDouble() / 1024.0;
+    run.firstFrameCpuMs = frame->value(2).toDouble() / 1e6;
+    if (key == "posters") {
+        run.postersMs = double(shown->at(0).toLongLong() - started) / 1e6;
+        run.posters = shown->value(1).toInt();
+        run.postersMiB = shown->value(2).toDouble() / 1024.0;
     }
-    return double(frame->at(0).toLongLong() - started) / 1e6;
+    return run;
 }
 
 std::optional<Run> coldStart(const QString& video, const QString& probe) {
@@ -167,8 +219,12 @@ std::optional<Run> coldStart(const QString& video, const QString& probe) {
         return std::nullopt;
     }
     run.firstFrameMs = double(frame->at(0).toLongLong() - started) / 1e6;
+    run.firstFrameMiB = frame->value(1).toDouble() / 1024.0;
+    run.firstFrameCpuMs = frame->value(2).toDouble() / 1e6;
     run.postersMs = double(posters->at(0).toLongLong() - started) / 1e6;
     run.posters = posters->value(1).toInt();
+    run.postersMiB = posters->value(2).toDouble() / 1024.0;
+    run.posterLines = posterLines(report);
     return run;
 }
 
@@ -187,34 +243,65 @@ void summary(const char* label, std::vector<double> values, const char* unit) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "bench_home_start measures on X: run it under scripts/with-display xvfb\n");
+        return 2;
+    }
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const QString video = QStringLiteral(VELMOR_BENCH_VIDEO);
+    // Another build of the program (an older one, to compare) may be named in the environment.
+    const QString video = qEnvironmentVariable("VELMOR_BENCH_VIDEO", QStringLiteral(VELMOR_BENCH_VIDEO));
     const QString probe = QStringLiteral(VELMOR_BENCH_PROBE);
     const QString bare = QStringLiteral(VELMOR_BENCH_BARE);
+    const QString barePosters = QStringLiteral(VELMOR_BENCH_BARE_POSTERS);
 
-    std::vector<double> firstFrame, posters, peak, bareFrame;
+    std::vector<double> frame, frameCpu, frameMiB, posters, postersMiB, peak;
+    std::vector<double> bareFrame, bareCpu, bareMiB, barePostersMs, barePostersMiB;
     int posterCount = 0;
+    QStringList lastPosters;
     for (int i = 0; i < runs; ++i) {
-        const std::optional<double> bareMs = bareStart(bare);
-        if (!bareMs) return 1;
-        bareFrame.push_back(*bareMs);
-        std::printf("run %d: bare window first paint %.1f ms\n", i + 1, *bareMs);
+        const std::optional<Run> b = bareRun(bare, "first_frame");
+        if (!b) return 1;
+        bareFrame.push_back(b->firstFrameMs);
+        bareCpu.push_back(b->firstFrameCpuMs);
+        bareMiB.push_back(b->firstFrameMiB);
         const std::optional<Run> run = coldStart(video, probe);
         if (!run) return 1;
-        firstFrame.push_back(run->firstFrameMs);
+        frame.push_back(run->firstFrameMs);
+        frameCpu.push_back(run->firstFrameCpuMs);
+        frameMiB.push_back(run->firstFrameMiB);
         posters.push_back(run->postersMs);
+        postersMiB.push_back(run->postersMiB);
         peak.push_back(run->peakMiB);
         posterCount = run->posters;
-        std::printf(
-            "run %d: first frame %.1f ms, %d posters %.1f ms, peak after 3 pages %.1f MiB\n", i + 1,
-            run->firstFrameMs, run->posters, run->postersMs, run->peakMiB);
+        lastPosters = run->posterLines;
+        const std::optional<Run> bp = bareRun(barePosters, "posters", run->posterLines);
+        if (!bp) return 1;
+        barePostersMs.push_back(bp->postersMs);
+        barePostersMiB.push_back(bp->postersMiB);
+        std::printf("run %d: bare window %.1f ms (cpu %.1f, %.1f MiB); video first frame %.1f ms "
+                    "(cpu %.1f, %.1f MiB), %d posters %.1f ms (%.1f MiB), after 3 pages %.1f MiB; "
+                    "bare posters %.1f ms (%.1f MiB)\n",
+                    i + 1, b->firstFrameMs, b->firstFrameCpuMs, b->firstFrameMiB, run->firstFrameMs,
+                    run->firstFrameCpuMs, run->firstFrameMiB, run->posters, run->postersMs,
+                    run->postersMiB, run->peakMiB, bp->postersMs, bp->postersMiB);
+        std::fflush(stdout);
     }
-    std::printf("\n%d cold starts, %d posters visible\n", runs, posterCount);
-    summary("start to first frame of home", firstFrame, "ms ");
-    summary("start to all visible posters", posters, "ms ");
-    summary("peak RSS after 3 feed pages", peak, "MiB");
+    std::printf("\n%d cold starts on X, %d posters visible:\n", runs, posterCount);
+    for (const QString& line : lastPosters) std::printf("  %s\n", qPrintable(line));
+    summary("start to first frame of home", frame, "ms ");
+    summary("  CPU time by then", frameCpu, "ms ");
     summary("bare window start to first paint", bareFrame, "ms ");
-    std::printf("%-34s %.2f\n", "first frame of home / bare window",
-                median(firstFrame) / median(bareFrame));
+    summary("  CPU time by then", bareCpu, "ms ");
+    summary("start to all visible posters", posters, "ms ");
+    summary("bare posters start to all shown", barePostersMs, "ms ");
+    summary("peak RSS at first frame", frameMiB, "MiB");
+    summary("peak RSS at posters", postersMiB, "MiB");
+    summary("peak RSS after 3 feed pages", peak, "MiB");
+    summary("bare window peak RSS", bareMiB, "MiB");
+    summary("bare posters peak RSS", barePostersMiB, "MiB");
+    std::printf("%-34s %.2f\n", "first frame of home / bare window", median(frame) / median(bareFrame));
+    std::printf("%-34s %.2f\n", "  CPU time, home / bare window", median(frameCpu) / median(bareCpu));
+    std::printf("%-34s %.0f ms (1 s hold + 2 x bare posters)\n", "posters aim",
+                1000 + 2 * median(barePostersMs));
     return 0;
 }

@@ -1,9 +1,15 @@
 // Loaded into the shipped `video` with LD_PRELOAD by bench_home_start, so the program measured is
 // the real one, unchanged. It sees the window only through Qt's object tree, by class and
 // property names, and writes what it sees to the file named by VELMOR_BENCH_REPORT, one line per
-// milestone, with CLOCK_MONOTONIC nanoseconds (the clock the launcher read before starting us):
-//   first_frame <ns>          the home page has been painted for the first time
-//   posters <ns> <count>      a paint that shows every poster visible in the window, loaded
+// milestone, with CLOCK_MONOTONIC nanoseconds (the clock the launcher read before starting us)
+// and the peak resident memory (VmHWM, KiB) at that moment:
+//   first_frame <ns> <kib> <cpu>  the home page has been painted on screen for the first time;
+//                                 cpu: the process's CPU time so far, ns
+//   posters <ns> <count> <kib>    a paint on screen that shows every poster visible in the
+//                                 window, loaded
+//   poster <address> <width>      one line per such poster, with its card's width in pixels
+// A paint counts only where a viewer sees it: a visible widget of a window that the windowing
+// system has exposed (the page's render before the window is shown does not).
 // After the posters it presses Down every 120 ms, which pages the recommended tab's feed until
 // the launcher has seen enough and ends the process.
 
@@ -15,6 +21,8 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -23,6 +31,43 @@ qint64 monotonicNs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+qint64 cpuNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// With VELMOR_BENCH_MAPS set, the libraries mapped at the first frame, for a look at what a
+// start loads.
+void dumpMaps() {
+    const QByteArray target = qgetenv("VELMOR_BENCH_MAPS");
+    if (target.isEmpty()) return;
+    std::FILE* in = std::fopen("/proc/self/maps", "r");
+    std::FILE* out = std::fopen(target.constData(), "w");
+    char line[1024];
+    while (in && out && std::fgets(line, sizeof line, in)) std::fputs(line, out);
+    if (in) std::fclose(in);
+    if (out) std::fclose(out);
+}
+
+long peakKiB() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return 0;
+    char line[256];
+    long kib = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, "VmHWM:", 6) == 0) kib = std::atol(line + 6);
+    std::fclose(status);
+    return kib;
+}
+
+// Whether a paint of w reaches the screen.
+bool onScreen(const QWidget* w) {
+    if (!w->isVisible()) return false;
+    const QWindow* window = w->window()->windowHandle();
+    return window && window->isExposed();
 }
 
 bool inHomePage(const QWidget* w) {
@@ -47,6 +92,7 @@ class Probe : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override {
         // A paint event arrives before the painting: look once the frame it belongs to is done.
         if (event->type() == QEvent::Paint && !checkPending_ && !postersShown_ && watched->isWidgetType() &&
+            onScreen(static_cast<QWidget*>(watched)) &&
             inHomePage(static_cast<QWidget*>(watched))) {
             checkPending_ = true;
             QTimer::singleShot(0, this, &Probe::afterPaint);
@@ -60,18 +106,21 @@ class Probe : public QObject {
         const qint64 now = monotonicNs();
         if (!firstFrame_) {
             firstFrame_ = true;
-            write("first_frame %lld\n", now);
+            write("first_frame %lld %ld %lld\n", now, peakKiB(), cpuNs());
+            dumpMaps();
         }
-        const int visible = visiblePosters();
+        QStringList shown;
+        const int visible = visiblePosters(&shown);
         if (visible > 0) {
             postersShown_ = true;
-            write("posters %lld %d\n", now, visible);
+            for (const QString& poster : shown) write("poster %s\n", qPrintable(poster));
+            write("posters %lld %d %ld\n", now, visible, peakKiB());
             pager_.start();
         }
     }
 
     // Every image with an address whose card shows on screen; 0 while any of them is loading.
-    int visiblePosters() const {
+    int visiblePosters(QStringList* shown) const {
         int count = 0;
         for (QWidget* top : QApplication::topLevelWidgets()) {
             if (!top->isVisible()) continue;
@@ -81,6 +130,7 @@ class Probe : public QObject {
                 if (!card || !card->isVisible() || card->visibleRegion().isEmpty()) continue;
                 if (image->property("url").toString().isEmpty()) continue;
                 if (!image->property("loaded").toBool()) return 0;
+                *shown << image->property("url").toString() + u' ' + QString::number(card->width());
                 ++count;
             }
         }

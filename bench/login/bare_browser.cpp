@@ -19,7 +19,7 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    // As the host does before its application object.
+    // The textbook QtWebEngine start: the shared GL context asked for before the application.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication app(argc, argv);

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFutureWatcher>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
@@ -43,6 +44,13 @@ QImage decode(const QByteArray& bytes, int length, NetworkImage::Fit fit) {
 }
 
 double devicePixelRatio() { return qGuiApp ? qGuiApp->devicePixelRatio() : 1.0; }
+
+// The prefetches under way, by cache key; each goes once its image is in the cache or its
+// request has failed.
+QHash<QString, QPointer<NetworkImage>>& prefetches() {
+    static QHash<QString, QPointer<NetworkImage>> running;
+    return running;
+}
 
 // Decoded posters are the program's large, short-lived buffers, made on the pool's threads. glibc
 // raises its mmap threshold to the size of every large block freed, so after the first banner
@@ -124,6 +132,7 @@ void NetworkImage::load(const QString& url, double logicalLength, Fit fit, bool 
         emit ready();
         return;
     }
+    if (joinPrefetch(key, logicalLength, fit, diskCache)) return;
     QNetworkRequest request{QUrl(url)};
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -185,6 +194,47 @@ void NetworkImage::tooLarge(QNetworkReply* reply) {
     // Nothing is read from here on, so Qt stops reading too. Queued: aborting emits finished,
     // which must not run inside the reply's own signal.
     QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+}
+
+bool NetworkImage::joinPrefetch(const QString& key, double logicalLength, Fit fit,
+                                bool diskCache) {
+    const QPointer<NetworkImage> running = prefetches().value(key);
+    if (!running || running == this || !diskCache) return false;
+    const quint64 generation = generation_;
+    const QString url = url_;
+    // The prefetch goes (deleted later) when it has its image or has failed: either way this
+    // image loads again then, from the cache or by a request of its own.
+    connect(running, &QObject::destroyed, this, [this, generation, url, logicalLength, fit] {
+        if (generation != generation_) return;
+        url_.clear();
+        load(url, logicalLength, fit, true);
+    });
+    return true;
+}
+
+void NetworkImage::prefetch(const QString& url, double logicalLength, Fit fit) {
+    const QString key = cacheKey(url, int(logicalLength * devicePixelRatio()), fit);
+    if (!isLoadableUrl(url) || prefetches().value(key) || ImageCache::instance().contains(key)) return;
+    auto* image = new NetworkImage(qApp);
+    prefetches().insert(key, image);
+    const auto done = [image, key] {
+        if (prefetches().value(key) == image) prefetches().remove(key);
+        // Its hold on the image ends with it: the cache keeps the image for the view.
+        image->deleteLater();
+    };
+    connect(image, &NetworkImage::ready, image, done);
+    image->load(url, logicalLength, fit, true);
+    if (!image->reply_) {
+        done();
+        return;
+    }
+    // After finished() (connected first): a failed request, or a redirect away from the web,
+    // shows no image and is not decoded, so the prefetch ends here.
+    QNetworkReply* reply = image->reply_;
+    connect(reply, &QNetworkReply::finished, image, [reply, done] {
+        if (reply->error() != QNetworkReply::NoError || !isLoadableUrl(reply->url().toString()))
+            done();
+    });
 }
 
 void NetworkImage::finished(QNetworkReply* reply, const QString& key, int length, Fit fit) {

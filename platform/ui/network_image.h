@@ -54,10 +54,17 @@ public:
     // The manager with the disk cache, made on first use.
     static QNetworkAccessManager& network();
 
+    // Fetches and decodes url at logical into the decoded-image cache ahead of the view that will
+    // show it, by the same request and cache key as load(): a view that loads it meanwhile waits
+    // for this one instead of asking again, and one that loads it later finds it decoded.
+    static void prefetch(const QString& url, double logicalLength, Fit fit = Fit::Width);
+
 signals:
     void ready();
 
 private:
+    // Waits for the prefetch of key, then loads again (from the cache once it is there).
+    bool joinPrefetch(const QString& key, double logicalLength, Fit fit, bool diskCache);
     void finished(QNetworkReply* reply, const QString& key, int length, Fit fit);
     // Moves what arrived into body_; false once the body went past the cap.
     bool take(QNetworkReply* reply);

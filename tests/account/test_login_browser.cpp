@@ -1,17 +1,31 @@
 // The login page with the real browser engine, on an X display: the engine is loaded only when
 // the page opens, shows the service's stand-in QR page, hears its redirect and logs in, keeps
-// Qt's focus on the window's root when clicked, and goes with the page.
+// Qt's focus on the window's root when clicked, and goes with the page. Before it, no GL driver is
+// mapped; QtWebEngine starts with the shared GL context made for it, and says nothing of one.
 
 #include "account_fixture.h"
+#include "browser_checks.h"
 
 #include "plugins/browser_view/browser_view_plugin.h"
 
 #include <QFile>
 #include <QMouseEvent>
+#include <QOpenGLContext>
 
 using account::App;
 
 namespace {
+
+// QtWebEngine's warnings, from the program's start.
+QStringList& warnings() {
+    static QStringList lines;
+    return lines;
+}
+QtMessageHandler previousHandler = nullptr;
+void keepWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type != QtDebugMsg && type != QtInfoMsg) warnings() << text;
+    if (previousHandler) previousHandler(type, context, text);
+}
 
 bool webEngineMapped() {
     QFile maps(QStringLiteral("/proc/self/maps"));
@@ -45,6 +59,9 @@ class LoginBrowserTest : public QObject {
     void qrPageLogsIn() {
         QVERIFY(!webEngineMapped());
         QVERIFY(!browser::engineModuleLoaded());
+        // The window and the home page have been painted on the X server without GL.
+        const QString mapped = browser_checks::glDriverMapped();
+        QVERIFY2(mapped.isEmpty(), qPrintable(mapped));
         // The stand-in sends the browser on as WeChat would after a scan, a moment after it loaded.
         const QUrl redirect = LoginScreenState::redirectUri();
         app->svc->setQrConnectTarget(redirect.toString().toStdString() + "?code=" + app->svc->wechatCode() +
@@ -64,6 +81,8 @@ class LoginBrowserTest : public QObject {
                  (std::vector<std::string>{"appid", "response_type", "scope", "state", "redirect_uri"}));
         QWidget* view = webView(app->root.get());
         QVERIFY(view && view->isVisible());
+        QVERIFY(QOpenGLContext::globalShareContext());
+        QVERIFY(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
 
         // A click on the page leaves Qt's focus on the root.
         app->root->setFocus();
@@ -79,6 +98,8 @@ class LoginBrowserTest : public QObject {
         App::until([] { return false; }, 300);
         app->root->grab().save(shot);
         qInfo("screenshot: %s", qPrintable(shot));
+        const QString warning = browser_checks::webEngineStartWarning(warnings());
+        QVERIFY2(warning.isEmpty(), qPrintable(warning));
 
         // The redirect logs in.
         QVERIFY(App::until([] { return App::names().last() == QLatin1String("success"); }, 60000));
@@ -95,6 +116,7 @@ class LoginBrowserTest : public QObject {
 };
 
 int main(int argc, char** argv) {
+    previousHandler = qInstallMessageHandler(keepWarnings);
     initBrowserProcesses();
     QApplication a(argc, argv);
     LoginBrowserTest test;

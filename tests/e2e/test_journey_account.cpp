@@ -2,6 +2,7 @@
 // title visited and added to the favourites showing in the history and the favourites, and the
 // logout.
 
+#include "browser_checks.h"
 #include "journey.h"
 
 #include <QProcess>
@@ -38,6 +39,16 @@ const QStringList kPadTo2468{"Right", "Return", "Down", "Left", "Return", "Right
 // The payment QR on the screen, read by a QR reader as a phone's camera would. The order's
 // reply comes before the frame that draws its code: the screen is read again until the code
 // shows or the deadline passes.
+// The WeChat page's stand-in QR in the login page's square.
+QString qrPagePainted(Journey& j) {
+    const QRect square(274, 194, 398, 398);
+    if (!Journey::pollUntil([&] { return browser_checks::qrShown(j.grab(), square); }))
+        return QStringLiteral("the QR page is not painted in its square");
+    const QString warning = browser_checks::webEngineStartWarning(j.host().log());
+    if (!warning.isEmpty()) return warning;
+    return {};
+}
+
 QString qrShowsOrder(Journey& j) {
     const QString path = Journey::shotPath(QStringLiteral("vip"));
     QString text, error;
@@ -96,9 +107,15 @@ class AccountJourney : public QObject {
              kLoginPanelButton,
              kPurple},
             // The WeChat page in its web view: the window is made anew for it before it loads.
+            // QtWebEngine paints it with the shared GL context made for it, and warns of none.
             {"the login page",
              {"Return"},
-             {Await::route("/login"), Await::newWindow(), Await::request("/connect/qrconnect")}},
+             {Await::route("/login"), Await::newWindow(), Await::request("/connect/qrconnect")},
+             {},
+             false,
+             {},
+             0,
+             qrPagePainted},
             // The page gives nothing the focus: the first arrow finds the back button. Its focus
             // looks are gold at 60 % over the buttons, and the fields' borders turn from blue.
             {"the back button", {"Right"}, {}, "login", true, kBack},

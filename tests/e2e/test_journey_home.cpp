@@ -33,8 +33,9 @@ class HomeJourney : public QObject {
             {"last tab",
              {"Left"},
              {Await::request(feeds + "Mv_home"), Await::reply(feeds + "Mv_home"),
-              // The cards are built once their images are asked for.
-              Await::request("/images/banner/1458.jpg")},
+              // The banners are fetched while the tab's placeholder holds; the rows are built
+              // once their own cards' images (the music videos' wide pictures) are asked for.
+              Await::request("/images/banner/1458.jpg"), Await::request("/images/wide/*")},
              "home-last-tab"},
             {"the tab's first card",
              {"Down", "Return"},

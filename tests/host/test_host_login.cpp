@@ -1,7 +1,9 @@
 // The real host with the real browser engine, on an X server without a window manager: the login
 // page, reached by the pointer from the home page through the user centre, shows the service's
-// stand-in QR page, and the window closed while it does ends the program normally.
+// stand-in QR page, and the window closed while it does ends the program normally. The GL driver
+// is not mapped before that page, and QtWebEngine starts with its shared GL context.
 
+#include "browser_checks.h"
 #include "host_process.h"
 #include "x11_driver.h"
 
@@ -21,20 +23,6 @@ namespace {
 constexpr QPoint kUserButton(1105, 45);
 constexpr QPoint kLoginButton(1040, 513);
 const QRect kQrSquare(274, 194, 398, 398);
-
-// The QR page is on screen: its white ground and its black modules fill the square.
-bool qrShown(const QImage& shot, const QRect& square) {
-    int black = 0, white = 0;
-    for (int y = square.top(); y <= square.bottom(); y += 2) {
-        for (int x = square.left(); x <= square.right(); x += 2) {
-            const QColor c = shot.pixelColor(x, y);
-            if (c.red() < 40 && c.green() < 40 && c.blue() < 40) ++black;
-            if (c.red() > 230 && c.green() > 230 && c.blue() > 230) ++white;
-        }
-    }
-    const int all = (square.width() / 2) * (square.height() / 2);
-    return black > all / 10 && white > all / 5;
-}
 
 // The log's lines that tell where the program went, for a failure's message (a test message
 // is cut at 1000 characters).
@@ -90,6 +78,9 @@ class HostLoginTest : public QObject {
             if (QTest::qWaitFor(userCentre, 2000)) break;
         }
         QVERIFY2(userCentre(), qPrintable(steps(host)));
+        // The home page and the user centre draw without GL: its driver comes with the browser.
+        const QString mapped = browser_checks::glDriverMapped(QString::number(host.pid()));
+        QVERIFY2(mapped.isEmpty(), qPrintable(mapped));
         // The user centre has asked who is logged in: nobody, so its panel shows the login button.
         QTRY_VERIFY_WITH_TIMEOUT(!svc.requests("/app_tv_v1/user/info").empty(), 30000);
         x.click(g.topLeft() + kLoginButton);
@@ -98,8 +89,10 @@ class HostLoginTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(!svc.requests("/connect/qrconnect").empty(), 90000);
         QImage shot;
         QTRY_VERIFY_WITH_TIMEOUT((shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
-                                  qrShown(shot, kQrSquare.translated(g.topLeft()))),
+                                  browser_checks::qrShown(shot, kQrSquare.translated(g.topLeft()))),
                                  60000);
+        const QString warning = browser_checks::webEngineStartWarning(host.log());
+        QVERIFY2(warning.isEmpty(), qPrintable(warning));
         shot.copy(g).save(QDir(QCoreApplication::applicationDirPath())
                               .filePath(QStringLiteral("host_login_qr_page.png")));
 

@@ -23,11 +23,14 @@
 #include "kit/task.h"
 #include "services/app_info.h"
 #include "services/keep_awake.h"
+#include "ui/network_image.h"
 #include "ui/screen_scale.h"
 
 #include <QPointer>
 #include <cstdio>
+#include <algorithm>
 #include <exception>
+#include <type_traits>
 
 namespace {
 
@@ -305,6 +308,7 @@ QCoro::Task<> CommonHomeScreenController::getDateFor(quint64 generation, QString
     }
 
     if (firstPage) {
+        prefetchFirstScreen(*firstPage);
         feed = std::move(firstPage);
         ++feedSerial;
         const size_t count =
@@ -326,6 +330,23 @@ QCoro::Task<> CommonHomeScreenController::getDateFor(quint64 generation, QString
     }
     clearFlagLater(generation);
     refreshState();
+}
+
+void CommonHomeScreenController::prefetchFirstScreen(const HomeFeed& feed) {
+    // At the lengths and fits the cards load them with (ImageSwipper's banners, Recommand4Grid's
+    // cards), so that the cards find them under the same keys. A banner spans 887 of the 1920
+    // design units of every window width: the first three show.
+    std::visit(
+        [](const auto& e) {
+            const size_t banners = std::min<size_t>(e.data.slider.size(), 3);
+            for (size_t i = 0; i < banners; ++i)
+                ui::NetworkImage::prefetch(e.data.slider[i].thumb.value_or(QString()), 2.5 * ui::w(871));
+            if constexpr (std::is_same_v<std::decay_t<decltype(e)>, HomeRecommandEntity>) {
+                for (const CommonItemVideo& item : e.data.recommend)
+                    ui::NetworkImage::prefetch(item.thumb.value_or(QString()), ui::w(410));
+            }
+        },
+        feed);
 }
 
 void CommonHomeScreenController::clearFlagLater(quint64 generation) {

@@ -128,6 +128,9 @@ class CommonHomeScreenController : public kit::Controller, public kit::StateMixi
     QCoro::Task<kit::json::Json> requestFeed(QString type, qint64 page);
     void applyFeed(quint64 generation, qint64 page, const kit::json::Json& body);
     void clearFlagLater(quint64 generation);
+    // The posters that the feed's first screen shows, fetched and decoded while its loading
+    // placeholder holds, so that they are there when the rows replace it.
+    static void prefetchFirstScreen(const HomeFeed& feed);
     QCoro::Task<engine::MethodResult> getSign();
     QCoro::Task<engine::MethodResult> sendPlayCount(const QVariant& argument, bool print);
 

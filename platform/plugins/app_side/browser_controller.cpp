@@ -2,9 +2,19 @@
 
 #include "engine/module_loader.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroSignal>
+#include <QGuiApplication>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
 #include <QThread>
 #include <cstdio>
+
+// QtGui exports it without declaring it in a public header; QtWebEngine declares it this way too.
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
+QT_END_NAMESPACE
 
 #ifndef VELMOR_BROWSER_ENGINE_FILE
 #define VELMOR_BROWSER_ENGINE_FILE ""
@@ -24,6 +34,35 @@ bool& moduleLoaded() {
     return loaded;
 }
 
+QOpenGLContext*& sharedContext() {
+    static QOpenGLContext* context = nullptr;
+    return context;
+}
+
+// QtWebEngine shares its GL contexts with the application's. Asked for at start
+// (Qt::AA_ShareOpenGLContexts before the application object), that context would be made at
+// every start and map the GL driver (without a GPU, Mesa's software renderer and libLLVM) for a
+// page few viewers open. It is made here instead, just before the engine module is loaded, as
+// QtWebEngine's own late start-up does, and kept for the run.
+void ensureSharedGlContext() {
+    if (qt_gl_global_share_context()) return;
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app || app->thread() != QThread::currentThread()) return;
+    auto* context = new QOpenGLContext;
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    if (!context->create()) std::fputs("browser: no OpenGL context to share\n", stdout);
+    sharedContext() = context;
+    // Torn down while the platform integration still exists, after the last page has gone.
+    qAddPostRoutine([] {
+        if (qt_gl_global_share_context() == sharedContext()) qt_gl_set_global_share_context(nullptr);
+        delete sharedContext();
+        sharedContext() = nullptr;
+    });
+    qt_gl_set_global_share_context(context);
+    // QOpenGLWidget and QtWebEngine read the attribute, not the context.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
 // The module stays loaded for the run: its objects and Qt's plugins of it may outlive any page.
 BrowserEngine* moduleEngine() {
     static BrowserEngine* made = nullptr;
@@ -35,6 +74,7 @@ BrowserEngine* moduleEngine() {
         std::fputs("browser: engine module not found\n", stdout);
         return nullptr;
     }
+    ensureSharedGlContext();
     const QFunctionPointer entry =
         engine::loadModuleSymbol(path, kVelmorBrowserEngineSymbol, nullptr);
     if (!entry) {

@@ -1,7 +1,7 @@
 #include "plugins/browser_view/browser_view_plugin.h"
 
 #include <unistd.h>
-#include <QCoreApplication>
+#include <QByteArray>
 #include <QtGlobal>
 
 namespace {
@@ -15,9 +15,9 @@ VelmorPluginRegistrarRef pluginRegistrar() {
 }  // namespace browser_view
 
 int initBrowserProcesses(void) {
-    // QtWebEngine shares its GL contexts with the application's; that must be set before the
-    // application object exists, even though the browser itself is loaded much later.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The GL context that QtWebEngine shares is not asked for here: made with the application,
+    // it would load the GL driver at every start. The browser controller makes it just before
+    // the first page.
     // Chromium refuses to start its sandbox as root (CI containers); only then is it turned off.
     if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
