@@ -13,8 +13,8 @@
 #include "kit/json.h"
 
 #include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
 #include <sys/resource.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 
@@ -65,9 +65,9 @@ const std::string& manyKeys() {
 
 void report(benchmark::State& state, std::size_t bytes) {
     state.SetBytesProcessed(std::int64_t(state.iterations() * bytes));
-    state.counters["s_per_MiB"] = benchmark::Counter(
-        double(bytes) / kMiB, benchmark::Counter::kIsIterationInvariantRate |
-                                  benchmark::Counter::kInvert);
+    state.counters["s_per_MiB"] =
+        benchmark::Counter(double(bytes) / kMiB, benchmark::Counter::kIsIterationInvariantRate |
+                                                     benchmark::Counter::kInvert);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_MiB"] = double(usage.ru_maxrss) / 1024;

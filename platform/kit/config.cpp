@@ -134,12 +134,12 @@ void writeMasked(const json::Json& value, const KnownSecrets& secrets, std::stri
     }
 }
 
-QByteArray redactedJson(const json::Json& value, qsizetype limit) {
-    if (limit < 0) {
-        json::Json copy = value;
-        maskSecrets(copy);
-        return maskKnownSecrets(QByteArray::fromStdString(copy.dump()));
-    }
+QByteArray redactedWhole(json::Json value) {
+    maskSecrets(value);
+    return maskKnownSecrets(QByteArray::fromStdString(value.dump()));
+}
+
+QByteArray redactedHead(const json::Json& value, qsizetype limit) {
     std::string out;
     writeMasked(value, KnownSecrets(), out, std::size_t(limit));
     return QByteArray::fromStdString(out).left(limit);
@@ -196,7 +196,7 @@ QString redactedUrl(const QUrl& url) {
 
 QByteArray redactedBody(const QByteArray& body) {
     json::Decoded decoded = json::decode(body);
-    if (decoded) return redactedJson(decoded.value, -1);
+    if (decoded) return redactedWhole(std::move(decoded.value));
     // Not JSON (a form, a query-like text, a cut-off JSON body): mask key/value pairs by shape.
     static const QRegularExpression pair(
         R"re(("?(?:auth|token|access_token|sign|sign_status|md5appyz|authorization|password|secret)"?\s*[:=]\s*)("[^"]*"?|[^&\s,;}\]]*))re",
@@ -206,12 +206,9 @@ QByteArray redactedBody(const QByteArray& body) {
     return maskKnownSecrets(text.toUtf8());
 }
 
-}  // namespace kit::config
-
-namespace kit::config {
-
 QByteArray redactedBody(const HttpReply& reply, qsizetype limit) {
-    if (const auto* value = std::get_if<json::Json>(&reply.body)) return redactedJson(*value, limit);
+    if (const auto* value = std::get_if<json::Json>(&reply.body))
+        return limit < 0 ? redactedWhole(*value) : redactedHead(*value, limit);
     const QByteArray masked = redactedBody(reply.bodyBytes());
     return limit < 0 ? masked : masked.left(limit);
 }

@@ -480,7 +480,8 @@ class LoginTest : public QObject {
         QVERIFY(!all.contains(QStringLiteral("code=")));
         QVERIFY(!all.contains(QStringLiteral("\"code\":\"") + fixture::q(app->svc->smsCode())));
         QVERIFY(all.contains(QStringLiteral("code *** accepted")));
-        QVERIFY(!all.contains(QStringLiteral("code %1 accepted").arg(fixture::q(app->svc->smsCode()))));
+        QVERIFY(
+            !all.contains(QStringLiteral("code %1 accepted").arg(fixture::q(app->svc->smsCode()))));
     }
 
     void redirects_data() {

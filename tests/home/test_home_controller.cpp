@@ -20,8 +20,8 @@
 #include <QTemporaryFile>
 #include <QTest>
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 
 using home_fixture::blank;
 
@@ -344,9 +344,11 @@ class HomeControllerTest : public QObject {
         out.seek(0);
         const QString printed = QString::fromUtf8(out.readAll());
         const QString logged = messages.join(QLatin1Char('\n'));
-        QVERIFY2(printed.contains(R"("msg":"Authorization: *** salt *** sign ***","data":[{"v_code")"),
-                 qPrintable(printed));
-        QVERIFY2(logged.contains(R"("msg":"Authorization: *** salt *** sign ***")"), qPrintable(logged));
+        QVERIFY2(
+            printed.contains(R"("msg":"Authorization: *** salt *** sign ***","data":[{"v_code")"),
+            qPrintable(printed));
+        QVERIFY2(logged.contains(R"("msg":"Authorization: *** salt *** sign ***")"),
+                 qPrintable(logged));
         for (const QString& secret : secrets) {
             QVERIFY2(!printed.contains(secret), qPrintable(secret));
             QVERIFY2(!logged.contains(secret), qPrintable(secret));

@@ -195,8 +195,8 @@ class TestJson : public QObject {
             << QByteArray(R"({"a":[{"x":null}],"c":2})");
         QTest::newRow("scalar replaced by a container")
             << QByteArray(R"({"a":1,"c":2,"a":{"d":[]}})") << QByteArray(R"({"a":{"d":[]},"c":2})");
-        QTest::newRow("empty key") << QByteArray(R"({"":1,"z":0,"":2})")
-                                   << QByteArray(R"({"":2,"z":0})");
+        QTest::newRow("empty key")
+            << QByteArray(R"({"":1,"z":0,"":2})") << QByteArray(R"({"":2,"z":0})");
         QTest::newRow("same key written with an escape")
             << QByteArray(R"({"\u0041":1,"A":2})") << QByteArray(R"({"A":2})");
     }

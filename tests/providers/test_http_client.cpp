@@ -397,8 +397,10 @@ class HttpClientTest : public QObject {
         QTest::addColumn<QString>("registered");  // how the test makes it known: "", setting, scope
         QTest::newRow("Authorization value") << kit::config::apiAuthorization() << "";
         QTest::newRow("signature salt") << kit::config::signSalt() << "";
-        QTest::newRow("stored signature") << "sig\"n/7 marker" << "setting";
-        QTest::newRow("login code") << "97531" << "scope";
+        QTest::newRow("stored signature") << "sig\"n/7 marker"
+                                          << "setting";
+        QTest::newRow("login code") << "97531"
+                                    << "scope";
     }
     void logMasksEverySecretAReplyEchoes() {
         QFETCH(QString, secret);
@@ -408,9 +410,8 @@ class HttpClientTest : public QObject {
         if (registered == QLatin1String("scope")) scope.emplace(QStringLiteral("code"), secret);
         const std::string target = "/x?v=" + QUrl::toPercentEncoding(secret).toStdString() +
                                    "&w=" + kit::formEncode(secret).toStdString();
-        const kit::json::Json body = {{"code", 1},
-                                      {"msg", "echo " + secret.toStdString()},
-                                      {"data", {{"target", target}}}};
+        const kit::json::Json body = {
+            {"code", 1}, {"msg", "echo " + secret.toStdString()}, {"data", {{"target", target}}}};
         service->setReply("/app_tv_v1/user/info", body.dump());
         static QStringList lines;
         lines.clear();
@@ -437,15 +438,18 @@ class HttpClientTest : public QObject {
         // The developer log shows the head of a large reply, masked as far as it shows it.
         kit::json::Json list = kit::json::Json::array();
         for (int i = 0; i < 2000; ++i)
-            list.push_back({{"id", i}, {"auth", "tok"}, {"t", kit::config::signSalt().toStdString()}});
+            list.push_back(
+                {{"id", i}, {"auth", "tok"}, {"t", kit::config::signSalt().toStdString()}});
         kit::HttpReply reply;
         reply.body = kit::json::Json{{"code", 1}, {"data", list}};
         const QByteArray head = kit::config::redactedBody(reply, 2048);
         QCOMPARE(head.size(), 2048);
-        QVERIFY(head.startsWith("{\"code\":1,\"data\":[{\"id\":0,\"auth\":\"***\",\"t\":\"***\"},"));
+        QVERIFY(
+            head.startsWith("{\"code\":1,\"data\":[{\"id\":0,\"auth\":\"***\",\"t\":\"***\"},"));
         QVERIFY(!head.contains("tok"));
         // Whole, it reads as the masked body does from its bytes.
-        const QByteArray bytes = QByteArray::fromStdString(std::get<kit::json::Json>(reply.body).dump());
+        const QByteArray bytes =
+            QByteArray::fromStdString(std::get<kit::json::Json>(reply.body).dump());
         QCOMPARE(kit::config::redactedBody(reply), kit::config::redactedBody(bytes));
         QVERIFY(kit::config::redactedBody(bytes).startsWith(head));
     }
