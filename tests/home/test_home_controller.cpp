@@ -325,24 +325,28 @@ class HomeControllerTest : public QObject {
         const int saved = ::dup(STDOUT_FILENO);
         ::dup2(out.handle(), STDOUT_FILENO);
 
-        Replies replies;
         c = startController();
-        // Standard output is given back before any check can end the test.
+        // Waits for this controller's print itself: a reply counted by path could be one that an
+        // earlier test's controller asked for. Standard output is given back before any check can
+        // end the test.
+        auto printedSoFar = [&] {
+            std::fflush(stdout);
+            out.seek(0);
+            return QString::fromUtf8(out.readAll());
+        };
         bool answered = false;
         [&] {
-            QTRY_VERIFY_WITH_TIMEOUT(replies.count("/App_winmac_update") > 0, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                printedSoFar().contains(QStringLiteral("\"msg\":\"Authorization: ")), 10000);
             answered = true;
         }();
-        drain();
-
         std::fflush(stdout);
         ::dup2(saved, STDOUT_FILENO);
         ::close(saved);
         qInstallMessageHandler(previous);
         QLoggingCategory::setFilterRules(QString());
         QVERIFY(answered);
-        out.seek(0);
-        const QString printed = QString::fromUtf8(out.readAll());
+        const QString printed = printedSoFar();
         const QString logged = messages.join(QLatin1Char('\n'));
         QVERIFY2(
             printed.contains(R"("msg":"Authorization: *** salt *** sign ***","data":[{"v_code")"),
