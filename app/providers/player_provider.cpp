@@ -111,9 +111,11 @@ QCoro::Task<QString> PlayerProvider::getVideoSign(bool isUi) {
     query.set(QStringLiteral("time"), time);
     query.set(QStringLiteral("uid_ip"), ip);
     query.set(QStringLiteral("md5appyz"), QString());
-    query.set(QStringLiteral("md5appyz"),
-              generate_MD5(digestInput(kit::config::signSalt(), ip, time, kSystemVersion,
-                                       appVersion)));
+    const QString digest =
+        generate_MD5(digestInput(kit::config::signSalt(), ip, time, kSystemVersion, appVersion));
+    // The digest proves the salt: a reply that echoes it is masked like the salt itself.
+    kit::config::setLogSecret(QStringLiteral("md5appyz"), digest);
+    query.set(QStringLiteral("md5appyz"), digest);
 
     // Never with the login token; the reply is read whatever its status.
     const kit::HttpReply reply =

@@ -46,5 +46,5 @@ const QLoggingCategory& lcBrowseLog() {
 }
 
 void logReplyBody(const kit::HttpReply& reply) {
-    qCDebug(lcBrowse).noquote() << QString::fromUtf8(kit::config::redactedBody(reply.bodyBytes()));
+    qCDebug(lcBrowse).noquote() << QString::fromUtf8(kit::config::redactedBody(reply));
 }

@@ -521,7 +521,7 @@ QCoro::Task<HttpReply> HttpClient::perform(HttpRequest request, std::optional<qi
         const int status = *hop.reply->status;
         if (!isRedirect(status) || hop.location.isEmpty()) {
             qCDebug(lcHttp).noquote() << request.method << config::redactedUrl(request.url) << "->"
-                                      << status << config::redactedBody(hop.reply->bodyBytes()).left(2048);
+                                      << status << config::redactedBody(*hop.reply, 2048);
             co_return std::move(*hop.reply);
         }
         if (redirects == kMaxRedirects) {

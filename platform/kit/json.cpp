@@ -1,7 +1,13 @@
 #include "kit/json.h"
 
+#include <QByteArrayView>
+#include <QHashFunctions>
+
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <type_traits>
+#include <unordered_set>
 
 namespace kit::json {
 
@@ -174,17 +180,77 @@ Checked<bool> boolean(const Json& root, std::string_view path) {
 
 namespace {
 
+// Finds a key among those an object already holds. A small object is searched key by key; from
+// kIndexedFrom keys on, the object gets a hash table of its entries' places, so that reading an
+// object costs in proportion to its size. The table holds places, not keys: the entries move when
+// the object grows, their places do not. The hash is Qt's seeded one, so a body cannot be built
+// to make every key collide.
+class KeyIndex {
+  public:
+    static constexpr std::size_t kIndexedFrom = 16;
+
+    explicit KeyIndex(Json::object_t& object) : object_(object) {}
+
+    // The place of `key` in the object: the one it already has, else a new entry (null) at the
+    // end. The key is taken only for a new entry.
+    std::size_t placeOf(Json::string_t& key) {
+        Entries& entries = object_;
+        if (!table_) {
+            for (std::size_t i = 0; i < entries.size(); ++i)
+                if (entries[i].first == key) return i;
+            entries.emplace_back(std::move(key), Json());
+            if (entries.size() >= kIndexedFrom) {
+                table_.emplace(entries.size() * 2, Hash{&entries}, Same{&entries});
+                for (std::size_t i = 0; i < entries.size(); ++i) table_->insert(i);
+            }
+            return entries.size() - 1;
+        }
+        entries.emplace_back(std::move(key), Json());
+        const auto [it, added] = table_->insert(entries.size() - 1);
+        if (!added) entries.pop_back();
+        return *it;
+    }
+
+  private:
+    // ordered_map is a vector of pairs; its own lookups are the linear walks avoided here.
+    using Entries = std::vector<std::pair<const Json::string_t, Json>>;
+    static_assert(std::is_base_of_v<Entries, Json::object_t>);
+
+    struct Hash {
+        const Entries* entries;
+        std::size_t operator()(std::size_t i) const {
+            const std::string& k = (*entries)[i].first;
+            return qHash(QByteArrayView(k.data(), qsizetype(k.size())), QHashSeed::globalSeed());
+        }
+    };
+    struct Same {
+        const Entries* entries;
+        bool operator()(std::size_t a, std::size_t b) const {
+            return (*entries)[a].first == (*entries)[b].first;
+        }
+    };
+
+    Json::object_t& object_;
+    std::optional<std::unordered_set<std::size_t, Hash, Same>> table_;
+};
+
 // Builds the value while the parser reads, so that an object of too many keys is refused before
-// the rest of it is read: keys of an ordered object are looked up one by one, which makes each
-// further key dearer than the last. A refusal or a fault leaves a short message that names only
-// a position: the parser's own messages quote the body, which may carry a token.
+// the rest of it is read. A key that comes again keeps its first place and takes the last value,
+// as an assignment by key would. A refusal or a fault leaves a short message that names only a
+// position: the parser's own messages quote the body, which may carry a token.
 struct Builder {
     explicit Builder(Json& root) : root(root) {}
 
+    // One open container: arrays have no keys and no index.
+    struct Open {
+        Json* value;
+        std::size_t keys = 0;
+        std::optional<KeyIndex> index;
+    };
+
     Json& root;
-    std::vector<Json*> stack;
-    std::vector<std::size_t> keyCounts;  // per open container; arrays count nothing
-    Json* slot = nullptr;                // where the value after a key goes
+    std::vector<Open> stack;
+    Json* slot = nullptr;  // where the value after a key goes
     std::string refusal;
 
     bool place(Json value) {
@@ -192,7 +258,7 @@ struct Builder {
             root = std::move(value);
             return true;
         }
-        Json& top = *stack.back();
+        Json& top = *stack.back().value;
         if (top.is_array()) {
             top.push_back(std::move(value));
         } else {
@@ -205,7 +271,7 @@ struct Builder {
             root = std::move(value);
             return &root;
         }
-        Json& top = *stack.back();
+        Json& top = *stack.back().value;
         if (top.is_array()) {
             top.push_back(std::move(value));
             return &top.back();
@@ -225,31 +291,32 @@ struct Builder {
         return false;
     }
     bool start_object(std::size_t) {
-        stack.push_back(placeContainer(Json::object()));
-        keyCounts.push_back(0);
+        Json* object = placeContainer(Json::object());
+        stack.push_back({object, 0, std::nullopt});
+        stack.back().index.emplace(object->get_ref<Json::object_t&>());
         return true;
     }
     bool key(Json::string_t& k) {
-        if (++keyCounts.back() > std::size_t(kMaxKeys)) {
+        Open& top = stack.back();
+        if (++top.keys > std::size_t(kMaxKeys)) {
             refusal = "an object of more than " + std::to_string(kMaxKeys) + " keys";
             return false;
         }
-        slot = &(*stack.back())[std::move(k)];
+        // The place first: a new entry may move the object's entries.
+        const std::size_t place = top.index->placeOf(k);
+        slot = &top.value->get_ref<Json::object_t&>().begin()[std::ptrdiff_t(place)].second;
         return true;
     }
     bool end_object() {
         stack.pop_back();
-        keyCounts.pop_back();
         return true;
     }
     bool start_array(std::size_t) {
-        stack.push_back(placeContainer(Json::array()));
-        keyCounts.push_back(0);
+        stack.push_back({placeContainer(Json::array()), 0, std::nullopt});
         return true;
     }
     bool end_array() {
         stack.pop_back();
-        keyCounts.pop_back();
         return true;
     }
     bool parse_error(std::size_t position, const std::string&, const Json::exception& e) {

@@ -43,6 +43,7 @@ void removeStaleTemporaries(const QString& path) {
 }
 
 const char* const AuthKey = SettingsData::AuthKey;
+const char* const SignKey = "sign";
 
 void consoleLine(const QString& line) {
     QTextStream(stdout) << line << '\n';
@@ -60,13 +61,25 @@ struct SettingsStore::Impl {
     std::unique_ptr<SecretBox> box;
 
     void load();
-    void publishAuth();
+    void publishSecret(const QString& key);
+    void publishSecrets();
 };
 
-// The developer log masks the token wherever a logged body repeats it.
-void SettingsStore::Impl::publishAuth() {
-    kit::config::setLogSecret(QString::fromLatin1(AuthKey),
-                              data.text(QString::fromLatin1(AuthKey)).value_or(QString()));
+// The stored values that are secrets: the login token and the playback signature. The developer
+// log and the prints mask them wherever a logged body repeats them.
+namespace {
+bool isSecretSetting(const QString& key) {
+    return key == QLatin1String(AuthKey) || key == QLatin1String(SignKey);
+}
+}  // namespace
+
+void SettingsStore::Impl::publishSecret(const QString& key) {
+    kit::config::setLogSecret(key, data.text(key).value_or(QString()));
+}
+
+void SettingsStore::Impl::publishSecrets() {
+    publishSecret(QString::fromLatin1(AuthKey));
+    publishSecret(QString::fromLatin1(SignKey));
 }
 
 void SettingsStore::Impl::load() {
@@ -139,7 +152,7 @@ void SettingsStore::init(const QString& filePath) {
     d->box = std::make_unique<SecretBox>(keyFilePath());
     d->savePending = false;
     d->load();
-    d->publishAuth();
+    d->publishSecrets();
 }
 
 QString SettingsStore::filePath() const {
@@ -172,14 +185,14 @@ std::optional<double> SettingsStore::number(const QString& key) const {
 
 void SettingsStore::setValue(const QString& key, const QVariant& value) {
     if (d->data.setValue(key, value) != SettingsData::Write::Changed) return;
-    if (key == QLatin1String(AuthKey)) d->publishAuth();
+    if (isSecretSetting(key)) d->publishSecret(key);
     scheduleSave();
     emit changed(key);
 }
 
 void SettingsStore::remove(const QString& key) {
     if (!d->data.remove(key)) return;
-    if (key == QLatin1String(AuthKey)) d->publishAuth();
+    if (isSecretSetting(key)) d->publishSecret(key);
     scheduleSave();
     emit changed(key);
 }

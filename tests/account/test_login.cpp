@@ -446,6 +446,12 @@ class LoginTest : public QObject {
         std::fflush(stdout);
         const int saved = ::dup(STDOUT_FILENO);
         ::dup2(out.handle(), STDOUT_FILENO);
+        // The replies echo the code they were sent, as a service's message may.
+        for (const auto& [path, code] : {std::pair{kWebPath, app->svc->wechatCode()},
+                                         std::pair{kSmsPath, app->svc->smsCode()}})
+            app->svc->setReply(path, R"({"code":1,"msg":"code )" + code +
+                                         R"( accepted","data":{"auth":")" + app->svc->validToken() +
+                                         R"(","uid":7,"nickname":"n"}})");
 
         LoginScreen* page = openLogin();
         if (page) {
@@ -473,6 +479,9 @@ class LoginTest : public QObject {
             QVERIFY2(!all.contains(fixture::q(secret)), secret.c_str());
         QVERIFY(!all.contains(QStringLiteral("code=")));
         QVERIFY(!all.contains(QStringLiteral("\"code\":\"") + fixture::q(app->svc->smsCode())));
+        QVERIFY(all.contains(QStringLiteral("code *** accepted")));
+        QVERIFY(
+            !all.contains(QStringLiteral("code %1 accepted").arg(fixture::q(app->svc->smsCode()))));
     }
 
     void redirects_data() {

@@ -9,13 +9,19 @@
 #include "tools/history_tool.h"
 
 #include "engine/method_channel.h"
+#include "kit/config.h"
 #include "kit/http_client.h"
 #include "kit/translations.h"
 #include "ui/scroll/scroll_view.h"
 
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTemporaryFile>
 #include <QTest>
+
+#include <unistd.h>
+#include <cstdio>
 
 using home_fixture::blank;
 
@@ -294,6 +300,63 @@ class HomeControllerTest : public QObject {
         drain();
         QCOMPARE(c->updateDialogShown, due);
         QCOMPARE(window.nav.current()->isDialog(), due);
+    }
+
+    // The update check prints its whole reply on every start. With every log category on, what
+    // the reply echoes of the connection settings and the stored signature is masked in the
+    // print and in the developer log alike, and the print is still there.
+    void updateReplyIsPrintedWithItsSecretsMasked() {
+        const QString sign = QStringLiteral("stored-sign-marker");
+        fixture::setSetting("sign", sign);
+        const QStringList secrets{kit::config::apiAuthorization(), kit::config::signSalt(), sign};
+        const std::string entry = R"({"v_code":"1.0.0","version_code":"100","param":[]})";
+        svc->setReply("/app_tv_v1/home/App_winmac_update",
+                      R"({"code":1,"msg":"Authorization: )" + secrets[0].toStdString() + " salt " +
+                          secrets[1].toStdString() + " sign " + secrets[2].toStdString() +
+                          R"(","data":[)" + entry + "," + entry + "]}");
+        static QStringList messages;
+        messages.clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=true"));
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& line) { messages << line; });
+        QTemporaryFile out;
+        QVERIFY(out.open());
+        std::fflush(stdout);
+        const int saved = ::dup(STDOUT_FILENO);
+        ::dup2(out.handle(), STDOUT_FILENO);
+
+        c = startController();
+        // Waits for this controller's print itself: a reply counted by path could be one that an
+        // earlier test's controller asked for. Standard output is given back before any check can
+        // end the test.
+        auto printedSoFar = [&] {
+            std::fflush(stdout);
+            out.seek(0);
+            return QString::fromUtf8(out.readAll());
+        };
+        bool answered = false;
+        [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                printedSoFar().contains(QStringLiteral("\"msg\":\"Authorization: ")), 10000);
+            answered = true;
+        }();
+        std::fflush(stdout);
+        ::dup2(saved, STDOUT_FILENO);
+        ::close(saved);
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+        QVERIFY(answered);
+        const QString printed = printedSoFar();
+        const QString logged = messages.join(QLatin1Char('\n'));
+        QVERIFY2(
+            printed.contains(R"("msg":"Authorization: *** salt *** sign ***","data":[{"v_code")"),
+            qPrintable(printed));
+        QVERIFY2(logged.contains(R"("msg":"Authorization: *** salt *** sign ***")"),
+                 qPrintable(logged));
+        for (const QString& secret : secrets) {
+            QVERIFY2(!printed.contains(secret), qPrintable(secret));
+            QVERIFY2(!logged.contains(secret), qPrintable(secret));
+        }
     }
 
     void scrollToTopEventAnimatesTheList() {

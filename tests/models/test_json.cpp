@@ -183,6 +183,72 @@ class TestJson : public QObject {
         QCOMPARE(*integer(fine.value, "k9999"), qint64(9999));
     }
 
+    // A key that comes again keeps its first place and takes the last value, whatever the kinds
+    // of the two values; every other key stays in the body's order.
+    void repeatedKeys_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("scalar") << QByteArray(R"({"b":1,"a":2,"b":3})")
+                                << QByteArray(R"({"b":3,"a":2})");
+        QTest::newRow("container replaced, repeats inside too")
+            << QByteArray(R"({"a":{"b":1,"b":2},"c":2,"a":[{"x":1,"x":null}]})")
+            << QByteArray(R"({"a":[{"x":null}],"c":2})");
+        QTest::newRow("scalar replaced by a container")
+            << QByteArray(R"({"a":1,"c":2,"a":{"d":[]}})") << QByteArray(R"({"a":{"d":[]},"c":2})");
+        QTest::newRow("empty key")
+            << QByteArray(R"({"":1,"z":0,"":2})") << QByteArray(R"({"":2,"z":0})");
+        QTest::newRow("same key written with an escape")
+            << QByteArray(R"({"\u0041":1,"A":2})") << QByteArray(R"({"A":2})");
+    }
+    void repeatedKeys() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, expected);
+        const Decoded d = decode(bytes);
+        QVERIFY(d);
+        QCOMPARE(QByteArray::fromStdString(d.value.dump()), expected);
+    }
+
+    // The same rules in objects small and large, up to the key limit: keys in a scrambled order,
+    // then the first, a middle and the last key again.
+    void orderAndRepeatsInLargeObjects_data() {
+        QTest::addColumn<int>("count");
+        for (int n : {15, 16, 17, 1000, kMaxKeys - 3})
+            QTest::newRow(qPrintable(QStringLiteral("%1 keys").arg(n))) << n;
+    }
+    void orderAndRepeatsInLargeObjects() {
+        QFETCH(int, count);
+        auto name = [count](int i) { return "k" + std::to_string((i * 7919 + 13) % count); };
+        std::string body = "{";
+        for (int i = 0; i < count; ++i) body += '"' + name(i) + "\":" + std::to_string(i) + ',';
+        const int middle = count / 2;
+        body += '"' + name(0) + "\":{\"first\":true},";
+        body += '"' + name(middle) + "\":\"late\",";
+        body += '"' + name(count - 1) + "\":[1,2]}";
+        const Decoded d = decode(body);
+        QVERIFY(d);
+        QCOMPARE(d.value.size(), std::size_t(count));
+        int i = 0;
+        for (auto it = d.value.begin(); it != d.value.end(); ++it, ++i) {
+            QCOMPARE(QString::fromStdString(it.key()), QString::fromStdString(name(i)));
+            Json expected = i;
+            if (i == 0) expected = Json{{"first", true}};
+            if (i == middle) expected = "late";
+            if (i == count - 1) expected = Json::array({1, 2});
+            QVERIFY2(it.value() == expected, it.value().dump().c_str());
+        }
+        // Lookups by key find the same values.
+        QCOMPARE(*text(d.value, name(middle)), QStringLiteral("late"));
+        QCOMPARE(*integer(d.value, name(1)), qint64(1));
+    }
+
+    void repeatedKeysCountTowardsTheLimit() {
+        // The limit bounds the work of reading an object, so it counts the keys as written.
+        QByteArray atLimit = objectOfKeys(kMaxKeys - 1);
+        atLimit.chop(1);
+        QVERIFY(decode(atLimit + ",\"k0\":1}"));
+        QVERIFY(!decode(atLimit + ",\"k0\":1,\"k1\":1}"));
+    }
+
     void errorPathNamesTheNestedPlace_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("path");

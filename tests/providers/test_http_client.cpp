@@ -439,6 +439,71 @@ class HttpClientTest : public QObject {
         fixture::setSetting("auth", "");
         QVERIFY(kit::config::redactedBody("x tok/en+7 x").contains("tok"));
     }
+
+    // Every secret the program holds or sends, echoed by a reply as it is, percent-encoded and
+    // inside a JSON text, stays out of the log: the connection settings, the stored signature
+    // and a login's code while the login runs.
+    void logMasksEverySecretAReplyEchoes_data() {
+        QTest::addColumn<QString>("secret");
+        QTest::addColumn<QString>("registered");  // how the test makes it known: "", setting, scope
+        QTest::newRow("Authorization value") << kit::config::apiAuthorization() << "";
+        QTest::newRow("signature salt") << kit::config::signSalt() << "";
+        QTest::newRow("stored signature") << "sig\"n/7 marker"
+                                          << "setting";
+        QTest::newRow("login code") << "97531"
+                                    << "scope";
+    }
+    void logMasksEverySecretAReplyEchoes() {
+        QFETCH(QString, secret);
+        QFETCH(QString, registered);
+        if (registered == QLatin1String("setting")) fixture::setSetting("sign", secret);
+        std::optional<kit::config::ScopedLogSecret> scope;
+        if (registered == QLatin1String("scope")) scope.emplace(QStringLiteral("code"), secret);
+        const std::string target = "/x?v=" + QUrl::toPercentEncoding(secret).toStdString() +
+                                   "&w=" + kit::formEncode(secret).toStdString();
+        const kit::json::Json body = {
+            {"code", 1}, {"msg", "echo " + secret.toStdString()}, {"data", {{"target", target}}}};
+        service->setReply("/app_tv_v1/user/info", body.dump());
+        static QStringList lines;
+        lines.clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("velmor.http.debug=true"));
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& line) { lines << line; });
+        const HttpReply reply = run(provider()->MyGet("/app_tv_v1/user/info", std::nullopt));
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+        QVERIFY(reply.isOk());
+        const QString log = lines.join('\n');
+        QVERIFY2(log.contains(QStringLiteral("\"msg\":\"echo ***\"")), qPrintable(log));
+        QVERIFY2(!log.contains(secret), qPrintable(log));
+        QVERIFY(!log.contains(QString::fromUtf8(QUrl::toPercentEncoding(secret))));
+        QVERIFY(!log.contains(QString::fromUtf8(kit::formEncode(secret))));
+        // A login's code is a secret only while the login runs.
+        if (scope) {
+            scope.reset();
+            QVERIFY(kit::config::redactedBody("x 97531 x").contains("97531"));
+        }
+    }
+
+    void logCutsAMaskedBody() {
+        // The developer log shows the head of a large reply, masked as far as it shows it.
+        kit::json::Json list = kit::json::Json::array();
+        for (int i = 0; i < 2000; ++i)
+            list.push_back(
+                {{"id", i}, {"auth", "tok"}, {"t", kit::config::signSalt().toStdString()}});
+        kit::HttpReply reply;
+        reply.body = kit::json::Json{{"code", 1}, {"data", list}};
+        const QByteArray head = kit::config::redactedBody(reply, 2048);
+        QCOMPARE(head.size(), 2048);
+        QVERIFY(
+            head.startsWith("{\"code\":1,\"data\":[{\"id\":0,\"auth\":\"***\",\"t\":\"***\"},"));
+        QVERIFY(!head.contains("tok"));
+        // Whole, it reads as the masked body does from its bytes.
+        const QByteArray bytes =
+            QByteArray::fromStdString(std::get<kit::json::Json>(reply.body).dump());
+        QCOMPARE(kit::config::redactedBody(reply), kit::config::redactedBody(bytes));
+        QVERIFY(kit::config::redactedBody(bytes).startsWith(head));
+    }
 };
 
 QTEST_MAIN(HttpClientTest)

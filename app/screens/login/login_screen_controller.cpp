@@ -142,6 +142,10 @@ QCoro::Task<> LoginScreenController::complete(Path path, QString first, QString 
         usedCodes_.insert(first);
     }
     completing_ = true;
+    // The typed SMS code, or the WeChat code, is a credential: whatever echoes it while the login
+    // runs is masked in the developer log and the prints.
+    const kit::config::ScopedLogSecret loginCode(QStringLiteral("login code"),
+                                                 path == Path::Sms ? second : first);
     QPointer<LoginScreenController> self(this);
     auto provider = userProvider;
 
@@ -160,8 +164,7 @@ QCoro::Task<> LoginScreenController::complete(Path path, QString first, QString 
     }
     CloseWaitingDialog(waiting);
     if (reply.bodyText)
-        qCDebug(lcLogin).noquote()
-            << QString::fromUtf8(kit::config::redactedBody(reply.bodyBytes()));
+        qCDebug(lcLogin).noquote() << QString::fromUtf8(kit::config::redactedBody(reply));
     // The page that asked is gone: its login is not completed behind the viewer's back.
     if (!self || self->isClosed()) co_return;
 

@@ -435,7 +435,7 @@ QCoro::Task<> CommonHomeScreenController::updateApp() {
         if (!body) co_return;
         auto parsed = kit::json::tryParse<AppUpdateEntity>(*body);
         if (!parsed) co_return;
-        print(QString::fromUtf8(kit::config::redactedBody(reply.bodyBytes())));
+        print(QString::fromUtf8(kit::config::redactedBody(reply)));
         const QString local = services::app_info::version();
         if (parsed->data.empty() || !parsed->data.front().vCode) co_return;
         if (needUpdate(local, *parsed->data.front().vCode)) {
