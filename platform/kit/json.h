@@ -115,8 +115,8 @@ Checked<bool> boolean(const Json& root, std::string_view path);
 // Documents nested deeper than this are refused: nothing the service sends comes close, and
 // copying or writing a value recurses once per level.
 inline constexpr int kMaxDepth = 256;
-// Objects of more keys than this are refused too: looking a key up in an ordered object walks
-// its keys, so reading one object costs the square of its size.
+// Objects of more keys than this are refused too: a reply has no use for more, and every key a
+// value keeps costs its memory for as long as the value lives.
 inline constexpr int kMaxKeys = 10000;
 
 // The result of decoding: the value, or the error (the path is empty; the reason says where in

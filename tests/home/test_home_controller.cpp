@@ -1,6 +1,7 @@
 // The home controller against the local content service: the tab list, paging, crossing tab
 // replies, the update check, the scroll-to-top event and the platform channels' handlers.
 
+#include "client_idle.h"
 #include "home_fixture.h"
 
 #include "db/app_db.h"
@@ -294,10 +295,16 @@ class HomeControllerTest : public QObject {
         QFETCH(QString, remote);
         QFETCH(bool, due);
         svc->setUpdateVersions(remote.toStdString(), "1.0.0");
+        // A reply to a request a test before sent is no answer to this controller's check.
+        QTRY_VERIFY_WITH_TIMEOUT(fixture::clientIdle(), 10000);
         Replies replies;
         c = startController();
-        QTRY_VERIFY_WITH_TIMEOUT(replies.count("/App_winmac_update") > 0, 10000);
-        drain();
+        if (due) {
+            QTRY_VERIFY_WITH_TIMEOUT(c->updateDialogShown, 10000);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(replies.count("/App_winmac_update") > 0, 10000);
+            drain();
+        }
         QCOMPARE(c->updateDialogShown, due);
         QCOMPARE(window.nav.current()->isDialog(), due);
     }

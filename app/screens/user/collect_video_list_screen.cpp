@@ -80,7 +80,7 @@ QCoro::Task<> CollectVideoListController::getData() {
     // A newer tab choice has superseded this request: nothing of it counts.
     if (generation != generation_) co_return;
     --inFlight_;
-    qCDebug(lcCollect).noquote() << QString::fromUtf8(kit::config::redactedBody(reply.bodyBytes()));
+    qCDebug(lcCollect).noquote() << QString::fromUtf8(kit::config::redactedBody(reply));
     // A further page that did not arrive is asked again by the next scroll.
     auto stepBack = [this, askedPage] {
         if (askedPage > 1 && page == askedPage) --page;

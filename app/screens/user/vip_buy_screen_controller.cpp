@@ -25,7 +25,7 @@ const QString kError = QStringLiteral("خاتالىق كۆرۈلدى");
 
 void logBody(const kit::HttpReply& reply) {
     if (reply.bodyText)
-        qCDebug(lcVip).noquote() << QString::fromUtf8(kit::config::redactedBody(reply.bodyBytes()));
+        qCDebug(lcVip).noquote() << QString::fromUtf8(kit::config::redactedBody(reply));
 }
 
 VipListEntity emptyPlans() {
