@@ -4,8 +4,11 @@
 #include "screens/all_category/all_category_screen_controller.h"
 #include "service/catalogue_ids.h"
 
+#include "lang/messages.h"
+
 #include "kit/registry.h"
 #include "kit/task.h"
+#include "kit/translations.h"
 
 #include <QApplication>
 #include <QTest>
@@ -80,6 +83,76 @@ class AllCategoryTest : public QObject {
         QCOMPARE(QString::fromStdString(r.queryValue("page").value_or("")), QString("1"));
         QCOMPARE(QString::fromStdString(r.queryValue("limit").value_or("")), QString("24"));
         QCOMPARE(c->page, qint64(1));
+    }
+
+    // Each filter name writes its own field and query key, and only that one.
+    void eachFilterNameWritesItsOwnFilter_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("cat_id") << "cat_id"
+                                << "11";
+        QTest::newRow("city_id") << "city_id"
+                                 << "12";
+        QTest::newRow("year") << "year"
+                              << "2013";
+        QTest::newRow("has_type") << "has_type"
+                                  << "14";
+        QTest::newRow("order") << "order"
+                               << "hot";
+        QTest::newRow("type") << "type"
+                              << "10";
+    }
+    void eachFilterNameWritesItsOwnFilter() {
+        QFETCH(QString, name);
+        QFETCH(QString, value);
+        c->updateClickParamByItem(item(name, value));
+        const std::map<QString, QString> fields{{"type", QString::number(c->type.value())},
+                                                {"cat_id", c->catId.value()},
+                                                {"city_id", c->cityId.value()},
+                                                {"year", c->year.value()},
+                                                {"has_type", c->hasType.value()},
+                                                {"order", c->order.value()}};
+        QTRY_COMPARE(svc->requests("/app_tv_v1/Video/video_movie_list").size(), size_t(1));
+        const auto r = svc->requests("/app_tv_v1/Video/video_movie_list").front();
+        for (const auto& [key, field] : fields) {
+            const QString expected = key == name ? value : key == "type" ? "2" : "0";
+            QCOMPARE(field, expected);
+            QCOMPARE(QString::fromStdString(r.queryValue(key.toStdString()).value_or("<none>")),
+                     expected);
+        }
+        QTRY_VERIFY(!c->loading);
+    }
+
+    // The type row: its order, values and labels in either language.
+    void typeRowLabelsAndOrder_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("ug") << "ug"
+                            << QStringList{"قىسىملىق", "كىنولار", "كارتونلار", "پروگرامما",
+                                           "mv ناخشا"};
+        QTest::newRow("zh") << "zh" << QStringList{"连续剧", "电影", "动漫", "节目", "mv 音乐"};
+    }
+    void typeRowLabelsAndOrder() {
+        QFETCH(QString, lang);
+        QFETCH(QStringList, labels);
+        Messages::install();
+        kit::Translations::instance().setLocale(lang, "CN");
+        AllEntity reply;
+        c->type.set(3);
+        c->addFirstRow(reply);
+        kit::Translations::instance().setLocale("ug", "CN");
+        QCOMPARE(reply.data.filter.size(), size_t(1));
+        QStringList titles, values, names, checks;
+        for (const AllFilterItem& e : reply.data.filter.front()) {
+            titles << e.title.value_or("<none>");
+            values << e.value.value_or("<none>");
+            names << e.name.value_or("<none>");
+            checks << e.check.value_or("<none>");
+        }
+        QCOMPARE(titles, labels);
+        QCOMPARE(values, (QStringList{"2", "1", "3", "10", "5"}));
+        QCOMPARE(names, QStringList(5, "type"));
+        QCOMPARE(checks, (QStringList{"0", "0", "1", "0", "0"}));
     }
 
     void pagingAppendsAndStepsBackOnFailure() {

@@ -360,15 +360,42 @@ class DetailControllerTest : public QObject {
         QCOMPARE(c->view().isCollection, std::optional<QString>("1"));
     }
 
+    // The notice comes only for a 2xx reply with code 1 whose info is "add": a like taken back,
+    // a refusal or a failed request shows nothing, and none of them reports a failure.
+    void aLikeShowsItsNotice_data() {
+        QTest::addColumn<QString>("reply");  // empty: the service's own, which toggles
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("notice");
+        const QString cancel = R"({"code":1,"msg":"","data":{"info":"cancel"}})";
+        const QString add = R"({"code":1,"msg":"","data":{"info":"add"}})";
+        QTest::newRow("the service adds the like") << QString() << 200 << true;
+        QTest::newRow("add") << add << 200 << true;
+        QTest::newRow("cancel") << cancel << 200 << false;
+        QTest::newRow("code 2 with add")
+            << QString(R"({"code":2,"msg":"","data":{"info":"add"}})") << 200 << false;
+        QTest::newRow("status 500 with add") << add << 500 << false;
+    }
     void aLikeShowsItsNotice() {
+        QFETCH(QString, reply);
+        QFETCH(int, status);
+        QFETCH(bool, notice);
         env.logIn();
         auto c = openLoaded(ids::kSeries45);
         QTRY_COMPARE(int(c->loadedComments().commentData.commentList.size()), 12);
         const CommentList first = c->loadedComments().commentData.commentList.front();
-        kit::spawn(c->zanComment(first.id.value_or(0)), "zanComment");
-        QTRY_VERIFY(topContent<SuccessNoticeView>() || topContent<ErrorNoticeView>() ||
-                    env.svc->requests("/app_tv_v1/video/video_comment_hand").size() == 1);
-        QTRY_VERIFY(!topContent<WaitingNoticeView>());
+        if (!reply.isEmpty())
+            env.svc->setReply("/app_tv_v1/video/video_comment_hand", reply.toStdString(), status);
+        QCoro::waitFor(c->zanComment(first.id.value_or(0)));
+        QVERIFY(!topContent<WaitingNoticeView>());
+        QVERIFY(!topContent<ErrorNoticeView>());
+        if (notice) {
+            QVERIFY(topContent<SuccessNoticeView>());
+            const QString liked =
+                QStringLiteral("يۈرەك بىرىش ئ") + QChar(0x200D) + QStringLiteral("ۇتۇقلۇق بولدى");
+            QCOMPARE(topContent<SuccessNoticeView>()->text(), liked);
+        } else {
+            QVERIFY(!topContent<SuccessNoticeView>());
+        }
         // The item is never updated after a like.
         QCOMPARE(c->loadedComments().commentData.commentList.front().support, first.support);
     }

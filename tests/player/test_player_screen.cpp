@@ -4,6 +4,7 @@
 // the report's waits run only when the test moves the clock; playback waits for its events.
 
 #include "../home/home_fixture.h"
+#include "client_idle.h"
 
 #include "lang/messages.h"
 #include "providers/video_provider.h"
@@ -48,6 +49,8 @@ class PlayerScreenTest : public QObject {
     fixture::Service svc;
     home_fixture::Window win;
     std::shared_ptr<CurrentPlayerController> current;
+    // A second service whose clip lasts 70 s, long enough for the report's second wait.
+    std::unique_ptr<service::ContentService> longClipService;
 
     VlcPlayerScreenState* page() const {
         for (kit::Route* r : win.nav.stack()) {
@@ -119,10 +122,21 @@ class PlayerScreenTest : public QObject {
         }
     }
 
+    // Moves the clock by ms and says whether the report for titleId has gone out by then: one
+    // still on its way counts as gone, so an early report cannot hide in flight.
+    bool reportedAfter(qint64 titleId, qint64 ms) {
+        runReportWaits(ms);
+        return reports(titleId) > 0 || !fixture::clientIdle();
+    }
+
   private slots:
     void initTestCase() {
         fixture::freshSettings(dir);
         svc.start();
+        service::Config longClip = service::defaultConfig();
+        longClip.mediaFile = VELMOR_LONG_CLIP;
+        longClipService = std::make_unique<service::ContentService>(longClip);
+        QVERIFY(longClipService->start() > 0);
         media::setInstanceArguments({QStringLiteral("--no-audio")});
         Messages::install();
         kit::Translations::instance().setLocale(QStringLiteral("ug"), QStringLiteral("CN"));
@@ -300,6 +314,36 @@ class PlayerScreenTest : public QObject {
         runReportWaits();
         QCoreApplication::processEvents();
         QCOMPARE(reports(ids::kMovieSigned), 0);
+    }
+
+    // The report goes 30 s after the open for the 4 s clip (its second wait is 0), and for a
+    // clip of 70 s 5 s after that: trunc(70 / 2 - 30), from the length read at the 30 s mark.
+    void reportTiming_data() {
+        QTest::addColumn<bool>("longClip");
+        QTest::addColumn<qint64>("afterOpenMs");
+        QTest::newRow("4 s clip: at 30 s") << false << qint64(30000);
+        QTest::newRow("70 s clip: at 35 s") << true << qint64(35000);
+    }
+    void reportTiming() {
+        QFETCH(bool, longClip);
+        QFETCH(qint64, afterOpenMs);
+        choose(ids::kMovieFree);
+        if (longClip) {
+            QVERIFY(longClipService);
+            auto detail = std::make_shared<VideoDetailEntity>(*current->data.value());
+            for (ChildList& e : detail->data.view.childList)
+                e.url = QString::fromStdString(longClipService->origin()) +
+                        QStringLiteral("/media/clip.mp4");
+            current->data = detail;
+        }
+        openPlayer();
+        QTRY_VERIFY_WITH_TIMEOUT(page()->player->hasPlayed(), kLimitMs);
+        // The length is known well before the first wait ends.
+        QTRY_VERIFY_WITH_TIMEOUT(page()->player->position().duration > 0us, kLimitMs);
+        QCOMPARE(page()->player->position().duration / 1s, longClip ? 70 : 4);
+        QVERIFY(!reportedAfter(ids::kMovieFree, afterOpenMs - 1));
+        QVERIFY(reportedAfter(ids::kMovieFree, 1));
+        QTRY_COMPARE_WITH_TIMEOUT(reports(ids::kMovieFree), 1, kLimitMs);
     }
 
     void errorAfterPlayingStillReports() {

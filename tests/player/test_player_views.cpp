@@ -89,11 +89,12 @@ class PlayerViewsTest : public QObject {
 
     void showHide_data() {
         QTest::addColumn<bool>("playing");
-        QTest::addColumn<QString>("steps");   // m move, t tap, w wait 3 s, h wait 2.9 s
+        // m move, t tap, w wait 3 s, h wait 2.999 s, s wait 1 ms
+        QTest::addColumn<QString>("steps");
         QTest::addColumn<QString>("hidden");  // the state after each step: H hidden, S shown
-        QTest::newRow("moves then the timer") << true << "mhw"
-                                              << "SSH";
-        QTest::newRow("a move restarts the timer") << true << "mhmhw"
+        QTest::newRow("moves then the timer, to the millisecond") << true << "mhs"
+                                                                  << "SSH";
+        QTest::newRow("a move restarts the timer") << true << "mhmhs"
                                                    << "SSSSH";
         QTest::newRow("taps toggle while playing") << true << "ttt"
                                                    << "SHS";
@@ -125,7 +126,10 @@ class PlayerViewsTest : public QObject {
                     kit::Time::advance(3000);
                     break;
                 case 'h':
-                    kit::Time::advance(2900);
+                    kit::Time::advance(2999);
+                    break;
+                case 's':
+                    kit::Time::advance(1);
                     break;
             }
             QCOMPARE(s.controls()->controlsHidden ? 'H' : 'S', hidden[i].toLatin1());

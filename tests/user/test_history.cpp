@@ -57,7 +57,8 @@ class HistoryTest : public QObject {
         save(70, 7, "star", 5);
         save(80, 8, "album", 3);
         save(90, 0, "unknown kind", 1);
-        for (int i = 0; i < 14; ++i) save(100 + i, 2, QStringLiteral("older %1").arg(i), 100 + i);
+        save(50, 5, "music video", 99);
+        for (int i = 0; i < 13; ++i) save(100 + i, 2, QStringLiteral("older %1").arg(i), 100 + i);
     }
     void cleanupTestCase() { app.stop(); }
 
@@ -143,6 +144,31 @@ class HistoryTest : public QObject {
         QCOMPARE(HistoryVideoList::cellAspectFor(type), aspect);
     }
 
+    // The frames are 200 units high under the album and the music-video tabs, 380 elsewhere.
+    void frameHeightByTab_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<double>("frame");
+        QTest::newRow("album") << 8 << "album" << 200.0;
+        QTest::newRow("music video") << 5 << "music video" << 200.0;
+        QTest::newRow("film") << 1 << "film new" << 380.0;
+    }
+    void frameHeightByTab() {
+        QFETCH(int, type);
+        QFETCH(QString, title);
+        QFETCH(double, frame);
+        auto* page = app.open<HistoryVideoList>("/history");
+        auto c = page->controller();
+        QTRY_COMPARE(c->data().size(), size_t(20));
+        c->selectedType.set(type);
+        user_fixture::run(c->getData());
+        QCOMPARE(titles(*c).value(0), title);
+        app.frame();
+        auto* card = qobject_cast<PosterGridCard*>(page->grid()->cell(0));
+        QVERIFY(card);
+        QCOMPARE(card->frameRect().height(), ui::h(frame));
+    }
+
     void theAlbumTabByKeysFiltersAndSquaresTheGrid() {
         auto* page = app.open<HistoryVideoList>("/history");
         auto c = page->controller();
@@ -155,7 +181,7 @@ class HistoryTest : public QObject {
         QCOMPARE(page->grid()->cellAspect(), 1.0);
         auto* card = qobject_cast<PosterGridCard*>(page->grid()->cell(0));
         QVERIFY(card);
-        QVERIFY(card->frameRect().height() < card->height());
+        QCOMPARE(card->frameRect().height(), ui::h(200));
         // A focus given back as the route above closes reloads nothing.
         app.key(Qt::Key_Right);
         QCOMPARE(c->selectedType(), 7);

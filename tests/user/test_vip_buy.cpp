@@ -82,14 +82,22 @@ class VipBuyTest : public QObject {
         auto* page = open();
         QVERIFY(page);
         QTRY_COMPARE(app.svc->requests(kPlans).size(), size_t(1));
-        app.advance(5000);
+        // The first tick comes 5 s after the page opened, the next 5 s after that.
+        const auto noPollYet = [&](size_t before) {
+            return !page->controller()->pollInFlight() && polls() == before;
+        };
+        app.advance(4999);
+        QVERIFY(noPollYet(0));
+        app.advance(1);
         QTRY_COMPARE(polls(), size_t(1));
         QCOMPARE(lastPolledNumber(), std::string(""));
         QTRY_VERIFY(!page->controller()->pollInFlight());
         QVERIFY(page->planCards().empty());
         QVERIFY(app.svc->requests(kOrder).empty());
         QCOMPARE(page->qrView()->text(), QString());
-        app.advance(5000);
+        app.advance(4999);
+        QVERIFY(noPollYet(1));
+        app.advance(1);
         QTRY_COMPARE(polls(), size_t(2));
         QCOMPARE(lastPolledNumber(), std::string(""));
     }

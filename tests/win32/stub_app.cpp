@@ -1,8 +1,9 @@
-// A stand-in for the application program (data\app.so): it logs what it was started with and
-// what it finds of its window, then drives the window-frame kit's table as the application's
-// title bar would: it asks for the window to be shown before and after allowing it, and closes
-// the window.
+// A stand-in for the application program (data\app.so): it logs what it was started with, the
+// COM apartment of its thread and what it finds of its window, then drives the window-frame kit's
+// table as the application's title bar would: it asks for the window to be shown before and after
+// allowing it, and closes the window.
 
+#include "com_state.h"
 #include "engine/engine.h"
 #include "plugins/window_frame/window_frame_api.h"
 #include "stub_log.h"
@@ -35,6 +36,7 @@ extern "C" __declspec(dllexport) void velmor_app_main(VelmorEngineRef engine, in
                                                       const char* const* argv) {
     StubLog("app: started with %d arguments", argc);
     for (int i = 0; i < argc; ++i) StubLog("app: argument %d utf-8: %s", i, Hex(argv[i]).c_str());
+    StubLog("app: COM %s", ComState());
 
     const HWND view = static_cast<HWND>(VelmorViewGetWidget(VelmorEngineGetView(engine)));
     const HWND window = GetAncestor(view, GA_ROOT);

@@ -294,4 +294,8 @@ void VelmorPluginRegistrarSetDestructionHandler(VelmorPluginRegistrarRef registr
 int VelmorStubFontReloadCount(void) {
     return fontReloadCount;
 }
+
+const char* VelmorStubRegistrarName(VelmorPluginRegistrarRef registrar) {
+    return registrar ? registrar->name.c_str() : nullptr;
+}
 }

@@ -12,6 +12,8 @@ extern "C" {
 #endif
 // How often the view tree was asked to lay its text out again.
 VELMOR_ENGINE_EXPORT int VelmorStubFontReloadCount(void);
+// The plugin name the registrar was asked for under, or null for no registrar.
+VELMOR_ENGINE_EXPORT const char* VelmorStubRegistrarName(VelmorPluginRegistrarRef registrar);
 #ifdef __cplusplus
 }
 #endif

@@ -151,7 +151,11 @@ void StartsUpInOrderAndRunsTheApplication() {
     const Run run = RunHost(ExecutableFolder(), arguments, TempFolder());
     CHECK(run.finished);
     CHECK_EQ(run.exitCode, 0u);  // the application closed the window
-    CHECK(!run.out.empty() && run.out.front() == "plugin: initBrowserProcesses");
+    // The browser's process start-up comes first of all, before COM is initialised; the
+    // application runs on the thread the host initialised COM for, as a single-threaded apartment.
+    CHECK(!run.out.empty() &&
+          run.out.front() == "plugin: initBrowserProcesses, COM not initialised");
+    CHECK(run.indexOf("app: COM single-threaded") >= 0);
 
     CHECK(run.indexOf("app: started with 5 arguments") >= 0);
     const std::vector<std::string> arguments8 = run.startingWith("app: argument ");
@@ -159,19 +163,23 @@ void StartsUpInOrderAndRunsTheApplication() {
                                             "3 utf-8: ", "4 utf-8: 782079"};
     CHECK(arguments8 == expected);
 
-    // Each plugin once, in the table's order, after the view exists and before it is attached.
+    // Each plugin once, in the table's order, with the registrar asked for under its own name,
+    // after the view exists and before it is attached.
     const std::vector<std::string> plugins{"WindowFramePlugin", "MediaPlayerPlugin",
                                            "FullScreenPlugin",  "SqliteLibrariesPlugin",
                                            "BrowserViewPlugin", "WindowTitlePlugin"};
     CHECK(run.startingWith("engine: registrar for plugin ") == plugins);
     for (size_t i = 1; i < plugins.size(); ++i) {
-        CHECK_EQ(run.count("plugin: " + plugins[i] + " registered, view detached"), 1);
+        CHECK_EQ(run.count("plugin: " + plugins[i] + " registered under " + plugins[i] +
+                           ", view detached"),
+                 1);
     }
     const int created = run.indexOf("engine: view created 1280 x 720");
     const int first = run.indexOf("engine: registrar for plugin WindowFramePlugin");
     const int entry = run.indexOf("engine: entry point called");
     CHECK(created >= 0 && created < first);
-    CHECK(run.indexOf("plugin: WindowTitlePlugin registered, view detached") < entry);
+    CHECK(run.indexOf("plugin: WindowTitlePlugin registered under WindowTitlePlugin, view "
+                      "detached") < entry);
 
     // The application finds its view attached and the window as the host made it.
     CHECK(run.indexOf("app: view 1280 x 720") > entry);
