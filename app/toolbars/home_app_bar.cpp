@@ -9,9 +9,9 @@
 #include "views/view_style.h"
 
 #include "kit/navigator.h"
+#include "kit/task.h"
 #include "kit/time.h"
 #include "kit/translations.h"
-#include "kit/task.h"
 #include "ui/screen_scale.h"
 
 #include <QFontMetricsF>
@@ -250,10 +250,14 @@ QRectF HomeAppBar::statusRect() const {
                   height());
 }
 
+double HomeAppBar::buttonsTop() {
+    return (ui::w(kHeight) - ui::w(kButtonHeight)) / 2;
+}
+
 void HomeAppBar::relayout() {
     setFixedSize(int(std::lround(ui::w(1920))), int(std::lround(ui::w(kHeight))));
     const double buttonH = ui::w(kButtonHeight);
-    const double top = (height() - buttonH) / 2;
+    const double top = buttonsTop();
     auto place = [&](const QString& key, double left, double boxWidth) {
         MyMaterialButton* b = buttons_.value(key);
         if (!b) return;

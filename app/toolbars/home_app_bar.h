@@ -71,6 +71,9 @@ class HomeAppBar : public QWidget {
 
     explicit HomeAppBar(QWidget* parent = nullptr);
 
+    // Where the buttons start, from the bar's top.
+    static double buttonsTop();
+
     HomeAppBarState* state() const { return state_; }
     MyMaterialButton* button(const QString& key) const { return buttons_.value(key); }
     // Lays the row out again (the user label's width follows the name).

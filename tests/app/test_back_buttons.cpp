@@ -1,7 +1,8 @@
 // The back buttons of the pages in a real window, clicked as a viewer clicks them: the pointer
 // at the centre of the label, through the X server, with the window's title strip over the top
 // of the page. At 1280 x 720 and filling the 1920 x 1080 screen, as a maximised window does.
-// The strip takes the pointer where it lies, so no page control may start above its lower edge.
+// The strip takes the pointer where it lies, so no page control may start above its lower edge:
+// neither on the pages with a back button nor on the home page, nor on the player's overlay.
 
 #include "../providers/provider_fixture.h"
 #include "client_idle.h"
@@ -10,7 +11,11 @@
 #include "main.h"
 #include "my_window_app.h"
 #include "navigator_observer.h"
+#include "providers/video_provider.h"
+#include "screens/vlc/player_buttons.h"
 #include "startup.h"
+#include "tools/current_player_controller.h"
+#include "tools/dialogs/error_dialog.h"
 #include "views/asset_file.h"
 #include "views/page_back_button.h"
 #include "views/title_strip.h"
@@ -20,6 +25,7 @@
 #include "kit/registry.h"
 #include "kit/time.h"
 #include "plugins/app_side/browser_controller.h"
+#include "service/catalogue_ids.h"
 #include "services/paths.h"
 #include "ui/focus/focus_manager.h"
 #include "ui/focus/focusable_widget.h"
@@ -81,6 +87,24 @@ class BackButtonsTest : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(window->size(), size, kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(ui::Screen::windowSize(), size, kWaitMs);
         settle();
+    }
+
+    // With VELMOR_SCREENSHOT_DIR set, saves the window, title strip included, there.
+    void grab(const QString& route, QSize size) {
+        const QString folder = qEnvironmentVariable("VELMOR_SCREENSHOT_DIR");
+        if (folder.isEmpty()) return;
+        QString name = route.section(u'?', 0, 0).mid(route.startsWith(u'/') ? 1 : 0);
+        if (name.isEmpty()) name = QStringLiteral("home");
+        window->grab().save(
+            QStringLiteral("%1/strip-%2-%3.png").arg(folder, name).arg(size.width()));
+    }
+
+    // Clicks the centre of the back button's label, as the viewer aims, and waits for the home
+    // page to be the only route again.
+    void clickLabel(PageBackButton* back) {
+        x.click(back->mapToGlobal(back->labelRect().center().toPoint()));
+        QTRY_COMPARE_WITH_TIMEOUT(nav().stack().size(), 1, kWaitMs);
+        QCOMPARE(nav().stack().last()->name(), QStringLiteral("/"));
     }
 
     // The page's visible controls whose top lies under the title strip.
@@ -157,6 +181,7 @@ class BackButtonsTest : public QObject {
             {QStringLiteral("/hot"), none},
             {QStringLiteral("/search"), none},
             {QStringLiteral("all-category"), none},
+            {QStringLiteral("/video-detail?id=%1&tag=%1").arg(service::ids::kMovieFree), none},
         };
         for (const QSize size : {QSize(1280, 720), QSize(1920, 1080)}) {
             for (const auto& [route, arguments] : routes) {
@@ -179,14 +204,73 @@ class BackButtonsTest : public QObject {
             if (b->isVisibleTo(window.get())) shown << b;
         QCOMPARE(shown.size(), 1);
         const QStringList under = controlsUnderTheStrip(page);
+        grab(route, size);
 
-        // The label's centre on the screen, where the viewer aims.
-        PageBackButton* back = shown.first();
-        const QPoint aim = back->mapToGlobal(back->labelRect().center().toPoint());
+        clickLabel(shown.first());
+        QVERIFY2(under.isEmpty(), qPrintable(under.join(QStringLiteral("; "))));
+    }
+
+    void sizes_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x720") << QSize(1280, 720);
+        QTest::newRow("1920x1080") << QSize(1920, 1080);
+    }
+
+    // The home page has no back button; its top bar's buttons stand below the strip too.
+    void homeStartsBelowTheStrip_data() { sizes_data(); }
+    void homeStartsBelowTheStrip() {
+        QFETCH(QSize, size);
+        resizeTo(size);
+        QWidget* page = open(QStringLiteral("/"), {});
+        QVERIFY(page);
+        QVERIFY(!page->findChildren<ui::FocusableWidget*>().isEmpty());
+        const QStringList under = controlsUnderTheStrip(page);
+        grab(QStringLiteral("/"), size);
+        QVERIFY2(under.isEmpty(), qPrintable(under.join(QStringLiteral("; "))));
+    }
+
+    // The player's back button lies on its overlay. An episode without an address opens nothing,
+    // so the page stands without playback once its notice has gone.
+    void playerBackButtonBelowTheStrip_data() { sizes_data(); }
+    void playerBackButtonBelowTheStrip() {
+        QFETCH(QSize, size);
+        resizeTo(size);
+        auto current = kit::find<CurrentPlayerController>();
+        auto provider = kit::isRegistered<VideoProvider>()
+                            ? kit::find<VideoProvider>()
+                            : kit::put(std::make_shared<VideoProvider>());
+        const kit::HttpReply reply =
+            fixture::run(provider->getVideoDetail(QString::number(service::ids::kMovieFree)));
+        QVERIFY(reply.map());
+        current->data =
+            std::make_shared<VideoDetailEntity>(VideoDetailEntity::fromJson(*reply.map()));
+        current->currentIndex = 99;
+        QVERIFY(open(QStringLiteral("/vlc-player"), {}));
+        QTRY_COMPARE_WITH_TIMEOUT(nav().stack().size(), 3, kWaitMs);
+        kit::Time::advance(ErrorNoticeView::kBackAfterMs);
+        QTRY_COMPARE_WITH_TIMEOUT(nav().stack().size(), 2, kWaitMs);
+        QWidget* page = nav().stack().last()->content();
+        QVERIFY(page);
+
+        QList<player::PlayerBackButton*> shown;
+        for (auto* b : page->findChildren<player::PlayerBackButton*>())
+            if (b->isVisibleTo(window.get())) shown << b;
+        QCOMPARE(shown.size(), 1);
+        const QStringList under = controlsUnderTheStrip(page);
+        grab(QStringLiteral("/vlc-player"), size);
+        QVERIFY2(under.isEmpty(), qPrintable(under.join(QStringLiteral("; "))));
+
+        // The pointer brings the overlay back; then a click at the label goes back.
+        player::PlayerBackButton* back = shown.first();
+        const QPoint aim = back->mapToGlobal(back->rect().center());
+        // From elsewhere: the pointer may rest at the label already, where a stay is no move.
+        x.moveTo(window->mapToGlobal(window->rect().center()));
+        settle();
+        x.moveTo(aim);
+        settle();
         x.click(aim);
         QTRY_COMPARE_WITH_TIMEOUT(nav().stack().size(), 1, kWaitMs);
         QCOMPARE(nav().stack().last()->name(), QStringLiteral("/"));
-        QVERIFY2(under.isEmpty(), qPrintable(under.join(QStringLiteral("; "))));
     }
 };
 

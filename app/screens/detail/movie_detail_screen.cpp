@@ -14,6 +14,7 @@
 #include "views/page_back_button.h"
 #include "views/recommand_small_list.h"
 #include "views/text_block.h"
+#include "views/title_strip.h"
 #include "views/view_style.h"
 
 #include "kit/frame_scheduler.h"
@@ -44,6 +45,8 @@ constexpr double kStrip = 100;
 constexpr double kStripButton = 60;
 constexpr double kGridGap = 12;
 constexpr double kGroupTab = 180;
+constexpr double kTabWidth = 220;
+constexpr double kTabHeight = 70;
 constexpr double kCommentItem = 180;
 constexpr double kLeftColumn = 400;
 // The VIP, favourite and Play buttons are drawn this much larger while focused.
@@ -312,10 +315,13 @@ QWidget* MovieDetailScreenState::buildTopSwitch() {
     auto* bar = new Block(content_);
     MovieDetailScreenController* c = controller_.get();
     const bool details = c->isDetailTab();
-    bar->resize(width(), int(ui::w(kBarHeight)));
+    bar->resize(width(), barHeight());
 
+    // The bar's controls are centred on its design height, but none starts under the window's
+    // title strip, which takes the pointer there.
+    const double designH = ui::w(kBarHeight);
     back_ = new PageBackButton(bar, backNode_);
-    back_->move(int(ui::w(40)), int((bar->height() - back_->height()) / 2));
+    back_->move(int(ui::w(40)), views::belowTitleStrip((designH - back_->height()) / 2));
 
     auto tabLook = [](bool shown) {
         FaceButton::Look look;
@@ -330,7 +336,8 @@ QWidget* MovieDetailScreenState::buildTopSwitch() {
             detail::drawText(p, box, text, 32, colour, Qt::AlignCenter);
         };
     };
-    const double tabW = ui::w(220), tabH = ui::w(70), top = (bar->height() - tabH) / 2;
+    const double tabW = ui::w(kTabWidth), tabH = ui::w(kTabHeight);
+    const double top = views::belowTitleStrip((designH - tabH) / 2);
     auto* comments = new FaceButton(
         c->commentTabFocus, tabLook(!details), tabLabel(kit::tr("ئىنكاسلار"), !details),
         [this] {
@@ -375,8 +382,7 @@ void MovieDetailScreenState::buildBigContainer() {
     } else if (!commentBody_) {
         commentBody_ = new QWidget(content_);
         commentBody_->setFocusPolicy(Qt::NoFocus);
-        commentBody_->setGeometry(0, int(ui::w(kBarHeight)), width(),
-                                  std::max(0, height() - int(ui::w(kBarHeight))));
+        commentBody_->setGeometry(0, barHeight(), width(), std::max(0, height() - barHeight()));
         buildLeftCommentMovieInfo(commentBody_);
         commentList_ = static_cast<ui::ScrollView*>(buildCommentList(commentBody_));
         commentBody_->show();
@@ -416,10 +422,16 @@ void MovieDetailScreenState::followScale() {
     layoutChildren();
 }
 
+int MovieDetailScreenState::barHeight() {
+    const double designH = ui::w(kBarHeight), tabH = ui::w(kTabHeight);
+    const double tabsBottom = views::belowTitleStrip((designH - tabH) / 2) + tabH;
+    return std::max(int(designH), int(std::ceil(tabsBottom)));
+}
+
 void MovieDetailScreenState::layoutChildren() {
     if (!content_) return;
     content_->setGeometry(rect());
-    const int barH = int(ui::w(kBarHeight));
+    const int barH = barHeight();
     if (bar_) bar_->setGeometry(0, 0, width(), barH);
     if (detailList_) detailList_->setGeometry(0, barH, width(), std::max(0, height() - barH));
     if (commentBody_) commentBody_->setGeometry(0, barH, width(), std::max(0, height() - barH));
@@ -850,7 +862,7 @@ QWidget* MovieDetailScreenState::buildCommentList(QWidget* parent) {
     auto* list = new ui::ScrollView(ui::AxisDirection::Down, parent);
     const double left = ui::w(kSideMargin + kLeftColumn + 40);
     list->setGeometry(QRectF(left, 0, std::max(0.0, width() - left - ui::w(kSideMargin)),
-                             std::max(0.0, height() - ui::w(kBarHeight)))
+                             std::max(0.0, double(height() - barHeight())))
                           .toRect());
     list->setPadding(QMarginsF(0, ui::w(10), 0, ui::w(20)));
     list->setController(controller_->commentScroll);

@@ -63,6 +63,9 @@ class MovieDetailScreenState : public QWidget {
     QWidget* buildTopSwitch();
     void buildBigContainer();
     void layoutChildren();
+    // The top switch's height: its design height, grown where its controls must start below
+    // the window's title strip.
+    static int barHeight();
     // Rebuilds what is sized by the scale once the page's width or the window's changed.
     void followScale();
     static QMarginsF listPadding();

@@ -7,6 +7,7 @@
 #include "tools/dialogs/back_toast.h"
 #include "tools/my_widget_order_traversal_policy.h"
 #include "views/recommand_grids.h"
+#include "views/title_strip.h"
 
 #include "kit/frame_scheduler.h"
 #include "kit/navigator.h"
@@ -234,7 +235,7 @@ void CommonHomeScreen::getScreenMainView() {
 
     background_ = new home::Backdrop(controller_, main_);
     list_ = new ui::ScrollView(ui::AxisDirection::Down, background_);
-    list_->setPadding(QMarginsF(0, kTopInset, 0, 0));
+    list_->setPadding(QMarginsF(0, topInset(), 0, 0));
     list_->setCacheExtent(ui::h(kCacheExtent));
     list_->setController(controller_->scrollController);
     list_->setItemBuilder([this](int index, double) { return extentOf(index); },
@@ -245,6 +246,11 @@ void CommonHomeScreen::getScreenMainView() {
     main_->show();
     syncRows();
     syncBars();
+}
+
+double CommonHomeScreen::topInset() {
+    const double buttonsTop = ui::w(kStripRowHeight) + HomeAppBar::buttonsTop();
+    return views::belowTitleStrip(kTopInset + buttonsTop) - buttonsTop;
 }
 
 home::HomeTabBar* CommonHomeScreen::buildBigTitle(bool isListItem, QWidget* parent) {
@@ -277,7 +283,7 @@ double CommonHomeScreen::extentOf(int index) const {
     // Until a row is built its height is a guess; the built row corrects it.
     switch (index) {
         case 0:
-            return ui::w(2);
+            return ui::w(kStripRowHeight);
         case 1:
             return ui::w(HomeAppBar::kHeight);
         case 2:
@@ -292,7 +298,7 @@ QWidget* CommonHomeScreen::buildBigListItem(int index) {
     CommonHomeScreenController& c = *controller_;
     switch (index) {
         case 0:
-            return home::emptyRow(2);
+            return home::emptyRow(kStripRowHeight);
         case 1:
             return new HomeAppBar;
         case 2:
@@ -380,6 +386,7 @@ void CommonHomeScreen::followWindowSize() {
     }
     layoutChildren();
     if (!list_) return;
+    list_->setPadding(QMarginsF(0, topInset(), 0, 0));
     list_->setCacheExtent(ui::h(kCacheExtent));
     list_->invalidateExtents();
 }

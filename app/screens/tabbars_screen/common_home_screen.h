@@ -32,8 +32,9 @@ class HomeAppBar;
 class CommonHomeScreen : public QWidget {
     Q_OBJECT
   public:
-    static constexpr double kCacheExtent = 600;  // height-scaled
-    static constexpr double kTopInset = 10;      // px
+    static constexpr double kCacheExtent = 600;       // height-scaled
+    static constexpr double kTopInset = 10;           // px
+    static constexpr double kStripRowHeight = 2;      // the list's first row, above the top bar
     static constexpr double kBackScrollLimit = 1080;  // height-scaled
     static constexpr int kBackWindowMs = 2000;
     static constexpr int kBackScrollMs = 300;
@@ -62,6 +63,9 @@ class CommonHomeScreen : public QWidget {
 
     // The page background of a tab type.
     static QBrush getDecoration(const QString& type, double width);
+    // The list's top inset: kTopInset, grown where the top bar's buttons would otherwise start
+    // under the window's title strip (a small window scales the bar up against it).
+    static double topInset();
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
