@@ -20,7 +20,7 @@ struct DialogApp : support::AppWindow {
 
     explicit DialogApp(QSize size = QSize(1280, 720)) {
         support::useAppEnvironment(scratch);
-        open(routes(), size);
+        openWindow(routes(), size);
     }
     ~DialogApp() {
         release();

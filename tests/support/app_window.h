@@ -45,7 +45,7 @@ struct AppWindow : Driver {
     std::unique_ptr<QWidget> root;
 
     // Routes the shared navigator over a new window of `size` and starts it at "/".
-    void open(std::vector<kit::RouteDef> routes, QSize size = QSize(1280, 720),
+    void openWindow(std::vector<kit::RouteDef> routes, QSize size = QSize(1280, 720),
               Qt::FocusPolicy policy = Qt::NoFocus) {
         root = std::make_unique<QWidget>();
         window = root.get();
