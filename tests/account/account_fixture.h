@@ -5,11 +5,10 @@
 // manual time, and a fake browser engine that the tests drive.
 
 #include "../providers/provider_fixture.h"
+#include "app_window.h"
 
 #include "events/event_bus_utils.h"
 #include "events/login_event.h"
-#include "lang/messages.h"
-#include "main.h"
 #include "providers/recommand_provider.h"
 #include "providers/user_provider.h"
 #include "screens/login/login_screen.h"
@@ -19,27 +18,13 @@
 #include "screens/user/user_center_screen_controller.h"
 #include "tools/cache_util.h"
 #include "tools/dialogs/dialogs.h"
-#include "tools/global_storage.h"
-#include "views/asset_file.h"
-#include "views/icon_font.h"
 
 #include "views/page_back_button.h"
 
 #include "kit/config.h"
-#include "kit/frame_scheduler.h"
-#include "kit/navigator.h"
-#include "kit/registry.h"
 #include "kit/task.h"
-#include "kit/time.h"
-#include "kit/translations.h"
 #include "plugins/app_side/browser_controller.h"
-#include "services/paths.h"
-#include "services/settings_store.h"
-#include "ui/focus/focus_manager.h"
-#include "ui/screen_scale.h"
 
-#include <QApplication>
-#include <QTest>
 #include <memory>
 
 namespace account {
@@ -88,50 +73,29 @@ inline FakeEngine& fakeEngine() {
     return engine;
 }
 
-struct App {
+struct App : support::AppWindow {
     QTemporaryDir scratch;
     fixture::Service svc;
-    std::unique_ptr<QWidget> root;
     std::vector<QString> events;
     QObject eventContext;
     bool browserAvailable = true;
 
     explicit App(QSize size = QSize(1280, 720)) {
         svc.start();
-        services::paths::useTestRoot(scratch.path());
         QStandardPaths::setTestModeEnabled(true);
-        services::SettingsStore::instance().init();
-        Messages::install();
-        kit::Translations::instance().setLocale(QStringLiteral("ug"), QStringLiteral("CN"));
-        if (!kit::isRegistered<GlobalStorage>()) kit::put(std::make_shared<GlobalStorage>());
-        loadAppFonts(assets::assetsDir());
-        IconFont::load();
-        kit::Time::setManual(true);
+        support::useAppEnvironment(scratch);
         browser::setEngineLoaderForTesting([this]() -> browser::BrowserEngine* {
             return browserAvailable ? &fakeEngine() : nullptr;
         });
-
-        root = std::make_unique<QWidget>();
-        root->setFocusPolicy(Qt::StrongFocus);
-        root->resize(size);
-        ui::Screen::track(root.get());
-        kit::Navigator& nav = navigator();
-        nav.setHost(root.get());
-        nav.setRoutes(routes());
-        ui::FocusManager::instance().bind(root.get(), &nav);
-        kit::FrameScheduler::instance().setRoot(root.get());
-        root->show();
-        nav.start(QStringLiteral("/"));
-        kit::FrameScheduler::instance().renderFirstFrame();
+        openWindow(routes(), size, Qt::StrongFocus);
         EventBusUtils::_getInstance().bus.on<LoginEvent>(
             &eventContext, [this](const LoginEvent& e) { events.push_back(e.action); });
         settle();
     }
     ~App() {
-        ui::FocusManager::instance().unbind();
-        navigator().clearAndPush(QStringLiteral("/"));
-        settle();
+        release();
         browser::setEngineLoaderForTesting({});
+        root.reset();  // before the service and the scratch folder go
     }
 
     static std::vector<kit::RouteDef> routes() {
@@ -149,8 +113,6 @@ struct App {
         return out;
     }
 
-    static kit::Navigator& navigator() { return kit::Navigator::instance(); }
-    static kit::Route* top() { return navigator().current(); }
     static ErrorNoticeView* errorOf(QWidget* c) {
         if (!c) return nullptr;
         if (auto* e = dynamic_cast<ErrorNoticeView*>(c)) return e;
@@ -209,42 +171,13 @@ struct App {
         events.clear();
     }
 
-    static void advance(qint64 ms) {
-        kit::Time::advance(ms);
-        settle();
-    }
-    static void settle() {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
-    void frame() {
-        root->repaint();
-        settle();
-    }
-    void key(Qt::Key k) {
-        QTest::keyClick(root->windowHandle(), k);
-        settle();
-    }
     // Waits for the requests to one path to reach a count (the service answers on its own thread).
     bool waitRequests(const std::string& path, size_t count, int ms = 10000) {
-        QElapsedTimer t;
-        t.start();
-        while (svc->requests(path).size() < count && t.elapsed() < fixture::ioWaitMs(ms)) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        return svc->requests(path).size() >= count;
+        return support::waitRequests(svc, path, count, ms);
     }
     // Lets replies in flight arrive and be handled, without moving the clock.
     static bool until(const std::function<bool()>& done, int ms = 10000) {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < fixture::ioWaitMs(ms)) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        return done();
+        return support::waitUntil(done, ms);
     }
 
     static std::optional<QString> setting(const char* key) {
@@ -260,9 +193,6 @@ T* pageOf(kit::Route* route) {
     return route ? qobject_cast<T*>(route->content()) : nullptr;
 }
 
-inline QString primaryLabel() {
-    ui::FocusNode* p = ui::FocusManager::instance().primaryFocus();
-    return p ? p->debugLabel() : QStringLiteral("<none>");
-}
+using support::primaryLabel;
 
 }  // namespace account

@@ -2,7 +2,7 @@
 // real key events and scrolls: paging, the card's focus frame, the route an album opens, an
 // album without id, the history row, the favourite's id, and a page appended under the focus.
 
-#include "browse_fixture.h"
+#include "star_album_fixture.h"
 
 #include "screens/video_album/video_album_list.h"
 #include "screens/video_album/video_album_show.h"
@@ -15,8 +15,8 @@
 
 #include "ui/scroll/scroll_view.h"
 
-using browse::BrowseApp;
-using browse::waitFor;
+using star_album::BrowseApp;
+using support::waitFor;
 
 namespace {
 const std::string kAlbums = "/app_tv_v1/Video/video_movie_list";
@@ -189,7 +189,7 @@ class AlbumPagesTest : public QObject {
         app->key(Qt::Key_Return);
         QVERIFY(waitFor([] { return BrowseApp::topContent<LoginPromptSheet>() != nullptr; }));
         QCOMPARE(app->sent(kCollect, "id"), QStringList{"8007"});
-        app->clickWidget(BrowseApp::topContent<LoginPromptSheet>()->cancelButton());
+        app->click(BrowseApp::topContent<LoginPromptSheet>()->cancelButton());
         BrowseApp::advance(3000);
         QCOMPARE(app->svc->requests(kCollect).size(), size_t(1));
     }

@@ -2,7 +2,7 @@
 // real key events and scrolls: paging (one request at a time, a failed page asked for again),
 // opening a star, a page per star, the history row and the favourite with its dialogs.
 
-#include "browse_fixture.h"
+#include "star_album_fixture.h"
 
 #include "screens/stars/star_list_screen.h"
 #include "screens/stars/star_show_screen.h"
@@ -19,8 +19,8 @@
 #include <QNetworkReply>
 #include <QUrlQuery>
 
-using browse::BrowseApp;
-using browse::waitFor;
+using star_album::BrowseApp;
+using support::waitFor;
 
 namespace {
 const std::string kStarList = "/app_tv_v1/home/star_list";
@@ -252,7 +252,7 @@ class StarPagesTest : public QObject {
         BrowseApp::advance(3000);
         QCOMPARE(BrowseApp::top()->content(), static_cast<QWidget*>(page));
         // A click does the same, and the service's answer alone decides the text.
-        app->clickWidget(page->starHeader()->favouriteButton());
+        app->click(page->starHeader()->favouriteButton());
         auto* second = waitDialog<SuccessNoticeView>();
         QVERIFY(second);
         QCOMPARE(second->text(), wasFavourite ? added : removed);
@@ -277,9 +277,9 @@ class StarPagesTest : public QObject {
         QVERIFY(sheet);
         QCOMPARE(app->svc->requests(kCollect).size(), size_t(1));
         if (ending == QLatin1String("cancel")) {
-            app->clickWidget(sheet->cancelButton());
+            app->click(sheet->cancelButton());
         } else {
-            app->clickWidget(sheet->loginButton());
+            app->click(sheet->loginButton());
             QCOMPARE(BrowseApp::top()->bareName(), QStringLiteral("/login"));
             app->login();
             BrowseApp::navigator().back();

@@ -8,8 +8,6 @@
 // with the replies.
 
 #include "../home/home_fixture.h"
-#include "client_idle.h"
-#include "io_wait.h"
 
 #include "db/app_db.h"
 #include "events/event_bus_utils.h"
@@ -49,15 +47,7 @@ inline QStringList stackNames() {
 // The content of the newest route whose content is (or holds) a T, or nullptr.
 template <class T>
 T* topContent() {
-    const auto& stack = kit::Navigator::instance().stack();
-    for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
-        QWidget* content = (*it)->content();
-        if (!content) continue;
-        if (auto* t = dynamic_cast<T*>(content)) return t;
-        for (QWidget* child : content->findChildren<QWidget*>())
-            if (auto* t = dynamic_cast<T*>(child)) return t;
-    }
-    return nullptr;
+    return support::newestContent<T>();
 }
 
 struct Env {
@@ -108,8 +98,7 @@ struct Env {
         svc->clearOverrides();
         // What the test before asked is answered before the log is cleared, so the log holds
         // this test's requests only.
-        if (!QTest::qWaitFor(fixture::clientIdle, fixture::ioWaitMs(8000)))
-            qWarning("a request of the test before is still out");
+        if (!support::waitIdle()) qWarning("a request of the test before is still out");
         svc->clearRequests();
         window.nav.clearAndPush(QStringLiteral("/"));
         home_fixture::settle();
@@ -122,10 +111,7 @@ struct Env {
         window.close();
     }
     // Moves the manual clock, then lets the work the timers queued run.
-    static void advance(qint64 ms) {
-        kit::Time::advance(ms);
-        home_fixture::settle();
-    }
+    static void advance(qint64 ms) { support::advance(ms, 1); }
     void logIn() { fixture::setSetting("auth", fixture::q(svc->validToken())); }
 
     // The body the service gives for a title's detail, with a change made to its JSON.

@@ -74,7 +74,7 @@ class ButtonsTest : public QObject {
         button->setGeometry(10, 10, 180, 60);
         button->show();
         DialogApp::settle();
-        app->clickWidget(button);
+        app->click(button);
         QCOMPARE(presses, 1);
         QCOMPARE(highlights, (QList<bool>{true, false}));
         QVERIFY(!node.hasFocus());  // a click does not move the focus
@@ -116,7 +116,7 @@ class ButtonsTest : public QObject {
         DialogApp::settle();
         auto* back = new PageBackButton(DialogApp::top()->content());
         back->show();
-        app->clickWidget(back);
+        app->click(back);
         QCOMPARE(DialogApp::depth(), 1);
         kit::Translations::instance().setLocale(QStringLiteral("zh"), QStringLiteral("CN"));
         QCOMPARE(PageBackButton::label(), QStringLiteral("قايتىش"));
@@ -133,7 +133,7 @@ class ButtonsTest : public QObject {
         app->frame();
         QVERIFY(!quiet->focusNode()->hasFocus());
         QVERIFY(!quiet->focusFlag());
-        app->clickWidget(quiet);
+        app->click(quiet);
         QCOMPARE(presses, 1);
     }
 };

@@ -240,7 +240,7 @@ class DialogsTest : public QObject {
         ShowLoginDialog([&] { ++logins; }, giveUp);
         auto* sheet = qobject_cast<LoginPromptSheet*>(DialogApp::top()->content());
         QVERIFY(sheet);
-        app->clickWidget(sheet->cancelButton());
+        app->click(sheet->cancelButton());
         QCOMPARE(DialogApp::names(), (QStringList{"/", "/vip-center"}));
         // The prompt had gone when onNoLogin ran.
         QCOMPARE(seenAtGiveUp, withNoLogin ? (QStringList{"/", "/vip-center"}) : QStringList());
@@ -267,7 +267,7 @@ class DialogsTest : public QObject {
         int logins = 0, giveUps = 0;
         ShowLoginDialog([&] { ++logins; }, [&] { ++giveUps; });
         auto* sheet = qobject_cast<LoginPromptSheet*>(DialogApp::top()->content());
-        app->clickWidget(sheet->loginButton());
+        app->click(sheet->loginButton());
         QCOMPARE(DialogApp::top()->bareName(), QStringLiteral("/login"));
         services::SettingsStore::instance().setValue(QLatin1String(SettingsKeys::auth), QString());
         DialogApp::navigator().back();  // the login page's back button
@@ -294,7 +294,7 @@ class DialogsTest : public QObject {
             },
             [&] { ++giveUps; });
         auto* sheet = qobject_cast<LoginPromptSheet*>(DialogApp::top()->content());
-        app->clickWidget(sheet->loginButton());
+        app->click(sheet->loginButton());
         services::SettingsStore::instance().setValue(QLatin1String(SettingsKeys::auth),
                                                      QStringLiteral("token"));
         ShowSuccessDialog(QStringLiteral("ok"));
@@ -315,7 +315,7 @@ class DialogsTest : public QObject {
         ShowLoginDialog([] { ShowWaitingDialog(); });
         auto* sheet = qobject_cast<LoginPromptSheet*>(DialogApp::top()->content());
         kit::Route* prompt = DialogApp::top();
-        app->clickWidget(sheet->loginButton());
+        app->click(sheet->loginButton());
         services::SettingsStore::instance().setValue(QLatin1String(SettingsKeys::auth),
                                                      QStringLiteral("token"));
         DialogApp::navigator().back();
@@ -349,7 +349,7 @@ class DialogsTest : public QObject {
         ShowLangDialog();
         auto* sheet = qobject_cast<LangSheet*>(DialogApp::top()->content());
         QVERIFY(sheet);
-        app->clickWidget(chinese ? sheet->chineseButton() : sheet->uyghurButton());
+        app->click(chinese ? sheet->chineseButton() : sheet->uyghurButton());
         QCOMPARE(DialogApp::names(), QStringList{"/"});
         DialogApp::settle();
         QVERIFY(!guard);  // a new home page, not the old one

@@ -132,14 +132,14 @@ class NumberPadTest : public QObject {
         app->key(Qt::Key_Return);
         QCOMPARE(p->shownValue(), QStringLiteral("10"));
 
-        app->clickWidget(pad->keyView(QString()));
+        app->click(pad->keyView(QString()));
         QCOMPARE(value.value(), QStringLiteral("10"));
         QVERIFY(pad->focusFlag(QStringLiteral("0")));  // a click does not move the focus
-        app->clickWidget(pad->keyView(QStringLiteral("delete")));
+        app->click(pad->keyView(QStringLiteral("delete")));
         QCOMPARE(value.value(), QStringLiteral("1"));
         QCOMPARE(p->shownValue(), QStringLiteral("1"));
 
-        app->clickWidget(p->confirmButton());
+        app->click(p->confirmButton());
         QCOMPARE(DialogApp::names(), QStringList{"/"});
         QCOMPARE(value.value(), QStringLiteral("1"));
     }

@@ -9,8 +9,7 @@
 // kit's timers, so the manual clock passes it at once; the service holds the late reply until
 // the hooks are cleared, which lets it land at a moment the row chooses.
 
-#include "../browse/browse_fixture.h"
-#include "client_idle.h"
+#include "../browse/star_album_fixture.h"
 #include "sent_watch.h"
 
 #include "providers/all_category_provider.h"
@@ -130,18 +129,10 @@ class Prints {
 // The content of the newest route whose content is (or holds) a Page, dialogs above it or not.
 template <class Page>
 Page* page() {
-    const auto& stack = kit::Navigator::instance().stack();
-    for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
-        QWidget* content = (*it)->content();
-        if (!content) continue;
-        if (auto* p = dynamic_cast<Page*>(content)) return p;
-        for (QWidget* child : content->findChildren<QWidget*>())
-            if (auto* p = dynamic_cast<Page*>(child)) return p;
-    }
-    return nullptr;
+    return support::newestContent<Page>();
 }
 
-struct App : browse::BrowseApp {
+struct App : star_album::BrowseApp {
     QObject context;
     SentWatch watch;
     std::map<QString, int> answered;  // replies that reached the client, by path
@@ -204,12 +195,6 @@ struct App : browse::BrowseApp {
     static bool loginPrompt() {
         return dialogOf([](QWidget* w) { return dynamic_cast<LoginPromptSheet*>(w) != nullptr; });
     }
-    static int dialogCount() {
-        int n = 0;
-        for (kit::Route* r : navigator().stack())
-            if (r->isDialog()) ++n;
-        return n;
-    }
     static bool loggedIn() {
         const auto token =
             services::SettingsStore::instance().text(QLatin1String(SettingsKeys::auth));
@@ -218,7 +203,7 @@ struct App : browse::BrowseApp {
     void back() { key(Qt::Key_Escape); }
 
     // Every request sent so far has been answered.
-    bool quiet() { return browse::waitFor(fixture::clientIdle); }
+    bool quiet() { return support::waitFor(fixture::clientIdle); }
     // Back until at most `depth` routes are left; false when a press changed nothing.
     // Back, as often as pages above remain, with one spare press: the player page now and then
     // takes its first Back while its failed open is still winding down.
@@ -270,13 +255,13 @@ struct App : browse::BrowseApp {
         Prints prints;
         prints.begin();
         row.send();
-        bool sent = browse::waitFor([&] { return logged(row.path) > sentBefore; });
+        bool sent = support::waitFor([&] { return logged(row.path) > sentBefore; });
         bool lateWaited = true;
         bool closed = true;
         bool noticed = true;
         if (sent && fault == Fault::Late) {
             if (!row.noTimeout)
-                noticed = browse::waitFor([&] { return watch.allSent(bare(row.path)); });
+                noticed = support::waitFor([&] { return watch.allSent(bare(row.path)); });
             advance(BaseProvider::kTimeoutMs + 1);
             if (row.noTimeout) {
                 // Still waiting: nothing failed; the reply lands when the service lets it go.
@@ -295,7 +280,7 @@ struct App : browse::BrowseApp {
             svc->clearOverrides();
         }
         const bool landed =
-            sent && browse::waitFor([&] { return replies(row.path) > repliesBefore; });
+            sent && support::waitFor([&] { return replies(row.path) > repliesBefore; });
         for (int i = 0; i < 3; ++i) frame();
         const QString printed = prints.end();
         QVERIFY2(sent, where + ": the request was not sent");
@@ -309,7 +294,7 @@ struct App : browse::BrowseApp {
             QVERIFY2(dialogCount() == 0, where + ": a closed page's reply showed a dialog");
             QCOMPARE(names(), stackClosed);
             if (row.keptAlive)
-                QVERIFY2(browse::waitFor(row.keptAlive), where + ": kept-alive work did not run");
+                QVERIFY2(support::waitFor(row.keptAlive), where + ": kept-alive work did not run");
         } else {
             const Branch expected = row.expect(fault);
             const QByteArray branch = where + ": expected " + nameOf(expected);
@@ -325,7 +310,7 @@ struct App : browse::BrowseApp {
                     break;
                 case Branch::Logout:
                     // Some logouts follow the press after a fixed wait: let the clock run.
-                    QVERIFY2(browse::waitFor([&] {
+                    QVERIFY2(support::waitFor([&] {
                                  advance(100);
                                  return !loggedIn();
                              }),
@@ -340,7 +325,7 @@ struct App : browse::BrowseApp {
                     break;
                 case Branch::Shown:
                     QVERIFY2(dialogCount() == 0, branch + ", a dialog opened");
-                    QVERIFY2(browse::waitFor(row.succeeded),
+                    QVERIFY2(support::waitFor(row.succeeded),
                              branch + ", the late reply was not used");
                     break;
             }
@@ -373,7 +358,7 @@ struct App : browse::BrowseApp {
         // The action succeeds once the service is well again, and Back leaves the page.
         if (row.beforeRetry) row.beforeRetry();
         row.send();
-        QVERIFY2(browse::waitFor(row.succeeded), where + ": the retry did not succeed");
+        QVERIFY2(support::waitFor(row.succeeded), where + ": the retry did not succeed");
         advance(3500);
         if (dialogCount() > 0) advance(3500);
         // A page that closes itself on success (a login) has done Back's work already.
@@ -387,8 +372,6 @@ struct App : browse::BrowseApp {
             QVERIFY2(depth() < depthAfter, where + ": Back did nothing");
         }
     }
-
-    int depth() const { return int(navigator().stack().size()); }
 };
 
 // The data of a table's test function: one case per row and fault, named "row / fault".

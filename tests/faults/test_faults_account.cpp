@@ -162,7 +162,7 @@ class FaultsAccountTest : public QObject {
             a->login();
             a->navigator().push(QStringLiteral("/user-center"));
             a->frame();
-            browse::waitFor([] { return centre() && centre()->loggedIn(); });
+            support::waitFor([] { return centre() && centre()->loggedIn(); });
         };
         // The local logout comes 2 s after the press, whatever the service answers.
         const auto loggedOut = [a] {

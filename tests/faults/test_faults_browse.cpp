@@ -109,7 +109,7 @@ class FaultsBrowseTest : public QObject {
                 "/app_tv_v1/Video/video_search?search=ئا",
                 [a, push] {
                     push("/search")();
-                    browse::waitFor([] {
+                    support::waitFor([] {
                         auto* p = page<SearchScreen>();
                         return p && !p->controller()->results().data.list.empty();
                     });
@@ -165,7 +165,7 @@ class FaultsBrowseTest : public QObject {
                 [a, openStar] {
                     a->login();
                     openStar();
-                    browse::waitFor([] {
+                    support::waitFor([] {
                         auto* p = page<StarShowScreen>();
                         return p && p->controller()->loaded();
                     });
@@ -216,7 +216,7 @@ class FaultsBrowseTest : public QObject {
                 [a, openAlbum] {
                     a->login();
                     openAlbum();
-                    browse::waitFor([] {
+                    support::waitFor([] {
                         auto* p = page<VideoAlbumShow>();
                         return p && p->controller()->hasAlbum();
                     });

@@ -60,7 +60,7 @@ class FaultsDetailTest : public QObject {
         const auto openLoaded = [a, openDetail] {
             a->login();
             openDetail();
-            browse::waitFor([] { return detailLoaded() && commentsLoaded(); });
+            support::waitFor([] { return detailLoaded() && commentsLoaded(); });
         };
 
         rows.push_back(

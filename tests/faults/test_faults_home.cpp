@@ -75,7 +75,7 @@ class FaultsHomeTest : public QObject {
         // The home page's own start-up (tab list, feed, user name, the two checks 3 s in) done
         // and answered, so the requests that follow are the row's.
         const auto quiet = [a] {
-            browse::waitFor([] { return feedType() == QLatin1String("recommend"); });
+            support::waitFor([] { return feedType() == QLatin1String("recommend"); });
             a->advance(CommonHomeScreenController::kUpdateDelayMs + 1);
             a->quiet();
         };

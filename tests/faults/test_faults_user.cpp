@@ -63,7 +63,7 @@ class FaultsUserTest : public QObject {
         const auto openVip = [a, push] {
             a->login();
             push("/vip-center")();
-            browse::waitFor([] { return vip() && !vip()->shownCodeUrl().isEmpty(); });
+            support::waitFor([] { return vip() && !vip()->shownCodeUrl().isEmpty(); });
         };
 
         rows.push_back(Row{QStringLiteral("vip: getVipInfo (opening the membership page)"),
@@ -125,7 +125,7 @@ class FaultsUserTest : public QObject {
         for (Row& row : rows) {
             row.send = [this, send = row.send, path = faults::App::bare(row.path)] {
                 send();
-                QVERIFY2(browse::waitFor([&] { return app->watch.allSent(path); }),
+                QVERIFY2(support::waitFor([&] { return app->watch.allSent(path); }),
                          qPrintable(path + QStringLiteral(": the client never sent it")));
             };
         }

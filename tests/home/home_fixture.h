@@ -3,6 +3,7 @@
 // their own, the application's navigator in a window, and fast time.
 
 #include "../providers/provider_fixture.h"
+#include "test_driver.h"
 
 #include "providers/home_cache_provider.h"
 #include "providers/home_section_providers.h"
@@ -34,7 +35,7 @@ inline kit::RouteDef blank(const char* name) {
 
 // The application's navigator in a shown window framed as the program frames it (the frame's
 // size is the one the pages scale to), bound to the focus manager.
-struct Window {
+struct Window : support::Driver {
     std::unique_ptr<MyWindowApp> root;
     kit::Navigator& nav = kit::Navigator::instance();
 
@@ -42,6 +43,7 @@ struct Window {
         auto* host = new QWidget;
         host->setFocusPolicy(Qt::NoFocus);
         root = std::make_unique<MyWindowApp>(host);
+        window = root.get();
         root->resize(size);
         nav.setHost(host);
         nav.setRoutes(std::move(routes));
@@ -62,14 +64,15 @@ struct Window {
     void close() {
         // Leaves one blank route, so nothing of the tests' pages stays on the stack.
         ui::FocusManager::instance().unbind();
+        window = nullptr;
         root.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
 
+// One turn: the home tests look at what one event has done before the rebuilds it posts.
 inline void settle() {
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    support::settle(1);
 }
 
 }  // namespace home_fixture

@@ -2,7 +2,7 @@
 // the filter rows (press, focus, underline, scroll to the top), the filter block's hide and show
 // by the focused card's index, opening titles, paging and crossing filter replies.
 
-#include "browse_fixture.h"
+#include "category_hot_fixture.h"
 
 #include "screens/all_category/all_category_item.h"
 #include "tools/nav_utils.h"
@@ -17,7 +17,7 @@
 
 #include <map>
 
-using browse::kCategoryPath;
+using category_hot::kCategoryPath;
 
 namespace {
 std::string reply(const std::string& list) {
@@ -36,16 +36,16 @@ std::string titles(int n, int from = 1) {
 
 class AllCategoryPageTest : public QObject {
     Q_OBJECT
-    browse::App t;
+    category_hot::App t;
     std::shared_ptr<AllCategoryScreenController> c;
 
     AllCategoryScreen* page() const {
-        kit::Route* r = t.nav().current();
+        kit::Route* r = t.navigator().current();
         return r ? qobject_cast<AllCategoryScreen*>(r->content()) : nullptr;
     }
     // Opens the page and waits for its first page of results.
     bool open(size_t expectedRequests = 1) {
-        t.nav().push("/all-category");
+        t.navigator().push("/all-category");
         t.settle();
         t.advance(200);
         const bool ok = QTest::qWaitFor(
@@ -71,7 +71,7 @@ class AllCategoryPageTest : public QObject {
     }
     void cleanupTestCase() { t.stop(); }
     void init() {
-        t.nav().clearAndPush("/");
+        t.navigator().clearAndPush("/");
         t.settle();
         t.svc->clearOverrides();
         t.svc->clearRequests();
@@ -92,18 +92,18 @@ class AllCategoryPageTest : public QObject {
         t.key(Qt::Key_Return);
         QVERIFY(answered());
         const auto sent = t.requests(kCategoryPath).back();
-        QCOMPARE(browse::App::query(sent, "cat_id"), value);
-        QCOMPARE(browse::App::query(sent, "page"), QString("1"));
+        QCOMPARE(category_hot::App::query(sent, "cat_id"), value);
+        QCOMPARE(category_hot::App::query(sent, "page"), QString("1"));
         // The same row, the same node, and the focus where it was.
         QCOMPARE(page()->filterRow(1), row);
-        QCOMPARE(browse::App::primary(), static_cast<ui::FocusNode*>(node));
+        QCOMPARE(category_hot::App::primary(), static_cast<ui::FocusNode*>(node));
         QCOMPARE(row->items().at(2).check, QString("1"));
         QVERIFY(row->focusFlag(2));
         QVERIFY(!row->underlined(2));  // gold fill instead
         QVERIFY(!row->underlined(0));
         // The focus moves on along the row (right to left): the choice in force is underlined.
         t.key(Qt::Key_Left);
-        QCOMPARE(browse::App::primary(), static_cast<ui::FocusNode*>(row->getOneFocusNode(3)));
+        QCOMPARE(category_hot::App::primary(), static_cast<ui::FocusNode*>(row->getOneFocusNode(3)));
         QVERIFY(row->underlined(2));
         QVERIFY(!row->focusFlag(2));
     }
@@ -129,14 +129,14 @@ class AllCategoryPageTest : public QObject {
         for (int i = 0; i < steps.size(); ++i) {
             t.key(steps[i].first);
             t.settle();
-            QCOMPARE(browse::App::primary(), c->getResultFocusNode(steps[i].second));
+            QCOMPARE(category_hot::App::primary(), c->getResultFocusNode(steps[i].second));
             QCOMPARE(c->showFilters(), shown[i]);
             QCOMPARE(page()->filtersShown(), shown[i]);
             QCOMPARE(page()->backButton()->isVisibleTo(page()), shown[i]);
         }
         // Up from the first row reaches the filter rows again.
         t.key(Qt::Key_Up);
-        auto* node = qobject_cast<MyFocusNode*>(browse::App::primary());
+        auto* node = qobject_cast<MyFocusNode*>(category_hot::App::primary());
         QVERIFY(node && node->tag == QString("small-one-row-category"));
     }
 
@@ -184,23 +184,23 @@ class AllCategoryPageTest : public QObject {
         QVERIFY(!views::getDestripDecoration(page()->card(0)->item().describe).paints);
         focus(c->getResultFocusNode(0));
         t.key(Qt::Key_Return);
-        QCOMPARE(t.nav().current()->name(), QString("/star-show?id=77&tag=77"));
-        t.nav().back();
+        QCOMPARE(t.navigator().current()->name(), QString("/star-show?id=77&tag=77"));
+        t.navigator().back();
         t.settle();
         focus(c->getResultFocusNode(1));
         t.key(Qt::Key_Return);
-        QCOMPARE(t.nav().current()->name(), QString("/video-detail?id=5&tag=5"));
-        t.nav().back();
+        QCOMPARE(t.navigator().current()->name(), QString("/video-detail?id=5&tag=5"));
+        t.navigator().back();
         t.settle();
         focus(c->getResultFocusNode(2));
         t.key(Qt::Key_Return);  // no vid: nothing opens
-        QVERIFY(t.nav().current()->bareName().endsWith("all-category"));
+        QVERIFY(t.navigator().current()->bareName().endsWith("all-category"));
     }
 
     void musicVideoCardsAreSquare() {
         c->type.set(5);
         QVERIFY(open());
-        QCOMPARE(browse::App::query(t.requests(kCategoryPath).back(), "type"), QString("5"));
+        QCOMPARE(category_hot::App::query(t.requests(kCategoryPath).back(), "type"), QString("5"));
         AllCategoryItem* card = page()->card(0);
         QVERIFY(card);
         QCOMPARE(AllCategoryScreen::cellAspect(5), 1.0);
@@ -230,23 +230,23 @@ class AllCategoryPageTest : public QObject {
         QVERIFY(answered());
         QVERIFY(c->order() != QString("0"));
         QVERIFY(c->hasMore);
-        t.nav().back();
+        t.navigator().back();
         t.settle();
         t.svc->clearRequests();
         getToAll(1, 56);
         t.advance(200);
-        QVERIFY(t.nav().current()->bareName().endsWith("all-category"));
+        QVERIFY(t.navigator().current()->bareName().endsWith("all-category"));
         t.advance(200);
         QTRY_COMPARE(t.requests(kCategoryPath).size(), size_t(1));
         QVERIFY(answered());
         QCOMPARE(t.requests(kCategoryPath).size(), size_t(1));
         const auto r = t.requests(kCategoryPath).front();
-        QCOMPARE(browse::App::query(r, "page"), QString("1"));
+        QCOMPARE(category_hot::App::query(r, "page"), QString("1"));
         QVERIFY(page()->filterRow(5));
-        QCOMPARE(browse::App::query(r, "type"), QString("1"));
-        QCOMPARE(browse::App::query(r, "city_id"), QString("56"));
+        QCOMPARE(category_hot::App::query(r, "type"), QString("1"));
+        QCOMPARE(category_hot::App::query(r, "city_id"), QString("56"));
         for (const char* key : {"cat_id", "year", "has_type", "order"})
-            QCOMPARE(browse::App::query(r, key), QString("0"));
+            QCOMPARE(category_hot::App::query(r, key), QString("0"));
     }
 
     void arrowingToTheEndAsksForPageTwoOnce() {
@@ -262,7 +262,7 @@ class AllCategoryPageTest : public QObject {
         t.settle();
         size_t second = 0;
         for (const auto& r : t.requests(kCategoryPath))
-            if (browse::App::query(r, "page") == "2") ++second;
+            if (category_hot::App::query(r, "page") == "2") ++second;
         QCOMPARE(second, size_t(1));
         QVERIFY(!c->hasMore);
         QCOMPARE(t.requests(kCategoryPath).size(), size_t(2));
@@ -297,7 +297,7 @@ class AllCategoryPageTest : public QObject {
         t.advance(AllCategoryItem::kFocusDelayMs);
         t.driver->finish();
         t.frame();
-        QCOMPARE(browse::App::primary(), c->getResultFocusNode(6));
+        QCOMPARE(category_hot::App::primary(), c->getResultFocusNode(6));
         QVERIFY(page()->list()->offset() != offset);  // the move scrolled the grid
         // A card the scroll brings into view for the first time draws once, as it must.
         for (auto [card, draws] : before) {
@@ -310,7 +310,7 @@ class AllCategoryPageTest : public QObject {
 
     void aSupersededChoiceIsDropped() {
         QVERIFY(open());
-        browse::ReplyCounter replies;
+        category_hot::ReplyCounter replies;
         replies.attach(kit::find<AllCategoryProvider>()->httpClient());
         AllCategoryOneList* row = page()->filterRow(1);
         const QString slow = *row->items().at(1).value;

@@ -2,7 +2,7 @@
 // first request, a focus run across the type buttons with crossing and failing replies, the
 // error dialog and the focus it gives back, silent codes, a failed further page and the bars.
 
-#include "browse_fixture.h"
+#include "category_hot_fixture.h"
 
 #include "providers/hot_provider.h"
 
@@ -11,21 +11,21 @@
 #include <QTest>
 #include <QUrlQuery>
 
-using browse::kHotPath;
+using category_hot::kHotPath;
 
 class HotPageTest : public QObject {
     Q_OBJECT
-    browse::App t;
+    category_hot::App t;
 
     HotScreen* page() const {
-        for (kit::Route* r : t.nav().stack())
+        for (kit::Route* r : t.navigator().stack())
             if (auto* p = qobject_cast<HotScreen*>(r->content())) return p;
         return nullptr;
     }
     std::shared_ptr<HotScreenController> c() const { return page()->controller(); }
     // Opens the page and lets its first request be sent and answered.
     bool open() {
-        t.nav().push("/hot");
+        t.navigator().push("/hot");
         t.settle();
         t.frame();
         const bool ok = QTest::qWaitFor(
@@ -50,7 +50,7 @@ class HotPageTest : public QObject {
     }
     // The replies of types 1, 2, 3 and 5 are held; 10's comes at once, then the others are let
     // go newest first, each reaching the client before the next is let go.
-    void crossTheReplies(const browse::ReplyCounter& replies) {
+    void crossTheReplies(const category_hot::ReplyCounter& replies) {
         const int held[] = {1, 2, 3, 5};
         for (int type : held) t.svc->holdReplies(ofType(type));
         runAcrossTheTypes();
@@ -76,9 +76,9 @@ class HotPageTest : public QObject {
     void initTestCase() { t.start(); }
     void cleanupTestCase() { t.stop(); }
     void init() {
-        t.nav().clearAndPush("/");
+        t.navigator().clearAndPush("/");
         t.advance(10000);  // a notice's timed back from the previous case
-        t.nav().clearAndPush("/");
+        t.navigator().clearAndPush("/");
         t.settle();
         t.svc->clearOverrides();
         t.svc->clearRequests();
@@ -87,10 +87,10 @@ class HotPageTest : public QObject {
     void firstRequestIsFilmsOfTheMonth() {
         QVERIFY(open());
         const auto r = t.requests(kHotPath).front();
-        QCOMPARE(browse::App::query(r, "page"), QString("1"));
-        QCOMPARE(browse::App::query(r, "type"), QString("1"));
-        QCOMPARE(browse::App::query(r, "hot"), QString("month"));
-        QCOMPARE(browse::App::query(r, "limit"), QString("24"));
+        QCOMPARE(category_hot::App::query(r, "page"), QString("1"));
+        QCOMPARE(category_hot::App::query(r, "type"), QString("1"));
+        QCOMPARE(category_hot::App::query(r, "hot"), QString("month"));
+        QCOMPARE(category_hot::App::query(r, "limit"), QString("24"));
         QCOMPARE(c()->data().data.moreInfo.size(), size_t(24));
         QVERIFY(c()->hasMore);
         QVERIFY(page()->card(0));
@@ -98,7 +98,7 @@ class HotPageTest : public QObject {
 
     void crossingRepliesShowTheLastChoice() {
         QVERIFY(open());
-        browse::ReplyCounter replies;
+        category_hot::ReplyCounter replies;
         replies.attach(kit::find<HotProvider>()->httpClient());
         const auto types = sentTypes(kit::find<HotProvider>()->httpClient());
         t.svc->clearRequests();
@@ -118,19 +118,19 @@ class HotPageTest : public QObject {
 
     void failingRunShowsOneDialogAndItsCloseReloadsNothing() {
         QVERIFY(open());
-        browse::ReplyCounter replies;
+        category_hot::ReplyCounter replies;
         replies.attach(kit::find<HotProvider>()->httpClient());
         t.svc->setFailStatus(kHotPath, 500);
         t.svc->clearRequests();
         crossTheReplies(replies);
         if (QTest::currentTestFailed()) return;
-        QCOMPARE(browse::App::dialogs(), 1);
+        QCOMPARE(category_hot::App::dialogCount(), 1);
         const size_t asked = t.requests(kHotPath).size();
         t.advance(3000);  // the notice goes back by itself; the focus returns to the button
         t.settle();
-        QCOMPARE(browse::App::dialogs(), 0);
-        QCOMPARE(t.nav().current()->bareName(), QString("/hot"));
-        QCOMPARE(browse::App::primary(), button("پروگرامما")->focusNode());
+        QCOMPARE(category_hot::App::dialogCount(), 0);
+        QCOMPARE(t.navigator().current()->bareName(), QString("/hot"));
+        QCOMPARE(category_hot::App::primary(), button("پروگرامما")->focusNode());
         t.settle();
         QCOMPARE(t.requests(kHotPath).size(), asked);
     }
@@ -138,10 +138,10 @@ class HotPageTest : public QObject {
     void otherCodesAreSilent() {
         t.svc->setReply(kHotPath, R"({"code":3,"msg":"","data":{}})");
         QVERIFY(open());
-        QCOMPARE(browse::App::dialogs(), 0);
+        QCOMPARE(category_hot::App::dialogCount(), 0);
         t.svc->setCode2(kHotPath);
         focus(button("ھەپتىلىك ئاۋاتلىقى")->focusNode());
-        QTRY_COMPARE(browse::App::dialogs(), 1);
+        QTRY_COMPARE(category_hot::App::dialogCount(), 1);
         QCOMPARE(c()->hot(), QString("week"));
     }
 
@@ -150,7 +150,7 @@ class HotPageTest : public QObject {
         ui::ScrollView* grid = page()->grid();
         t.svc->setFailStatus(std::string(kHotPath) + "?page=2", 500, 1);
         grid->jumpTo(grid->maxOffset());
-        QTRY_COMPARE(browse::App::dialogs(), 1);
+        QTRY_COMPARE(category_hot::App::dialogCount(), 1);
         QTRY_VERIFY(!c()->loading());
         QCOMPARE(c()->page, qint64(1));
         QCOMPARE(c()->data().data.moreInfo.size(), size_t(24));
@@ -161,7 +161,7 @@ class HotPageTest : public QObject {
         QCOMPARE(c()->page, qint64(2));
         size_t second = 0;
         for (const auto& r : t.requests(kHotPath))
-            if (browse::App::query(r, "page") == "2") ++second;
+            if (category_hot::App::query(r, "page") == "2") ++second;
         QCOMPARE(second, size_t(2));
     }
 

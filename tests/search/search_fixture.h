@@ -5,75 +5,45 @@
 // delivers them.
 
 #include "../providers/provider_fixture.h"
+#include "app_window.h"
 
-#include "lang/messages.h"
-#include "main.h"
 #include "navigator_observer.h"
 #include "screens/search/search_screen.h"
-#include "tools/global_storage.h"
-#include "views/asset_file.h"
-#include "views/icon_font.h"
 #include "views/search_keyboards.h"
 
-#include "kit/frame_scheduler.h"
-#include "kit/navigator.h"
-#include "kit/registry.h"
-#include "kit/translations.h"
-#include "ui/focus/focus_manager.h"
-#include "ui/screen_scale.h"
-
-#include <QApplication>
-#include <QTest>
 #include <memory>
 
 namespace search_fixture {
 
 inline const char* kPath = "/app_tv_v1/Video/video_search";
 
-struct SearchApp {
+struct SearchApp : support::AppWindow {
     QTemporaryDir dir;
     fixture::Service svc;
-    std::unique_ptr<QWidget> root;
     std::shared_ptr<MyNavigatorObserver> observer;
     kit::Navigator& nav = kit::Navigator::instance();
 
     void open() {
         fixture::freshSettings(dir);
         svc.start();
-        Messages::install();
-        kit::Translations::instance().setLocale(QStringLiteral("ug"), QStringLiteral("CN"));
-        if (!kit::isRegistered<GlobalStorage>()) kit::put(std::make_shared<GlobalStorage>());
-        loadAppFonts(assets::assetsDir());
-        IconFont::load();
-
-        root = std::make_unique<QWidget>();
-        root->resize(1280, 720);
-        ui::Screen::track(root.get());
-        nav.setHost(root.get());
+        support::useAppLook();
         auto blank = [](const char* name) {
             return kit::RouteDef{QString::fromLatin1(name), [] { return new QWidget; }, {}};
         };
-        nav.setRoutes({blank("/"),
-                       blank("/star-show"),
-                       blank("/video-detail"),
-                       {QStringLiteral("/search"),
-                        [] { return static_cast<QWidget*>(new SearchScreen); },
-                        {}}});
         observer = std::make_shared<MyNavigatorObserver>(&nav);
         nav.addObserver(observer.get());
         kit::put(observer);
-        ui::FocusManager::instance().bind(root.get(), &nav);
-        kit::FrameScheduler::instance().setRoot(root.get());
-        root->show();
-        nav.start(QStringLiteral("/"));
-        kit::FrameScheduler::instance().renderFirstFrame();
-        settle();
+        openWindow({blank("/"),
+                    blank("/star-show"),
+                    blank("/video-detail"),
+                    {QStringLiteral("/search"),
+                     [] { return static_cast<QWidget*>(new SearchScreen); },
+                     {}}});
     }
     void close() {
-        ui::FocusManager::instance().unbind();
-        nav.clearAndPush(QStringLiteral("/"));
+        release();
         nav.removeObserver(observer.get());
-        settle();
+        window = nullptr;
         root.reset();
         settle();
     }
@@ -93,25 +63,18 @@ struct SearchApp {
         return top ? qobject_cast<SearchScreen*>(top->content()) : nullptr;
     }
 
-    static void settle() {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
     // Lets a frame be painted and the after-frame callbacks run.
     void frame() {
         settle();
-        root->repaint();
-        settle();
+        Driver::frame();
     }
     void key(Qt::Key k) {
-        QTest::keyClick(root->windowHandle(), k);
+        keyClick(k);
         frame();
     }
     void click(QWidget* w) {
-        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
-        frame();
+        Driver::click(w);
+        Driver::frame();
     }
 
     // The `search` texts the service received, in order.
@@ -123,9 +86,6 @@ struct SearchApp {
     }
 };
 
-inline QString primaryLabel() {
-    ui::FocusNode* p = ui::FocusManager::instance().primaryFocus();
-    return p ? p->debugLabel() : QStringLiteral("<none>");
-}
+using support::primaryLabel;
 
 }  // namespace search_fixture

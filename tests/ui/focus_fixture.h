@@ -2,8 +2,9 @@
 // A window with a navigator bound to the focus manager, pages built from code, and keys sent to
 // the window as the platform sends them.
 
+#include "test_driver.h"
+
 #include "kit/navigator.h"
-#include "ui/focus/focus_manager.h"
 #include "ui/focus/focusable_widget.h"
 #include "ui/scroll/scroll_view.h"
 
@@ -49,17 +50,15 @@ inline QStringList labels(const QList<ui::FocusNode*>& nodes) {
     return out;
 }
 
-inline QString primaryLabel() {
-    ui::FocusNode* p = ui::FocusManager::instance().primaryFocus();
-    return p ? p->debugLabel() : QStringLiteral("<none>");
-}
+using support::primaryLabel;
 
-struct App {
+struct App : support::Driver {
     std::unique_ptr<QWidget> root;
     kit::Navigator* nav = nullptr;
 
     explicit App(std::vector<kit::RouteDef> routes, QSize size = QSize(1280, 720)) {
         root = std::make_unique<QWidget>();
+        window = root.get();
         root->resize(size);
         nav = new kit::Navigator(root.get());
         nav->setHost(root.get());
@@ -77,10 +76,9 @@ struct App {
         QCoreApplication::processEvents();
         return r;
     }
-    // A key press and release through the window, as the platform delivers them.
-    void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QTest::keyClick(root->windowHandle(), k, mods);
-    }
+    // A key press and release through the window, as the platform delivers them; the tests
+    // settle when they mean to.
+    void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) { keyClick(k, mods); }
     // A key press delivered to the window's focus widget with no event-loop turn around it, as
     // queued key repeats arrive.
     void press(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
@@ -88,11 +86,8 @@ struct App {
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : root.get();
         QApplication::sendEvent(target, &e);
     }
-    // Lets the posted work of the event (notifications, deferred deletes) run.
-    static void settle() {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    // One turn: the focus tests look at what one event has done before the work it posts.
+    static void settle() { support::settle(1); }
 };
 
 }  // namespace fixture

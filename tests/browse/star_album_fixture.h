@@ -5,7 +5,6 @@
 
 #include "../dialogs/dialog_fixture.h"
 #include "../providers/provider_fixture.h"
-#include "client_idle.h"
 
 #include "db/app_db.h"
 #include "navigator_observer.h"
@@ -16,13 +15,11 @@
 #include "tools/dialogs/waiting_dialog.h"
 #include "views/login_button.h"
 
-#include "ui/focus/focus_manager.h"
 #include "ui/scroll/scroll_controller.h"
 
-#include <QTest>
 #include <memory>
 
-namespace browse {
+namespace star_album {
 
 struct BrowseApp : fixture::DialogApp {
     fixture::Service svc;
@@ -56,18 +53,9 @@ struct BrowseApp : fixture::DialogApp {
     bool fresh() {
         reset();
         svc->clearOverrides();
-        // No settle after the wait: it could send the next request before the log is cleared.
-        const bool settled = QTest::qWaitFor(fixture::clientIdle, fixture::ioWaitMs(8000));
+        const bool settled = support::waitIdle();
         svc->clearRequests();
         return settled;
-    }
-
-    // Pushes a route and lets its first frame run (controllers start on their onReady).
-    kit::Route* open(const QString& name, const kit::Params& params = {}) {
-        kit::Route* route = navigator().push(name, params);
-        frame();
-        frame();
-        return route;
     }
 
     void login() {
@@ -83,18 +71,9 @@ struct BrowseApp : fixture::DialogApp {
         return out;
     }
 
-    static ui::FocusNode* primary() { return ui::FocusManager::instance().primaryFocus(); }
-
     template <class T>
     static T* topContent() {
-        kit::Route* r = top();
-        if (!r || !r->content()) return nullptr;
-        // Not every view is a Q_OBJECT: look for the type itself.
-        if (auto* self = dynamic_cast<T*>(r->content())) return self;
-        for (QWidget* w : r->content()->findChildren<QWidget*>()) {
-            if (auto* found = dynamic_cast<T*>(w)) return found;
-        }
-        return nullptr;
+        return support::contentOf<T>(top());
     }
 
     // The history rows of a kind.
@@ -114,10 +93,4 @@ struct BrowseApp : fixture::DialogApp {
     }
 };
 
-inline bool waitFor(const std::function<bool()>& done, int ms = 8000) {
-    const bool ok = QTest::qWaitFor(done, fixture::ioWaitMs(ms));
-    fixture::DialogApp::settle();
-    return ok;
-}
-
-}  // namespace browse
+}  // namespace star_album

@@ -15,16 +15,15 @@
 #include "screens/hot/hot_screen.h"
 
 #include "kit/http_client.h"
-#include "ui/focus/focus_manager.h"
 
 #include <memory>
 
-namespace browse {
+namespace category_hot {
 
 inline constexpr const char* kCategoryPath = "/app_tv_v1/Video/video_movie_list";
 inline constexpr const char* kHotPath = "/app_tv_v1/home/list_top";
 
-struct App {
+struct App : support::Driver {
     fixture::Service svc;
     std::unique_ptr<fixture::DialogApp> app;
     std::shared_ptr<MyNavigatorObserver> observer;
@@ -34,12 +33,11 @@ struct App {
         svc.start();
         driver = &support::animationDriver();
         app = std::make_unique<fixture::DialogApp>();
-        auto& registry = kit::Registry::instance();
+        window = app->root.get();
         if (!kit::isRegistered<AllCategoryProvider>())
             kit::put(std::make_shared<AllCategoryProvider>());
         if (!kit::isRegistered<AllCategoryScreenController>())
             kit::put(std::make_shared<AllCategoryScreenController>());
-        (void)registry;
         auto blank = [](const char* name) {
             const QString page = QString::fromLatin1(name);
             return kit::RouteDef{
@@ -54,33 +52,20 @@ struct App {
              {}},
             {QStringLiteral("/hot"), [] { return static_cast<QWidget*>(new HotScreen); }, {}},
         };
-        nav().setRoutes(std::move(routes));
-        observer = std::make_shared<MyNavigatorObserver>(&nav());
-        nav().addObserver(observer.get());
+        navigator().setRoutes(std::move(routes));
+        observer = std::make_shared<MyNavigatorObserver>(&navigator());
+        navigator().addObserver(observer.get());
         if (!kit::isRegistered<MyNavigatorObserver>()) kit::put(observer);
-        nav().clearAndPush(QStringLiteral("/"));
+        navigator().clearAndPush(QStringLiteral("/"));
         settle();
     }
     void stop() {
-        nav().clearAndPush(QStringLiteral("/"));
+        navigator().clearAndPush(QStringLiteral("/"));
         settle();
-        nav().removeObserver(observer.get());
+        navigator().removeObserver(observer.get());
+        window = nullptr;
         app.reset();
     }
-
-    static kit::Navigator& nav() { return kit::Navigator::instance(); }
-    static void settle() { fixture::DialogApp::settle(); }
-    void advance(qint64 ms) { fixture::DialogApp::advance(ms); }
-    void frame() { app->frame(); }
-    void key(Qt::Key k) { app->key(k); }
-
-    static int dialogs() {
-        int n = 0;
-        for (kit::Route* r : nav().stack())
-            if (r->isDialog()) ++n;
-        return n;
-    }
-    static ui::FocusNode* primary() { return ui::FocusManager::instance().primaryFocus(); }
 
     std::vector<service::ContentService::Request> requests(const char* path) const {
         return svc->requests(path);
@@ -102,4 +87,4 @@ struct ReplyCounter {
     int value() const { return *count; }
 };
 
-}  // namespace browse
+}  // namespace category_hot
