@@ -1,6 +1,7 @@
 #include "views/recommand_grids.h"
 
 #include "views/destrip_decoration.h"
+#include "views/view_style.h"
 
 #include "tools/nav_utils.h"
 #include "ui/screen_scale.h"
@@ -202,9 +203,9 @@ void HomeLoading::paintEvent(QPaintEvent*) {
     const double side = w(150);
     const QRectF box(QPointF(width() / 2.0 - side / 2, height() / 2.0 - side / 2), QSizeF(side, side));
     const QRectF ring = box.adjusted(1, 1, -1, -1);
-    p.setPen(QPen(QColor(0xFF2196F3u), 2));
+    p.setPen(QPen(QColor::fromRgba(views::kAccentBlue), 2));
     p.drawEllipse(ring);
     const double t = spin_->currentValue().toDouble();
-    p.setPen(QPen(QColor(0xFFF44336u), 2, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(QColor::fromRgba(views::kSpinnerRed), 2, Qt::SolidLine, Qt::RoundCap));
     p.drawArc(ring, int(-t * 360 * 16), int(100 * 16));
 }

@@ -80,7 +80,7 @@ void VideoAlbumCard::paintEvent(QPaintEvent*) {
     const QRectF picture = block.adjusted(w(kFrame), w(kFrame), -w(kFrame), -w(kFrame));
     QPainterPath shape;
     shape.addRoundedRect(picture, w(18), w(18));
-    p.fillPath(shape, QColor(255, 255, 255, 20));
+    p.fillPath(shape, QColor::fromRgba(views::kAlbumFill));
     if (image_.hasImage())
         views::drawPicture(p, picture, w(18), image_.image(), views::ImageFit::Cover);
     setOverlayShape(block, w(20));
@@ -95,7 +95,7 @@ VideoAlbumList::VideoAlbumList(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xFF121212));
+    pal.setColor(QPalette::Window, QColor(views::kPageBackground));
     setPalette(pal);
 
     auto& registry = kit::Registry::instance();

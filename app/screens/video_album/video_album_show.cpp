@@ -64,7 +64,7 @@ void VideoAlbumShowHeader::paintEvent(QPaintEvent*) {
     const QRectF image(width() - w(kImageRight) - w(kImageWidth), 0, w(kImageWidth), w(kHeight));
     QPainterPath shape;
     shape.addRoundedRect(image, w(20), w(20));
-    p.fillPath(shape, QColor(255, 255, 255, 20));
+    p.fillPath(shape, QColor::fromRgba(views::kAlbumFill));
     if (image_.hasImage())
         views::drawPicture(p, image, w(20), image_.image(), views::ImageFit::Cover);
 
@@ -87,7 +87,7 @@ VideoAlbumShow::VideoAlbumShow(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xFF121212));
+    pal.setColor(QPalette::Window, QColor(views::kPageBackground));
     setPalette(pal);
 
     auto& registry = kit::Registry::instance();
