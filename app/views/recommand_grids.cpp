@@ -31,9 +31,11 @@ void GridCard::paintCard(QPainter& p) {
     const double total = blockH + w(layout_.gap) + titleH;
     const double top = std::max(0.0, (height() - total) / 2);
     const QRectF block((cellW - blockW) / 2, top, blockW, blockH);
-    drawFrame(p, block, w(3), w(25), focusedFlag());
-    setOverlayShape(block, w(25));
-    drawPicture(p, block.adjusted(w(6), w(6), -w(6), -w(6)), w(20), picture().image(), layout_.fit);
+    drawFrame(p, block, w(views::kFrameWidth), w(views::kInsetFrameRadius), focusedFlag());
+    setOverlayShape(block, w(views::kInsetFrameRadius));
+    const double inset = w(views::kFrameInset);
+    drawPicture(p, block.adjusted(inset, inset, -inset, -inset), w(views::kCardRadius),
+                picture().image(), layout_.fit);
     if (item_.isVip && *item_.isVip == 1) {
         drawVipBadge(p, block.topLeft() + QPointF(w(layout_.badge.x()), w(layout_.badge.y())));
     }

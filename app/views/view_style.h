@@ -58,6 +58,24 @@ inline constexpr QRgb kSpinnerRed = 0xFFF44336;
 inline constexpr QRgb kTestSurface = 0xFFFAFAFA;
 inline constexpr QRgb kTestGrey = 0xFF9E9E9E;
 
+// The sizes, in design units, that more than one screen draws with.
+
+// The corner radius of a card: its picture, its clip and its focus frame.
+inline constexpr double kCardRadius = 20;
+// The width of the gold focus frame around a card.
+inline constexpr double kFrameWidth = 3;
+// A picture laid inside its frame sits this far in, and the frame's corners widen to match.
+inline constexpr double kFrameInset = 6;
+inline constexpr double kInsetFrameRadius = 25;
+// A card's scale at rest; it grows to 1.0 while focused.
+inline constexpr double kCardRestScale = 0.97;
+// A category or entry button's scale while focused.
+inline constexpr double kFocusedScale = 1.05;
+// The title under a poster on the grid pages.
+inline constexpr double kCardTitleSize = 28;
+// The heading of the user's own list pages (history, favourites).
+inline constexpr double kListTitleSize = 46;
+
 // The interface face at a design font size.
 QFont uiFont(double designSize);
 // The height of one line in that face.

@@ -128,15 +128,16 @@ class ResultCard : public MyInkWell {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF block(0, 0, w(254), w(365));
-        setOverlayShape(block, w(20));
+        setOverlayShape(block, w(views::kCardRadius));
         QPainterPath clip;
-        clip.addRoundedRect(block, w(20), w(20));
+        clip.addRoundedRect(block, w(views::kCardRadius), w(views::kCardRadius));
         p.save();
         p.setClipPath(clip);
         if (isFocused()) p.fillRect(block, QColor::fromRgba(views::kGold));
         // Inset so that the gold of the focus shows around the poster.
         const QRectF poster = block.adjusted(w(5), w(5), -w(5), -w(5));
-        views::drawPicture(p, poster, w(20), picture_.image(), views::ImageFit::Cover);
+        views::drawPicture(p, poster, w(views::kCardRadius), picture_.image(),
+                           views::ImageFit::Cover);
         if (item_.isVip && *item_.isVip == 1) views::drawVipBadge(p, block.topLeft());
         const QRectF band(block.left() + (block.width() - w(235)) / 2, block.bottom() - w(50),
                           w(235), w(50));

@@ -83,7 +83,7 @@ void StarListCard::paintEvent(QPaintEvent*) {
     const bool focused = drawnFocused();
     const QRectF box = QRectF(rect());
     QPainterPath shape;
-    shape.addRoundedRect(box, w(20), w(20));
+    shape.addRoundedRect(box, w(views::kCardRadius), w(views::kCardRadius));
     p.fillPath(shape, focused ? QColor(views::kGold) : QColor::fromRgba(views::kRestFill));
 
     const StarMoreInfo& s = star();

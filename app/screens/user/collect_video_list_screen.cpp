@@ -25,7 +25,7 @@
 Q_LOGGING_CATEGORY(lcCollect, "velmor.app.collect", QtWarningMsg)
 
 namespace {
-constexpr double kTitleSize = 46;
+constexpr double kTitleSize = views::kListTitleSize;
 constexpr double kTitleTop = 30;
 constexpr double kTabGap = 40;
 }  // namespace

@@ -27,7 +27,7 @@ void print(const QString& line) {
     std::fflush(stdout);
 }
 
-constexpr double kTitleSize = 46;
+constexpr double kTitleSize = views::kListTitleSize;
 constexpr double kTitleTop = 30;
 constexpr double kTabGap = 40;
 
