@@ -6,6 +6,7 @@
 // every key it receives goes to the key handler first (the focus layer installs it).
 
 #include "views/title_strip.h"
+#include "views/view_style.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -21,7 +22,7 @@ class MyWindowApp : public QWidget {
     static constexpr int kTitleStripHeight = views::kTitleStripBottom;
     static constexpr int kTitleLeftPadding = 30;
     static constexpr int kTitleFontSize = 15;
-    static constexpr unsigned kTitleColor = 0xFFFFC801;
+    static constexpr unsigned kTitleColor = views::kGold;
 
     using KeyHandler = std::function<bool(QKeyEvent*)>;
 

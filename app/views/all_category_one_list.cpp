@@ -20,7 +20,7 @@ using ui::w;
 namespace {
 constexpr double kCellMargin = 20;  // left of the button cell and of the underline
 constexpr double kCellPadding = 20;
-constexpr double kRadius = 20;
+constexpr double kRadius = views::kCardRadius;
 constexpr double kBarHeight = 6;
 constexpr double kBarRadius = 3;
 }  // namespace

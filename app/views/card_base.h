@@ -5,6 +5,7 @@
 // about its centre, and the node's rectangle carries that scale.
 
 #include "views/my_ink_well.h"
+#include "views/view_style.h"
 
 #include "ui/network_image.h"
 #include "ui/paint_cache.h"
@@ -14,7 +15,7 @@ class QVariantAnimation;
 class CardBase : public MyInkWell {
     Q_OBJECT
 public:
-    static constexpr double kRestScale = 0.97;
+    static constexpr double kRestScale = views::kCardRestScale;
     static constexpr int kFocusDelayMs = 50;
     static constexpr int kScaleMs = 100;
 

@@ -25,12 +25,13 @@ void BigSwiperItem::paintCard(QPainter& p) {
     // The card's box is the strip's height: the 400 of the frame.
     const QRectF frame(w(8), 0, w(871), height());
     QPainterPath clip;
-    clip.addRoundedRect(frame, w(20), w(20));
+    clip.addRoundedRect(frame, w(views::kCardRadius), w(views::kCardRadius));
     p.setClipPath(clip);
-    views::drawFrame(p, frame, w(3), w(20), focusedFlag());
-    views::drawPicture(p, frame.adjusted(w(6), w(6), -w(6), -w(6)), w(15), picture().image(),
+    views::drawFrame(p, frame, w(views::kFrameWidth), w(views::kCardRadius), focusedFlag());
+    const double inset = w(views::kFrameInset);
+    views::drawPicture(p, frame.adjusted(inset, inset, -inset, -inset), w(15), picture().image(),
                        views::ImageFit::Fill);
-    setOverlayShape(frame, w(20));
+    setOverlayShape(frame, w(views::kCardRadius));
 }
 
 ImageSwipper::ImageSwipper(std::vector<MySliderDate> data, QWidget* parent)

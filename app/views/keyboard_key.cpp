@@ -2,13 +2,14 @@
 
 #include "views/icon_font.h"
 #include "views/raised_button_look.h"
+#include "views/view_style.h"
 
 #include "ui/screen_scale.h"
 
 #include <QPainter>
 
 namespace {
-const QColor kKeyFill = QColor::fromRgba(0xFF585858);
+const QColor kKeyFill = QColor::fromRgba(views::kKeyGrey);
 }
 
 KeyboardKey::KeyboardKey(KeyPad* pad, QString text, QString focusName,
@@ -51,7 +52,8 @@ void KeyboardKey::paintEvent(QPaintEvent*) {
         return;
     }
     const bool focused = focusFlag();
-    button_look::paint(painter, face, ui::w(10), focused ? button_look::kFocusGold : kKeyFill);
+    button_look::paint(painter, face, ui::w(10),
+                       focused ? QColor::fromRgba(views::kGold) : kKeyFill);
     paintLabel(painter, face, ink());
 }
 

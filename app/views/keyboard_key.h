@@ -1,7 +1,7 @@
 #pragma once
 // One key of the on-screen keyboards and of the dialogs' digit pad, and the pad that owns them.
 //
-// A key is the toolkit's raised button filling its box: a face of 0xFF585858 with corners
+// A key is the toolkit's raised button filling its box: a face of key grey with corners
 // rounded by 10, gold while its node has the focus, with its label at 37 units in "VelMorUgFont",
 // black on gold and white otherwise. The delete key shows the backspace glyph instead. A key
 // without text is the toolkit's disabled button: no label, no node, no press action.

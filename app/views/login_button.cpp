@@ -1,6 +1,7 @@
 #include "views/login_button.h"
 
 #include "views/raised_button_look.h"
+#include "views/view_style.h"
 
 #include "kit/frame_scheduler.h"
 #include "ui/screen_scale.h"
@@ -54,7 +55,8 @@ void LoginButton::onFocusChanged(bool focused) {
 void LoginButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRectF face = QRectF(rect()).adjusted(0, 0, 0, -kShadow);
-    button_look::paint(painter, face, ui::w(55), focusFlag_ ? button_look::kFocusGold : kFill);
+    button_look::paint(painter, face, ui::w(55),
+                       focusFlag_ ? QColor::fromRgba(views::kGold) : kFill);
     painter.setFont(button_look::uiFont(34));
     painter.setPen(focusFlag_ ? Qt::black : Qt::white);
     painter.drawText(face, Qt::AlignCenter, label_);

@@ -1,6 +1,6 @@
 #pragma once
 // The pill-shaped button of the login-required prompt: a raised button in 0xFF333333 with corner
-// radius 55 around a 280-wide content box holding the centred label (34 units), gold 0xFFFFC801
+// radius 55 around a 280-wide content box holding the centred label (34 units), gold
 // with black text while it has the focus, white text otherwise. As tall as the label needs, at
 // least the toolkit's minimum button height.
 //

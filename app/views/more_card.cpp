@@ -19,12 +19,13 @@ void MoreCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(rect());
-    views::drawFrame(p, r, ui::w(3), ui::w(20), shownFocused_);
-    const QRectF inner = r.adjusted(ui::w(6), ui::w(6), -ui::w(6), -ui::w(6));
+    views::drawFrame(p, r, ui::w(views::kFrameWidth), ui::w(views::kCardRadius), shownFocused_);
+    const double inset = ui::w(views::kFrameInset);
+    const QRectF inner = r.adjusted(inset, inset, -inset, -inset);
     QPainterPath path;
-    path.addRoundedRect(inner, ui::w(20), ui::w(20));
+    path.addRoundedRect(inner, ui::w(views::kCardRadius), ui::w(views::kCardRadius));
     p.fillPath(path, QColor::fromRgba(views::kMoreFill));
     views::drawLine(p, inner, kit::tr(QStringLiteral(" تېخىمۇ كۆپ …")), 34, Qt::AlignCenter, false);
-    setOverlayShape(inner, ui::w(20));
+    setOverlayShape(inner, ui::w(views::kCardRadius));
     paintOverlays(p);
 }

@@ -1,6 +1,7 @@
 #include "views/my_color_button.h"
 
 #include "views/raised_button_look.h"
+#include "views/view_style.h"
 
 #include "kit/translations.h"
 #include "ui/screen_scale.h"
@@ -8,7 +9,7 @@
 #include <QPainter>
 
 namespace {
-const QColor kFill = QColor::fromRgba(0xFF585858);
+const QColor kFill = QColor::fromRgba(views::kKeyGrey);
 constexpr double kShadow = 2;
 }  // namespace
 
@@ -38,7 +39,8 @@ void MyColorButton::onFocusChanged(bool focused) {
 void MyColorButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRectF face = QRectF(rect()).adjusted(0, 0, 0, -kShadow);
-    button_look::paint(painter, face, ui::w(20), focusFlag_ ? button_look::kFocusGold : kFill);
+    button_look::paint(painter, face, ui::w(20),
+                       focusFlag_ ? QColor::fromRgba(views::kGold) : kFill);
     painter.setFont(button_look::uiFont(45));
     painter.setPen(focusFlag_ ? Qt::black : Qt::white);
     painter.drawText(face, Qt::AlignCenter, kit::tr("مۇقىملاش"));

@@ -1,6 +1,6 @@
 #pragma once
-// The confirm button "مۇقىملاش" under the digit pad: a raised button in 0xFF585858 with corner
-// radius 20 around a 400 x 100 content box, gold 0xFFFFC801 with black text while it has the
+// The confirm button "مۇقىملاش" under the digit pad: a raised button in key grey with corner
+// radius 20 around a 400 x 100 content box, gold with black text while it has the
 // focus, white text otherwise. A press (activate key while focused, or a click) runs onPressed.
 
 #include "ui/focus/focusable_widget.h"

@@ -1,5 +1,7 @@
 #include "views/my_material_button.h"
 
+#include "views/view_style.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -68,8 +70,8 @@ void MyMaterialButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPainterPath face = shape_.path(QRectF(rect()));
-    painter.fillPath(face, QColor::fromRgba(isFocused() ? kFocus : kFill));
-    if (highlighted_) painter.fillPath(face, QColor::fromRgba(kHighlight));
+    painter.fillPath(face, QColor::fromRgba(isFocused() ? views::kGold : views::kRestFill));
+    if (highlighted_) painter.fillPath(face, QColor::fromRgba(views::kGoldPressed));
 }
 
 void MyMaterialButton::setHighlighted(bool highlighted) {

@@ -1,9 +1,8 @@
 #pragma once
 // The flat button the home top bar builds its buttons from: a face of white at 10 % opacity, gold
-// 0xFFFFC801 while its node has the focus, the highlight 0x99FFC801 over it while a press is
-// held; no elevation, no padding, no clipping, no autofocus. The content is the caller's view,
-// laid over the whole button (it draws its own focus look from the caller's state); the button
-// takes the clicks.
+// while its node has the focus, the pressed gold over it while a press is held; no elevation, no
+// padding, no clipping, no autofocus. The content is the caller's view, laid over the whole
+// button (it draws its own focus look from the caller's state); the button takes the clicks.
 //
 // A press (a click, or the activate key while focused) runs onPressed; the start and the end of
 // a press's highlight run onHighlightChanged with the new state.
@@ -32,10 +31,6 @@ struct ButtonShape {
 class MyMaterialButton : public ui::FocusableWidget {
     Q_OBJECT
   public:
-    static constexpr QRgb kFill = 0x1AFFFFFF;
-    static constexpr QRgb kFocus = 0xFFFFC801;
-    static constexpr QRgb kHighlight = 0x99FFC801;
-
     // The button takes content as its child (content may be null); node stays its owner's.
     MyMaterialButton(QWidget* content, ui::FocusNode* node,
                      std::function<void(bool highlighted)> onHighlightChanged,

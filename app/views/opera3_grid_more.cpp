@@ -27,10 +27,11 @@ void Opera3GridMoreItem::paintCard(QPainter& p) {
     const double frameW = std::min(width() * 1.0, w(588) + w(12));
     const double frameH = std::min(height() * 1.0, w(288) + w(12));
     const QRectF frame((width() - frameW) / 2, (height() - frameH) / 2, frameW, frameH);
-    views::drawFrame(p, frame, w(3), w(20), focusedFlag());
-    const QRectF box = frame.adjusted(w(6), w(6), -w(6), -w(6));
-    views::drawPicture(p, box, w(20), picture().image(), views::ImageFit::Cover);
-    setOverlayShape(frame, w(20));
+    views::drawFrame(p, frame, w(views::kFrameWidth), w(views::kCardRadius), focusedFlag());
+    const double inset = w(views::kFrameInset);
+    const QRectF box = frame.adjusted(inset, inset, -inset, -inset);
+    views::drawPicture(p, box, w(views::kCardRadius), picture().image(), views::ImageFit::Cover);
+    setOverlayShape(frame, w(views::kCardRadius));
 }
 
 Opera3GridMore::Opera3GridMore(std::vector<CommonItemVideo> data, std::optional<bool> more, QWidget* parent)

@@ -37,12 +37,13 @@ Opera6Button::Opera6Button(std::vector<Cattur> data, QRgb colour, int type, QWid
         nodes_.insert(i, node);
         auto face = [this, title](QPainter& p, const QRectF& box, bool focused) {
             const QRectF frame = frameIn(box);
-            views::drawFrame(p, frame, w(3), w(25), focused);
-            const QRectF inner = frame.adjusted(w(6), w(6), -w(6), -w(6));
+            views::drawFrame(p, frame, w(views::kFrameWidth), w(views::kInsetFrameRadius), focused);
+            const double inset = w(views::kFrameInset);
+            const QRectF inner = frame.adjusted(inset, inset, -inset, -inset);
             p.save();
             p.setRenderHint(QPainter::Antialiasing);
             QPainterPath path;
-            path.addRoundedRect(inner, w(20), w(20));
+            path.addRoundedRect(inner, w(views::kCardRadius), w(views::kCardRadius));
             p.fillPath(path, QColor::fromRgba(colour_));
             p.restore();
             const double small = QFontMetricsF(views::uiFont(10)).height();
@@ -102,7 +103,8 @@ void Opera6Button::relayout() {
     for (int i = 0; i < n; ++i) {
         const double left = w(kPad) + i * (bw + gap);
         buttons_[i]->setGeometry(ui::edgeRect(left, w(kTop) + (w(kHeight) - bh) / 2, bw, bh));
-        buttons_[i]->setOverlayShape(frameIn(QRectF(buttons_[i]->rect())), w(25));
+        buttons_[i]->setOverlayShape(frameIn(QRectF(buttons_[i]->rect())),
+                                     w(views::kInsetFrameRadius));
     }
     setFixedSize(int(std::lround(w(1920))), int(std::lround(w(kTop) + w(kHeight))));
     update();

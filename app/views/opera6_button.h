@@ -6,6 +6,7 @@
 
 #include "views/my_focus_node.h"
 #include "views/row_button.h"
+#include "views/view_style.h"
 
 #include "models/home_feed_items.h"
 
@@ -17,7 +18,7 @@ class Opera6Button : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kSelectDelayMs = 200;
-    static constexpr double kFocusedScale = 1.05;
+    static constexpr double kFocusedScale = views::kFocusedScale;
 
     // colour: the buttons' fill (ARGB); type: 1 films, 2 series.
     Opera6Button(std::vector<Cattur> data, QRgb colour, int type, QWidget* parent = nullptr);

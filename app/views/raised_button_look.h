@@ -15,8 +15,6 @@ inline constexpr int kHorizontalPadding = 16;
 inline constexpr int kMinWidth = 64;
 inline constexpr int kMinHeight = 36;
 
-inline const QColor kFocusGold = QColor::fromRgba(0xFFFFC801);
-
 // Paints face, its corners rounded by radius (clamped to a pill), over a shadow when raised.
 void paint(QPainter& painter, const QRectF& face, double radius, const QColor& fill,
            bool raised = true);

@@ -58,7 +58,7 @@ Recommand4Button::Recommand4Button(QWidget* parent) : QWidget(parent) {
         node->setDebugLabel(text);
         nodes_[size_t(i)] = node;
         auto face = [text, entry](QPainter& p, const QRectF& box, bool focused) {
-            views::drawFrame(p, box, w(3), w(30), focused);
+            views::drawFrame(p, box, w(views::kFrameWidth), w(30), focused);
             const double innerW = std::min(w(404), box.width() - w(12));
             const double innerH = std::min(w(198), box.height() - w(12));
             const QRectF inner(box.center().x() - innerW / 2, box.center().y() - innerH / 2, innerW, innerH);

@@ -5,6 +5,7 @@
 
 #include "views/my_focus_node.h"
 #include "views/row_button.h"
+#include "views/view_style.h"
 
 #include <QMap>
 #include <array>
@@ -14,7 +15,7 @@ class Recommand4Button : public QWidget {
     Q_OBJECT
 public:
     static constexpr double kRestScale = 0.99;
-    static constexpr double kFocusedScale = 1.05;
+    static constexpr double kFocusedScale = views::kFocusedScale;
     // Below its 170 high box the row keeps room for the bottom of a focused face, which the
     // 1.05 scale carries past the box.
     static constexpr double kOverhang = 5;

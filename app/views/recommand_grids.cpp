@@ -1,6 +1,7 @@
 #include "views/recommand_grids.h"
 
 #include "views/destrip_decoration.h"
+#include "views/view_style.h"
 
 #include "tools/nav_utils.h"
 #include "ui/screen_scale.h"
@@ -30,9 +31,11 @@ void GridCard::paintCard(QPainter& p) {
     const double total = blockH + w(layout_.gap) + titleH;
     const double top = std::max(0.0, (height() - total) / 2);
     const QRectF block((cellW - blockW) / 2, top, blockW, blockH);
-    drawFrame(p, block, w(3), w(25), focusedFlag());
-    setOverlayShape(block, w(25));
-    drawPicture(p, block.adjusted(w(6), w(6), -w(6), -w(6)), w(20), picture().image(), layout_.fit);
+    drawFrame(p, block, w(views::kFrameWidth), w(views::kInsetFrameRadius), focusedFlag());
+    setOverlayShape(block, w(views::kInsetFrameRadius));
+    const double inset = w(views::kFrameInset);
+    drawPicture(p, block.adjusted(inset, inset, -inset, -inset), w(views::kCardRadius),
+                picture().image(), layout_.fit);
     if (item_.isVip && *item_.isVip == 1) {
         drawVipBadge(p, block.topLeft() + QPointF(w(layout_.badge.x()), w(layout_.badge.y())));
     }
@@ -202,9 +205,9 @@ void HomeLoading::paintEvent(QPaintEvent*) {
     const double side = w(150);
     const QRectF box(QPointF(width() / 2.0 - side / 2, height() / 2.0 - side / 2), QSizeF(side, side));
     const QRectF ring = box.adjusted(1, 1, -1, -1);
-    p.setPen(QPen(QColor(0xFF2196F3u), 2));
+    p.setPen(QPen(QColor::fromRgba(views::kAccentBlue), 2));
     p.drawEllipse(ring);
     const double t = spin_->currentValue().toDouble();
-    p.setPen(QPen(QColor(0xFFF44336u), 2, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(QColor::fromRgba(views::kSpinnerRed), 2, Qt::SolidLine, Qt::RoundCap));
     p.drawArc(ring, int(-t * 360 * 16), int(100 * 16));
 }

@@ -30,10 +30,12 @@ void paintTitleCard(QPainter& p, CardBase& card, const CommonItemVideo& item, do
     const double total = w(blockH) + w(20) + titleH;
     const double top = (w(cardHeight) - total) / 2;
     const QRectF block(0, top, w(blockW), w(blockH));
-    views::drawFrame(p, block, w(3), w(25), card.focusedFlag());
-    card.setOverlayShape(block, w(25));
-    const QRectF box = block.adjusted(w(6), w(6), -w(6), -w(6));
-    views::drawPicture(p, box, w(20), card.picture().image(), layout.fit);
+    views::drawFrame(p, block, w(views::kFrameWidth), w(views::kInsetFrameRadius),
+                     card.focusedFlag());
+    card.setOverlayShape(block, w(views::kInsetFrameRadius));
+    const double inset = w(views::kFrameInset);
+    const QRectF box = block.adjusted(inset, inset, -inset, -inset);
+    views::drawPicture(p, box, w(views::kCardRadius), card.picture().image(), layout.fit);
     if (item.isVip && *item.isVip == 1) {
         views::drawVipBadge(p, block.topLeft() + QPointF(w(layout.badge.x()), w(layout.badge.y())));
     }
@@ -97,8 +99,9 @@ void RecommandSmallIconListItem::paintCard(QPainter& p) {
     const double total = w(220) + w(10) + nameH;
     const double top = (w(310) - total) / 2;
     const QRectF avatar(w(15), top, w(220), w(220));
-    views::drawFrame(p, avatar, w(3), w(110), focusedFlag());
-    const QRectF inner = avatar.adjusted(w(6), w(6), -w(6), -w(6));
+    views::drawFrame(p, avatar, w(views::kFrameWidth), w(110), focusedFlag());
+    const double inset = w(views::kFrameInset);
+    const QRectF inner = avatar.adjusted(inset, inset, -inset, -inset);
     views::drawPicture(p, inner, inner.width() / 2, picture().image(), views::ImageFit::Cover);
     setOverlayShape(avatar, w(110));
     views::drawLine(p, QRectF(0, avatar.bottom() + w(10), w(250), nameH), item_.title.value_or(QString()), 28,

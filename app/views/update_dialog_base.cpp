@@ -3,6 +3,7 @@
 #include "views/asset_file.h"
 #include "views/raised_button_look.h"
 #include "views/text_block.h"
+#include "views/view_style.h"
 
 #include "kit/frame_scheduler.h"
 #include "kit/navigator.h"
@@ -16,7 +17,7 @@
 namespace {
 
 const QColor kCard = Qt::white;
-const QColor kGrey = QColor::fromRgba(0xFF9E9E9E);
+const QColor kGrey = QColor::fromRgba(views::kTextGrey);
 const QColor kReleaseInk = QColor::fromRgba(0xFF4C4C4C);
 const QColor kButtonFocused = QColor::fromRgba(0xFFFFC800);
 const QColor kButtonFill = QColor::fromRgba(0xFFE3E3E3);

@@ -16,12 +16,12 @@ using ui::w;
 
 namespace {
 constexpr double kPosterWidth = 274;  // held to the card's width
-constexpr double kFrame = 3;
-constexpr double kRadius = 20;
+constexpr double kFrame = views::kFrameWidth;
+constexpr double kRadius = views::kCardRadius;
 constexpr double kBandWidth = 248;
 constexpr double kBandHeight = 50;
 constexpr double kTitleGap = 10;
-constexpr double kTitleSize = 28;
+constexpr double kTitleSize = views::kCardTitleSize;
 constexpr double kDescribeSize = 24;
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include "screens/all_category/all_category_item.h"
 #include "views/all_category_one_list.h"
 #include "views/page_back_button.h"
+#include "views/view_style.h"
 
 #include "providers/all_category_provider.h"
 
@@ -170,7 +171,7 @@ AllCategoryScreen::AllCategoryScreen(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xFF121212));
+    pal.setColor(QPalette::Window, QColor(views::kPageBackground));
     setPalette(pal);
 
     // Already registered instances stay: the provider from start-up, the companion from an

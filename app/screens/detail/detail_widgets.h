@@ -3,6 +3,7 @@
 // that grows while focused, a poster, and plain-text drawing in a given colour.
 
 #include "views/my_ink_well.h"
+#include "views/view_style.h"
 
 #include "ui/network_image.h"
 
@@ -14,11 +15,11 @@
 
 namespace detail {
 
-inline constexpr QRgb kGold = 0xFFFFC801;
-inline constexpr QRgb kPurple = 0xFF6115B6;
-inline constexpr QRgb kGrey = 0xFF3A3A3A;
+using views::kGold;
+using views::kPurple;
+inline constexpr QRgb kGrey = views::kRestGrey;
 inline constexpr QRgb kRed = 0xFFE5262B;
-inline constexpr QRgb kTextGrey = 0xFF9E9E9E;
+using views::kTextGrey;
 
 // One line of plain text in colour, cut with an ellipsis; right to left unless told.
 void drawText(QPainter& p, const QRectF& box, const QString& text, double designSize,
@@ -29,9 +30,9 @@ class FaceButton : public MyInkWell {
     Q_OBJECT
   public:
     struct Look {
-        QRgb rest = 0x1AFFFFFF;
+        QRgb rest = views::kRestFill;
         QRgb focus = kGold;
-        QRgb pressed = 0x99FFC801;
+        QRgb pressed = views::kGoldPressed;
         double radius = 10;       // design units
         double focusScale = 1.0;  // drawn this much larger while focused
     };

@@ -141,7 +141,7 @@ class CommentItem : public MyInkWell {
         const QRectF box = QRectF(rect()).adjusted(0, ui::w(8), 0, -ui::w(8));
         const double r = ui::w(12);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgba(focused ? detail::kGold : 0x1AFFFFFF));
+        p.setBrush(QColor::fromRgba(focused ? detail::kGold : views::kRestFill));
         p.drawRoundedRect(box, r, r);
 
         const QColor grey = QColor::fromRgba(detail::kTextGrey);
@@ -717,7 +717,7 @@ QWidget* MovieDetailScreenState::buildMovieToplamInof() {
             const Toplam entry = entries[size_t(i)];
             const bool current = entry.vid && entry.vid == controller_->view().id;
             FaceButton::Look look;
-            look.pressed = 0xFFE5262B;
+            look.pressed = detail::kRed;
             const QString title = entry.title.value_or(QString());
             auto* b = new FaceButton(
                 controller_->getBigToplamFocusNode(i), look,

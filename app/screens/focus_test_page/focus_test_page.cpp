@@ -2,6 +2,7 @@
 
 #include "screens/mytest/test_page_button.h"
 #include "tools/test_traversal_policy.h"
+#include "views/view_style.h"
 
 #include "kit/navigator.h"
 #include "ui/focus/focus_manager.h"
@@ -28,7 +29,7 @@ constexpr double kCellAspect = 1.4416058394160585;
 TestPageButtonStyle buttonStyle(int size) {
     TestPageButtonStyle s;
     s.box = Qt::green;
-    s.surface = QColor(0xFA, 0xFA, 0xFA);
+    s.surface = QColor::fromRgba(views::kTestSurface);
     s.focus = Qt::yellow;
     s.surfaceSize = QSizeF(size, size);
     return s;

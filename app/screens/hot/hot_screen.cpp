@@ -32,10 +32,10 @@ constexpr double kGridTopGap = 20;
 constexpr double kSelectorRadius = 10;
 
 constexpr double kPosterWidth = 274;
-constexpr double kFrame = 3;
-constexpr double kPosterRadius = 20;
+constexpr double kFrame = views::kFrameWidth;
+constexpr double kPosterRadius = views::kCardRadius;
 constexpr double kTitleGap = 10;
-constexpr double kTitleSize = 28;
+constexpr double kTitleSize = views::kCardTitleSize;
 }  // namespace
 
 namespace hot {
@@ -130,7 +130,7 @@ HotCard::HotCard(HotScreenController* controller, HotMoreInfo item, qint64 type,
     });
     connect(&picture_, &ui::NetworkImage::ready, this, qOverload<>(&QWidget::update));
     picture_.load(item_.thumb.value_or(QString()), w(kPosterWidth), ui::NetworkImage::Fit::Width);
-    setPaintScale(counted() ? 1.0 : 0.97);
+    setPaintScale(counted() ? 1.0 : views::kCardRestScale);
 }
 
 bool HotCard::counted() const {
@@ -145,7 +145,7 @@ void HotCard::onFocusChanged(bool focused) {
         controller_->cardFocused.update(
             [&](std::map<QString, int>& m) { m[QString::number(index_)] = focused ? 1 : 0; });
     }
-    setPaintScale(counted() ? 1.0 : 0.97);
+    setPaintScale(counted() ? 1.0 : views::kCardRestScale);
     MyInkWell::onFocusChanged(focused);
 }
 
@@ -154,7 +154,7 @@ void HotCard::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const bool focused = counted();
     const QPointF c = QRectF(rect()).center();
-    const double s = focused ? 1.0 : 0.97;
+    const double s = focused ? 1.0 : views::kCardRestScale;
     p.translate(c);
     p.scale(s, s);
     p.translate(-c);
@@ -260,7 +260,7 @@ HotScreen::HotScreen(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xFF121212));
+    pal.setColor(QPalette::Window, QColor(views::kPageBackground));
     setPalette(pal);
 
     auto& registry = kit::Registry::instance();

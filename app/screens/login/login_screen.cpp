@@ -34,12 +34,12 @@ void print(const QString& line) {
     std::fflush(stdout);
 }
 
-constexpr QRgb kBackground = 0xFF0B0F1E;
+constexpr QRgb kBackground = views::kAccountBackground;
 constexpr QRgb kGreen = 0xFF1AAD19;
 constexpr QRgb kBlue = 0xFF2D6CDF;
-constexpr QRgb kDarkGrey = 0xFF3A3A3A;
+constexpr QRgb kDarkGrey = views::kRestGrey;
 constexpr QRgb kGrey = 0xFF8A8A8A;
-constexpr QRgb kFocus = 0x99FFC801;
+constexpr QRgb kFocus = views::kGoldPressed;
 
 // Design rectangles of the page's parts.
 const QRectF kPanel(260, 180, 900, 820);

@@ -3,6 +3,7 @@
 #include "screens/mytest/my_test_focus_controller.h"
 #include "screens/mytest/test_page_button.h"
 #include "tools/my_widget_order_traversal_policy.h"
+#include "views/view_style.h"
 
 #include "kit/registry.h"
 #include "ui/focus/focus_manager.h"
@@ -162,7 +163,7 @@ QWidget* MyTestFocus::buildItem(int index) {
         new TestPageButton(QStringLiteral(" تېخىمۇ كۆپ …"), wide, getItemFocus(index, kWideButton));
 
     TestPageButtonStyle cell;
-    cell.surface = QColor(0x9E, 0x9E, 0x9E);
+    cell.surface = QColor::fromRgba(views::kTestGrey);
     cell.focus = kGold;
     cell.font = pageFont(37);
     cell.text = Qt::blue;
@@ -179,5 +180,5 @@ QWidget* MyTestFocus::buildItem(int index) {
 
 void MyTestFocus::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0xFA, 0xFA, 0xFA));
+    p.fillRect(rect(), QColor::fromRgba(views::kTestSurface));
 }

@@ -2,6 +2,7 @@
 
 #include "screens/mytest/test_page_button.h"
 #include "tools/traversal_policy_adapter.h"
+#include "views/view_style.h"
 
 #include "ui/screen_scale.h"
 
@@ -48,7 +49,7 @@ void Test2Page::thisIsSecondFunction(bool focused) {
 
 void Test2Page::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(QRectF(0, 0, ui::w(1920), ui::h(1080)), QColor(0x9E, 0x9E, 0x9E));
+    p.fillRect(QRectF(0, 0, ui::w(1920), ui::h(1080)), QColor::fromRgba(views::kTestGrey));
 }
 
 void Test2Page::resizeEvent(QResizeEvent*) {

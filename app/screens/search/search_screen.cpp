@@ -28,8 +28,7 @@ namespace {
 using ui::h;
 using ui::w;
 
-const QColor kGrey = QColor::fromRgba(0xFF585858);
-const QColor kGold = QColor::fromRgba(0xFFFFC801);
+const QColor kGrey = QColor::fromRgba(views::kKeyGrey);
 const QString kHint = QStringLiteral("فىلىم نامى  ياكى باش ھەرىپ كىرگۈزۈڭ");
 const QString kHeading = QStringLiteral("سىز ئىزدىمەكچى بولغىنى");
 
@@ -97,7 +96,7 @@ class SwitchButton : public ui::FocusableWidget {
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), chosen() ? kGold : kGrey);
+        p.fillRect(rect(), chosen() ? QColor::fromRgba(views::kGold) : kGrey);
         p.setFont(button_look::uiFont(34));
         p.setPen(chosen() ? Qt::black : Qt::white);
         QTextOption option(Qt::AlignCenter);
@@ -129,15 +128,16 @@ class ResultCard : public MyInkWell {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF block(0, 0, w(254), w(365));
-        setOverlayShape(block, w(20));
+        setOverlayShape(block, w(views::kCardRadius));
         QPainterPath clip;
-        clip.addRoundedRect(block, w(20), w(20));
+        clip.addRoundedRect(block, w(views::kCardRadius), w(views::kCardRadius));
         p.save();
         p.setClipPath(clip);
-        if (isFocused()) p.fillRect(block, kGold);
+        if (isFocused()) p.fillRect(block, QColor::fromRgba(views::kGold));
         // Inset so that the gold of the focus shows around the poster.
         const QRectF poster = block.adjusted(w(5), w(5), -w(5), -w(5));
-        views::drawPicture(p, poster, w(20), picture_.image(), views::ImageFit::Cover);
+        views::drawPicture(p, poster, w(views::kCardRadius), picture_.image(),
+                           views::ImageFit::Cover);
         if (item_.isVip && *item_.isVip == 1) views::drawVipBadge(p, block.topLeft());
         const QRectF band(block.left() + (block.width() - w(235)) / 2, block.bottom() - w(50),
                           w(235), w(50));
@@ -174,7 +174,7 @@ SearchScreen::SearchScreen(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xFF13141B));
+    pal.setColor(QPalette::Window, QColor(views::kNightBackground));
     setPalette(pal);
 
     // A rebuild finds both registered and keeps them.

@@ -21,7 +21,7 @@ using ui::w;
 namespace {
 
 constexpr double kAvatarRadius = 50;
-constexpr QRgb kGrey = 0xFFBDBDBD;
+constexpr QRgb kGrey = views::kCaptionGrey;
 
 // A row of up to two cards, the first at the right.
 class StarRow : public QWidget {
@@ -83,8 +83,8 @@ void StarListCard::paintEvent(QPaintEvent*) {
     const bool focused = drawnFocused();
     const QRectF box = QRectF(rect());
     QPainterPath shape;
-    shape.addRoundedRect(box, w(20), w(20));
-    p.fillPath(shape, focused ? QColor(views::kGold) : QColor(255, 255, 255, 26));
+    shape.addRoundedRect(box, w(views::kCardRadius), w(views::kCardRadius));
+    p.fillPath(shape, focused ? QColor(views::kGold) : QColor::fromRgba(views::kRestFill));
 
     const StarMoreInfo& s = star();
     const QColor main = focused ? Qt::black : Qt::white;
@@ -98,7 +98,7 @@ void StarListCard::paintEvent(QPaintEvent*) {
     QPainterPath clip;
     clip.addEllipse(circle);
     p.setClipPath(clip);
-    p.fillPath(clip, QColor(255, 255, 255, 40));
+    p.fillPath(clip, QColor::fromRgba(views::kPicturePlaceholder));
     if (avatar_.hasImage())
         views::drawPicture(p, circle, 0, avatar_.image(), views::ImageFit::Cover);
     p.restore();
@@ -126,7 +126,7 @@ StarListScreen::StarListScreen(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xFF121212));
+    pal.setColor(QPalette::Window, QColor(views::kPageBackground));
     setPalette(pal);
 
     auto& registry = kit::Registry::instance();

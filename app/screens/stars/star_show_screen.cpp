@@ -30,7 +30,7 @@ constexpr double kTitleSize = 38;
 constexpr double kRowMargin = 200;
 constexpr double kDescribeSize = 37;
 constexpr double kDescribeWidth = 1680;
-constexpr QRgb kGrey = 0xFFBDBDBD;
+constexpr QRgb kGrey = views::kCaptionGrey;
 
 double lineHeight(double size) {
     return QFontMetricsF(views::uiFont(size)).height();
@@ -83,7 +83,7 @@ void StarShowHeader::paintEvent(QPaintEvent*) {
     QPainterPath clip;
     clip.addEllipse(circle);
     p.setClipPath(clip);
-    p.fillPath(clip, QColor(255, 255, 255, 40));
+    p.fillPath(clip, QColor::fromRgba(views::kPicturePlaceholder));
     if (avatar_.hasImage())
         views::drawPicture(p, circle, 0, avatar_.image(), views::ImageFit::Cover);
     p.restore();
@@ -124,7 +124,7 @@ StarShowScreen::StarShowScreen(QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xFF121212));
+    pal.setColor(QPalette::Window, QColor(views::kPageBackground));
     setPalette(pal);
 
     controller_ = kit::find<StarShowScreenController>(tag_);

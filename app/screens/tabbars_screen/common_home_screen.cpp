@@ -8,6 +8,7 @@
 #include "tools/my_widget_order_traversal_policy.h"
 #include "views/recommand_grids.h"
 #include "views/title_strip.h"
+#include "views/view_style.h"
 
 #include "kit/frame_scheduler.h"
 #include "kit/navigator.h"
@@ -94,7 +95,7 @@ class ProgressRing : public QWidget {
         p.setRenderHint(QPainter::Antialiasing);
         const double side = 36;
         const QRectF box(width() / 2.0 - side / 2, height() / 2.0 - side / 2, side, side);
-        QPen pen(QColor(0xFFFFC801), 4);
+        QPen pen(QColor(views::kGold), 4);
         pen.setCapStyle(Qt::RoundCap);
         p.setPen(pen);
         p.drawArc(box, int(-angle_ * 16), 270 * 16);
@@ -143,7 +144,7 @@ CommonHomeScreen::CommonHomeScreen(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xFF121212));
+    pal.setColor(QPalette::Window, QColor(views::kPageBackground));
     setPalette(pal);
 
     CommonHomeScreenController::registerProviders();
@@ -178,7 +179,7 @@ QBrush CommonHomeScreen::getDecoration(const QString& type, double width) {
         for (const auto& [at, colour] : stops) g.setColorAt(at, QColor::fromRgba(colour));
         return QBrush(g);
     };
-    if (type == QLatin1String("recommend")) return QBrush(QColor(0xFF121212));
+    if (type == QLatin1String("recommend")) return QBrush(QColor(views::kPageBackground));
     if (type == QLatin1String("movie"))
         return gradient({{0.1, 0xFF0E0009}, {0.5, 0xFF260013}, {0.9, 0xFF0A002A}});
     if (type == QLatin1String("cartoon"))
@@ -189,7 +190,7 @@ QBrush CommonHomeScreen::getDecoration(const QString& type, double width) {
     if (type == QLatin1String("Mv"))
         return gradient({{0.1, 0xFF020D31}, {0.5, 0xFF042286}, {0.9, 0xFF5503A4}});
     // "tv" and any other type.
-    return gradient({{0.0, 0xFF13141B}, {1.0, 0xFF273260}});
+    return gradient({{0.0, views::kNightBackground}, {1.0, 0xFF273260}});
 }
 
 void CommonHomeScreen::scheduleSync() {

@@ -24,7 +24,7 @@ constexpr double kUnderlineHeight = 10;
 constexpr double kSlotMargin = 5;
 constexpr double kPadding = 20;
 constexpr double kEndGap = 90;
-constexpr QRgb kDark = 0xFF121212;
+constexpr QRgb kDark = views::kPageBackground;
 
 bool focusedOf(const CommonHomeScreenController& c, const QString& type, bool* known = nullptr) {
     const auto& map = c.tabFocused.value();

@@ -25,7 +25,7 @@
 Q_LOGGING_CATEGORY(lcCollect, "velmor.app.collect", QtWarningMsg)
 
 namespace {
-constexpr double kTitleSize = 46;
+constexpr double kTitleSize = views::kListTitleSize;
 constexpr double kTitleTop = 30;
 constexpr double kTabGap = 40;
 }  // namespace
@@ -275,7 +275,7 @@ void CollectVideoList::resizeEvent(QResizeEvent*) {
 
 void CollectVideoList::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0xFF121212));
+    p.fillRect(rect(), QColor(views::kPageBackground));
     const QRectF titleBox(0, ui::h(kTitleTop), width(), ui::w(kTitleSize) * 1.4);
     views::drawLine(p, titleBox, QStringLiteral("ساقلىۋالغانلىرىم"), kTitleSize, Qt::AlignCenter);
 }

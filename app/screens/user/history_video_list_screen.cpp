@@ -27,7 +27,7 @@ void print(const QString& line) {
     std::fflush(stdout);
 }
 
-constexpr double kTitleSize = 46;
+constexpr double kTitleSize = views::kListTitleSize;
 constexpr double kTitleTop = 30;
 constexpr double kTabGap = 40;
 
@@ -235,7 +235,7 @@ void HistoryVideoList::resizeEvent(QResizeEvent*) {
 
 void HistoryVideoList::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0xFF121212));
+    p.fillRect(rect(), QColor(views::kPageBackground));
     const QRectF titleBox(0, ui::h(kTitleTop), width(), ui::w(kTitleSize) * 1.4);
     views::drawLine(p, titleBox, QStringLiteral("كۆرگەنلىرىم"), kTitleSize, Qt::AlignCenter);
 }

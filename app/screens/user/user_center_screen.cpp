@@ -20,13 +20,14 @@
 
 namespace {
 
-constexpr QRgb kBackground = 0xFF0B0F1E;
-constexpr QRgb kPurple = 0xFF6115B6;
-constexpr QRgb kGold = 0xFFFFC801;
+constexpr QRgb kBackground = views::kAccountBackground;
+using views::kGold;
+using views::kPurple;
 constexpr QRgb kTan = 0xFFC9A46B;
 constexpr QRgb kCard = 0xFFFFF4D6;
 constexpr QRgb kButton = 0xFF1E2238;
 constexpr QRgb kRed = 0xFFE53935;
+constexpr QRgb kNoteInk = 0xFF555555;  // the card's hint and user id
 
 // Design rectangles.
 // The VIP centre, history and favourites buttons, in this order from the left.
@@ -292,7 +293,7 @@ void UserCenterScreen::getRightPanel(QPainter& p) {
         drawText(
             p,
             QRectF(card.left(), scaled(kPanelButton).bottom() + ui::h(20), card.width(), ui::h(50)),
-            kit::tr("ئۈندىدار ياكى يانفۇن نۇمۇرىڭىز بىلەنلا كىرەلەيسىز"), 24, QColor(0xFF555555));
+            kit::tr("ئۈندىدار ياكى يانفۇن نۇمۇرىڭىز بىلەنلا كىرەلەيسىز"), 24, QColor(kNoteInk));
         return;
     }
     if (c->vipMember()) {
@@ -303,7 +304,7 @@ void UserCenterScreen::getRightPanel(QPainter& p) {
     drawText(p, QRectF(card.left(), avatar.bottom() + ui::h(20), card.width(), ui::h(60)),
              c->nickname(), 38, QColor(0xFF222222));
     drawText(p, QRectF(card.left(), avatar.bottom() + ui::h(85), card.width(), ui::h(50)),
-             QStringLiteral("(UID:") + c->userId() + QStringLiteral(")"), 28, QColor(0xFF555555));
+             QStringLiteral("(UID:") + c->userId() + QStringLiteral(")"), 28, QColor(kNoteInk));
     drawText(p, QRectF(card.left(), avatar.bottom() + ui::h(140), card.width(), ui::h(50)),
              c->vipMember() ? kit::tr("سىز ئالى ئەزا") : kit::tr("سىز ئادەتتىكى ئەزا"), 30,
              QColor(kPurple));

@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr QRgb kPage = 0xFF121212;
-constexpr QRgb kRow = 0xFF3A3A3A;
+constexpr QRgb kPage = views::kPageBackground;
+constexpr QRgb kRow = views::kRestGrey;
 constexpr double kRowHeight = 90;
 constexpr double kRowGap = 16;
 constexpr double kHeadingSize = 42;

@@ -22,7 +22,7 @@ using ui::w;
 namespace {
 
 constexpr double kImageHeight = 285;
-constexpr double kFrame = 3;
+constexpr double kFrame = views::kFrameWidth;
 constexpr double kTitleGap = 15;
 constexpr double kTitleSize = 37;
 
@@ -76,14 +76,14 @@ void VideoAlbumCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF block(0, 0, width(), w(kImageHeight) + 2 * w(kFrame));
-    views::drawFrame(p, block, w(kFrame), w(20), drawnFocused());
+    views::drawFrame(p, block, w(kFrame), w(views::kCardRadius), drawnFocused());
     const QRectF picture = block.adjusted(w(kFrame), w(kFrame), -w(kFrame), -w(kFrame));
     QPainterPath shape;
     shape.addRoundedRect(picture, w(18), w(18));
-    p.fillPath(shape, QColor(255, 255, 255, 20));
+    p.fillPath(shape, QColor::fromRgba(views::kAlbumFill));
     if (image_.hasImage())
         views::drawPicture(p, picture, w(18), image_.image(), views::ImageFit::Cover);
-    setOverlayShape(block, w(20));
+    setOverlayShape(block, w(views::kCardRadius));
     const double titleH = QFontMetricsF(views::uiFont(kTitleSize)).height();
     views::drawText(p, QRectF(0, block.bottom() + w(kTitleGap), width(), titleH),
                     album().title.value_or(QString()), kTitleSize, Qt::white,
@@ -95,7 +95,7 @@ VideoAlbumList::VideoAlbumList(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xFF121212));
+    pal.setColor(QPalette::Window, QColor(views::kPageBackground));
     setPalette(pal);
 
     auto& registry = kit::Registry::instance();

@@ -63,10 +63,10 @@ void VideoAlbumShowHeader::paintEvent(QPaintEvent*) {
     const AlbumShowInfo& info = controller_->data().data.info;
     const QRectF image(width() - w(kImageRight) - w(kImageWidth), 0, w(kImageWidth), w(kHeight));
     QPainterPath shape;
-    shape.addRoundedRect(image, w(20), w(20));
-    p.fillPath(shape, QColor(255, 255, 255, 20));
+    shape.addRoundedRect(image, w(views::kCardRadius), w(views::kCardRadius));
+    p.fillPath(shape, QColor::fromRgba(views::kAlbumFill));
     if (image_.hasImage())
-        views::drawPicture(p, image, w(20), image_.image(), views::ImageFit::Cover);
+        views::drawPicture(p, image, w(views::kCardRadius), image_.image(), views::ImageFit::Cover);
 
     const double left = favourite_->geometry().right() + w(kTextGap);
     const double right = image.left() - w(kTextGap);
@@ -87,7 +87,7 @@ VideoAlbumShow::VideoAlbumShow(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xFF121212));
+    pal.setColor(QPalette::Window, QColor(views::kPageBackground));
     setPalette(pal);
 
     auto& registry = kit::Registry::instance();

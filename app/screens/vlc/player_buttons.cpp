@@ -1,6 +1,7 @@
 #include "screens/vlc/player_buttons.h"
 
 #include "views/icon_font.h"
+#include "views/view_style.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -14,7 +15,7 @@ namespace {
 constexpr double kPadding = 6;
 
 void paintRing(QPainter& p, const QRectF& box) {
-    QPen pen{QColor::fromRgba(kFocusRing)};
+    QPen pen{QColor::fromRgba(views::kGold)};
     pen.setWidthF(2);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
@@ -122,7 +123,7 @@ void VolumeSlider::paintEvent(QPaintEvent*) {
     p.setBrush(inactive_);
     p.drawRoundedRect(t, 2, 2);
     const double y = t.bottom() - t.height() * value_;
-    p.setBrush(QColor(0x21, 0x96, 0xF3));
+    p.setBrush(QColor::fromRgba(views::kAccentBlue));
     p.drawRoundedRect(QRectF(t.left(), y, t.width(), t.bottom() - y), 2, 2);
     p.drawEllipse(QPointF(t.center().x(), y), 10, 10);
 }

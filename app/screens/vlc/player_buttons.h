@@ -10,8 +10,6 @@
 
 namespace player {
 
-inline constexpr QRgb kFocusRing = 0xFFFFC801;
-
 // An icon drawn at iconSize logical pixels; paint() may be replaced for a morphing glyph.
 class PlayerIconButton : public ui::FocusableWidget {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include "screens/vlc/player_buttons.h"
 
 #include "views/icon_font.h"
+#include "views/view_style.h"
 
 #include "plugins/media_player/media_kit.h"
 
@@ -19,7 +20,7 @@ class PlayerVolumeControlState;
 // The description of the control.
 struct PlayerVolumeControl {
     media::MediaPlayer* player = nullptr;
-    QColor inactiveColor = QColor(0x9E, 0x9E, 0x9E);
+    QColor inactiveColor = QColor::fromRgba(views::kTextGrey);
     QColor panelColor = QColor(0x42, 0x42, 0x42);
 
     PlayerVolumeControlState* createState(QWidget* parent = nullptr) const;

@@ -1,5 +1,7 @@
 #include "tools/dialogs/alert_frame.h"
 
+#include "views/view_style.h"
+
 #include "ui/screen_scale.h"
 
 #include <QFont>
@@ -38,7 +40,7 @@ QRectF AlertPanel::contentBox() const {
 
 kit::Route* AlertPanel::show(AlertPanel* panel, const QString& name) {
     kit::DialogOptions options;
-    options.barrierColor = QColor(0, 0, 0, 0x8A);  // black at 54 %
+    options.barrierColor = QColor::fromRgba(views::kBarrier);
     options.dismissible = true;
     options.alignment = Qt::AlignCenter;
     options.name = name;

@@ -3,6 +3,7 @@
 #include "tools/dialogs/sheet_button.h"
 #include "views/raised_button_look.h"
 #include "views/text_block.h"
+#include "views/view_style.h"
 
 #include "kit/navigator.h"
 #include "kit/translations.h"
@@ -12,8 +13,8 @@
 
 namespace {
 
-const QColor kLayer = QColor::fromRgba(0xFF01040F);
-const QColor kGrey = QColor::fromRgba(0xFF9E9E9E);
+const QColor kLayer = QColor::fromRgba(views::kSheetLayer);
+const QColor kGrey = QColor::fromRgba(views::kTextGrey);
 
 TextBlock::Style textStyle(double size, Qt::Alignment alignment) {
     TextBlock::Style s;
@@ -97,7 +98,7 @@ void ShowMovieDetailDescriptionDialog(const QString& title, const QString& conte
     QString shown = content;
     shown.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
     kit::DialogOptions options;
-    options.barrierColor = QColor(0, 0, 0, 0x8A);
+    options.barrierColor = QColor::fromRgba(views::kBarrier);
     options.dismissible = false;  // the sheet covers the backdrop
     options.name = QStringLiteral("ShowMovieDetailDescriptionDialog");
     kit::Navigator::instance().showDialog(new DescriptionSheet(title, shown, subtitle), options);

@@ -1,5 +1,5 @@
 #pragma once
-// The description sheet of a title: a full-window sheet in 0xFF01040F with, from the top of its
+// The description sheet of a title: a full-window dark sheet with, from the top of its
 // centred 1600 x 600 (h) panel, the title, the subtitle, the content (justified, right to left;
 // every "&nbsp;" of it shown as one space) and the translated "قايتىش" button, which has the
 // focus and goes back one route. The texts are the service's plain text. A tap outside the panel

@@ -1,5 +1,7 @@
 #include "tools/dialogs/error_dialog.h"
 
+#include "views/view_style.h"
+
 #include "kit/navigator.h"
 #include "kit/time.h"
 #include "ui/screen_scale.h"
@@ -151,7 +153,7 @@ void ErrorNoticeView::paintEvent(QPaintEvent*) {
 void ShowErrorDialog(const QString& text) {
     kit::Navigator& navigator = kit::Navigator::instance();
     kit::DialogOptions options;
-    options.barrierColor = QColor(0, 0, 0, 0x8A);  // black at 54 %
+    options.barrierColor = QColor::fromRgba(views::kBarrier);
     options.dismissible = true;
     options.alignment = Qt::AlignCenter;
     options.name = QStringLiteral("ShowErrorDialog");

@@ -3,6 +3,7 @@
 #include "tools/dialogs/sheet_button.h"
 #include "tools/global_storage.h"
 #include "views/raised_button_look.h"
+#include "views/view_style.h"
 
 #include "kit/navigator.h"
 #include "kit/registry.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-const QColor kLayer = QColor::fromRgba(0xFF01040F);
+const QColor kLayer = QColor::fromRgba(views::kSheetLayer);
 
 // The four texts of the chooser are the same in every language.
 const QString kHeading = QStringLiteral("تىل تاللاڭ");
@@ -88,7 +89,7 @@ void LangSheet::paintEvent(QPaintEvent*) {
 
 void ShowLangDialog() {
     kit::DialogOptions options;
-    options.barrierColor = QColor(0, 0, 0, 0x8A);
+    options.barrierColor = QColor::fromRgba(views::kBarrier);
     options.dismissible = false;  // the sheet covers the backdrop
     options.name = QStringLiteral("ShowLangDialog");
     auto* sheet = new LangSheet;

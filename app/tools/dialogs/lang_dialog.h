@@ -1,5 +1,5 @@
 #pragma once
-// The language chooser: a full-window sheet in 0xFF01040F with "تىل تاللاڭ" / "请选择语言" and
+// The language chooser: a full-window dark sheet with "تىل تاللاڭ" / "请选择语言" and
 // the two choices "ئۇيغۇرچە" (focused first, and again 300 ms after the call) and "中文". A
 // choice switches the interface locale (ug_CN or zh_CN), stores "ug" or "zh" under `lang`, goes
 // back one route and then replaces the whole navigation stack with a new home page "/", also

@@ -3,6 +3,7 @@
 #include "tools/global_storage.h"
 #include "views/login_button.h"
 #include "views/raised_button_look.h"
+#include "views/view_style.h"
 
 #include "kit/navigator.h"
 #include "kit/task.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-const QColor kPanel = QColor::fromRgba(0xFF151515);
+const QColor kPanel = QColor::fromRgba(views::kAlertPanel);
 
 // Waits for the login page, then repeats the action or gives up, and closes the prompt.
 QCoro::Task<> runLoginFlow(std::function<void()> onLogin, std::function<void()> onNoLogin) {
@@ -101,7 +102,7 @@ void LoginPromptSheet::paintEvent(QPaintEvent*) {
 
 void ShowLoginDialog(std::function<void()> onLogin, std::function<void()> onNoLogin) {
     kit::DialogOptions options;
-    options.barrierColor = QColor(0, 0, 0, 0x8A);
+    options.barrierColor = QColor::fromRgba(views::kBarrier);
     // The sheet covers the whole window, so a tap anywhere lands on it, not on the backdrop.
     options.dismissible = false;
     options.name = QStringLiteral("ShowLoginDialog");

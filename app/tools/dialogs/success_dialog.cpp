@@ -3,6 +3,7 @@
 #include "views/icon_font.h"
 #include "views/raised_button_look.h"
 #include "views/text_block.h"
+#include "views/view_style.h"
 
 #include "kit/time.h"
 #include "ui/screen_scale.h"
@@ -10,7 +11,7 @@
 #include <QPainter>
 
 namespace {
-const QColor kDark = QColor::fromRgba(0xFF151515);
+const QColor kDark = QColor::fromRgba(views::kAlertPanel);
 
 TextBlock::Style textStyle() {
     TextBlock::Style style;

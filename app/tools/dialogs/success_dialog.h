@@ -1,5 +1,5 @@
 #pragma once
-// The success notice: a dark alert panel (0xFF151515) with a done icon and the given text (shown
+// The success notice: a dark alert panel with a done icon and the given text (shown
 // as given: callers pass it translated), centred, right to left, at most 2 lines. A tap outside
 // closes it. 3 s after the call one back navigation pops whatever route is then on top: the
 // notice, or the page beneath when the notice was already closed (the login page leaves this

@@ -2,6 +2,7 @@
 
 #include "views/update_dialog_view.h"
 #include "views/update_dialog_view_windows.h"
+#include "views/view_style.h"
 
 #include "kit/navigator.h"
 
@@ -16,7 +17,7 @@ QCoro::Task<bool> backAllowed(bool allowed) {
 
 void showUpdate(UpdateDialogBase* dialog, const QString& name) {
     kit::DialogOptions options;
-    options.barrierColor = QColor(0, 0, 0, 0x8A);
+    options.barrierColor = QColor::fromRgba(views::kBarrier);
     options.dismissible = false;
     options.name = name;
     kit::Route* route = kit::Navigator::instance().showDialog(dialog, options);

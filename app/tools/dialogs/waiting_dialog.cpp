@@ -2,6 +2,7 @@
 
 #include "views/raised_button_look.h"
 #include "views/text_block.h"
+#include "views/view_style.h"
 
 #include "kit/translations.h"
 #include "ui/screen_scale.h"
@@ -10,9 +11,9 @@
 #include <cmath>
 
 namespace {
-const QColor kDark = QColor::fromRgba(0xFF151515);
-const QColor kArc = QColor::fromRgba(0xFFF44336);
-const QColor kTrack = QColor::fromRgba(0xFF2196F3);
+const QColor kDark = QColor::fromRgba(views::kAlertPanel);
+const QColor kArc = QColor::fromRgba(views::kSpinnerRed);
+const QColor kTrack = QColor::fromRgba(views::kAccentBlue);
 constexpr int kStroke = 2;          // unscaled
 constexpr int kCycleMs = 1333 * 4;  // four turns of the arc's head and tail
 }  // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// The waiting notice: an alert panel in 0xFF151515 with an indeterminate spinner (a red arc over
+// The waiting notice: a dark alert panel with an indeterminate spinner (a red arc over
 // a blue track) and the translated "سەل ساقلاڭ" on one line. It never closes itself: the caller
 // closes it when its work ends; a tap outside closes it earlier.
 
