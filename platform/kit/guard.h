@@ -52,11 +52,11 @@ public:
 
     // A new request: every ticket handed out before it stops counting.
     Ticket next() { return Ticket(++current_); }
+    // The newest ticket again, for requests that count together (the pages of one choice).
+    Ticket current() const { return Ticket(current_); }
     // Every request in flight stops counting, without a new one (a reset, a logout).
     void invalidate() { ++current_; }
     bool isCurrent(Ticket ticket) const { return ticket.value_ == current_; }
-    // The newest ticket's number (tests and logs).
-    quint64 current() const { return current_; }
 
 private:
     quint64 current_ = 0;

@@ -56,6 +56,14 @@ QCoro::Task<> loadNewest(Page* page, qint64 ms, int value) {
     page->appliedValues.append(*answer);
 }
 
+// Pages of one choice share its ticket; a new choice drops them all.
+QCoro::Task<> loadPage(Page* page, qint64 ms, int value) {
+    const kit::Latest::Ticket ticket = page->requests.current();
+    const auto answer = co_await kit::guarded(page, page->requests, ticket, answerLater(ms, value));
+    if (!answer) co_return;
+    page->appliedValues.append(*answer);
+}
+
 QCoro::Task<> waitOnly(Page* page, qint64 ms, bool* touched) {
     Probe inCaller;
     if (!co_await kit::guarded(page, kit::delay(ms))) co_return;
@@ -145,6 +153,18 @@ private slots:
         kit::Time::advance(100);
         QCOMPARE(page->appliedValues, QList<int>{3});
         QCOMPARE(Probe::alive, 0);
+    }
+
+    void requestsOfOneTicketCountTogether() {
+        auto page = std::make_unique<Page>();
+        page->requests.invalidate();  // a choice
+        kit::spawn(loadPage(page.get(), 100, 1), "page 1");
+        kit::spawn(loadPage(page.get(), 200, 2), "page 2");
+        kit::Time::advance(100);
+        page->requests.invalidate();  // the next choice, before page 2 answers
+        kit::spawn(loadPage(page.get(), 100, 3), "page 1 again");
+        kit::Time::advance(100);
+        QCOMPARE(page->appliedValues, (QList<int>{1, 3}));
     }
 
     void aNewestRequestOfADestroyedOwnerIsDropped() {
