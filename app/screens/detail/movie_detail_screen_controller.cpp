@@ -144,18 +144,19 @@ void MovieDetailScreenController::onClose() {
 // --- detail ---
 
 QCoro::Task<> MovieDetailScreenController::getDetail() {
-    QPointer<MovieDetailScreenController> self(this);
-    const quint64 generation = ++detailGeneration_;
+    const kit::Latest::Ticket ticket = detailRequests_.next();
     detailBusy_ = true;
     auto provider = videoProvider;
     kit::HttpReply reply;
     try {
-        reply = co_await provider->getVideoDetail(QString::number(videoId));
+        // A newer load decides.
+        auto answer = co_await kit::guarded(this, detailRequests_, ticket,
+                                            provider->getVideoDetail(QString::number(videoId)));
+        if (!answer) co_return;
+        reply = std::move(*answer);
     } catch (const std::exception& e) {
         print(QStringLiteral("getVideoDetail: ") + QString::fromUtf8(e.what()));
     }
-    if (!self || self->isClosed()) co_return;
-    if (generation != detailGeneration_) co_return;  // a newer load decides
 
     if (!reply.status) {
         print(QStringLiteral("获取数据出错了-----"));
@@ -289,21 +290,21 @@ void MovieDetailScreenController::entityChanged() {
 // --- comments ---
 
 QCoro::Task<> MovieDetailScreenController::getComment() {
-    QPointer<MovieDetailScreenController> self(this);
-    const quint64 generation = ++commentGeneration_;
+    const kit::Latest::Ticket ticket = commentRequests_.next();
     const qint64 asked = page;
     print(QStringLiteral("comment ") + QString::number(videoId) + QLatin1Char(' ') +
           QString::number(asked));
     auto provider = videoProvider;
     kit::HttpReply reply;
     try {
-        reply = co_await provider->getCommentList(QString::number(videoId), asked);
+        // An older reply changes nothing; the newer request resets the flag itself.
+        auto answer = co_await kit::guarded(this, commentRequests_, ticket,
+                                            provider->getCommentList(QString::number(videoId), asked));
+        if (!answer) co_return;
+        reply = std::move(*answer);
     } catch (const std::exception& e) {
         print(QStringLiteral("getCommentList: ") + QString::fromUtf8(e.what()));
     }
-    if (!self || self->isClosed()) co_return;
-    // An older reply changes nothing; the newer request resets the flag itself.
-    if (generation != commentGeneration_) co_return;
 
     bool applied = false;
     const kit::json::Json* body = reply.map();

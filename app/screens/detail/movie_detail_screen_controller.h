@@ -20,6 +20,7 @@
 #include "screens/detail/big_ji.h"
 #include "views/my_focus_node.h"
 
+#include "kit/guard.h"
 #include "kit/lifecycle.h"
 #include "kit/rx.h"
 #include "ui/scroll/scroll_controller.h"
@@ -125,7 +126,7 @@ class MovieDetailScreenController : public kit::Controller {
 
     // Requests in flight and their generations (tests).
     bool detailLoadInFlight() const { return detailBusy_; }
-    quint64 commentGeneration() const { return commentGeneration_; }
+    quint64 commentGeneration() const { return commentRequests_.current().value(); }
 
     static VideoDetailEntity placeholderDetail();
     static CommentListEntity placeholderComments();
@@ -147,8 +148,8 @@ class MovieDetailScreenController : public kit::Controller {
     MyFocusNode* keptNode(QMap<int, MyFocusNode*>& nodes, kit::Rx<QMap<int, bool>>& flags, int key,
                           std::optional<QString> tag);
 
-    quint64 detailGeneration_ = 0;
-    quint64 commentGeneration_ = 0;
+    kit::Latest detailRequests_;
+    kit::Latest commentRequests_;
     bool detailBusy_ = false;
     std::vector<std::function<void(bool)>> detailWaiters_;
 };

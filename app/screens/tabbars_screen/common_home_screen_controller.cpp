@@ -214,12 +214,11 @@ void CommonHomeScreenController::scrollToTop() {
 // --- tab list and feeds ---
 
 QCoro::Task<> CommonHomeScreenController::getTopTitle(std::function<void()> action) {
-    QPointer<CommonHomeScreenController> self(this);
     auto provider = homeCacheProvider_;
     try {
-        const kit::json::Json body = co_await provider->getTopCategory();
-        if (!self || self->isClosed()) co_return;
-        auto parsed = kit::json::tryParse<HomeTopTitleEntity>(body);
+        const auto body = co_await kit::guarded(this, provider->getTopCategory());
+        if (!body) co_return;
+        auto parsed = kit::json::tryParse<HomeTopTitleEntity>(*body);
         if (!parsed) {
             print(QStringLiteral("获取分类失败: ") +
                   (parsed.error ? parsed.error->message() : QStringLiteral("parse")));
@@ -239,7 +238,7 @@ QCoro::Task<> CommonHomeScreenController::getTopTitle(std::function<void()> acti
 }
 
 QCoro::Task<> CommonHomeScreenController::getDate() {
-    const quint64 generation = ++generation_;
+    const kit::Latest::Ticket generation = feeds_.next();
     return getDateFor(generation, currentType(), page);
 }
 
@@ -253,15 +252,13 @@ QCoro::Task<kit::json::Json> CommonHomeScreenController::requestFeed(QString typ
     co_return co_await provider->getMusic(pageNumber);
 }
 
-QCoro::Task<> CommonHomeScreenController::getDateFor(quint64 generation, QString type, qint64 pageNumber) {
-    QPointer<CommonHomeScreenController> self(this);
+QCoro::Task<> CommonHomeScreenController::getDateFor(kit::Latest::Ticket generation, QString type, qint64 pageNumber) {
     if (pageNumber == 1) firstLoading.set(true);
     else loadingMore.set(true);
 
     if (!hasFeed(type)) {
         auto provider = recommandProvider_;
-        co_await provider->getRecommand();
-        if (!self || self->isClosed() || generation != generation_) co_return;
+        if (!co_await kit::guarded(this, feeds_, generation, provider->getRecommand())) co_return;
         if (pageNumber == 1 && scrollController->hasClients()) scrollController->jumpTo(0);
         clearFlagLater(generation);
         refreshState();
@@ -271,13 +268,14 @@ QCoro::Task<> CommonHomeScreenController::getDateFor(quint64 generation, QString
     kit::json::Json body;
     QString failure;
     try {
-        body = co_await requestFeed(type, pageNumber);
+        // A reply for a tab or a page that is no longer the one asked for is dropped.
+        auto answer =
+            co_await kit::guarded(this, feeds_, generation, requestFeed(type, pageNumber));
+        if (!answer) co_return;
+        body = std::move(*answer);
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
-    if (!self || self->isClosed()) co_return;
-    // A reply for a tab or a page that is no longer the one asked for.
-    if (generation != generation_) co_return;
 
     std::optional<HomeFeed> firstPage;
     std::optional<HomeRecommandLoadMore> morePage;
@@ -301,7 +299,7 @@ QCoro::Task<> CommonHomeScreenController::getDateFor(quint64 generation, QString
         if (pageNumber > 1) {
             page = pageNumber - 1;
             kit::singleShot(kFlagClearMs, this, [this, generation] {
-                if (generation == generation_) loadingMore.set(false);
+                if (feeds_.isCurrent(generation)) loadingMore.set(false);
             });
         }
         co_return;
@@ -324,7 +322,7 @@ QCoro::Task<> CommonHomeScreenController::getDateFor(quint64 generation, QString
     if (pageNumber == 1) {
         if (scrollController->hasClients()) scrollController->jumpTo(0);
         kit::singleShot(kFloatCheckMs, this, [this, generation] {
-            if (generation != generation_) return;
+            if (!feeds_.isCurrent(generation)) return;
             if (currentType() != QLatin1String("all")) floatingTitle.set(false);
         });
     }
@@ -349,9 +347,9 @@ void CommonHomeScreenController::prefetchFirstScreen(const HomeFeed& feed) {
         feed);
 }
 
-void CommonHomeScreenController::clearFlagLater(quint64 generation) {
+void CommonHomeScreenController::clearFlagLater(kit::Latest::Ticket generation) {
     kit::singleShot(kFlagClearMs, this, [this, generation] {
-        if (generation != generation_) return;
+        if (!feeds_.isCurrent(generation)) return;
         if (page == 1) firstLoading.set(false);
         else loadingMore.set(false);
     });
@@ -382,7 +380,7 @@ void CommonHomeScreenController::bigTitleSelected(const QString& type) {
     currentType.set(type);
     if (type == QLatin1String("all")) {
         // Nothing is loaded for it, and a reply still on its way belongs to the tab left.
-        ++generation_;
+        feeds_.invalidate();
         floatingTitle.set(true);
         return;
     }
@@ -421,16 +419,15 @@ void CommonHomeScreenController::setTabFocused(const QString& type, bool focused
 // --- start-up tasks ---
 
 QCoro::Task<> CommonHomeScreenController::updateApp() {
-    QPointer<CommonHomeScreenController> self(this);
     const QString version = services::app_info::version();
     print(QStringLiteral("version: ") + version + QStringLiteral("+") + services::app_info::buildNumber());
-    co_await kit::delay(kUpdateDelayMs, this);
-    if (!self || self->isClosed()) co_return;
+    if (!co_await kit::guarded(this, kit::delay(kUpdateDelayMs, this))) co_return;
     // Every desktop takes the desktop check, with the entry of the desktop we follow (entry 0).
     auto provider = recommandProvider_;
     try {
-        const kit::HttpReply reply = co_await provider->updateMacWindowsApp();
-        if (!self || self->isClosed()) co_return;
+        const auto answer = co_await kit::guarded(this, provider->updateMacWindowsApp());
+        if (!answer) co_return;
+        const kit::HttpReply& reply = *answer;
         const kit::json::Json* body = reply.map();
         if (!body) co_return;
         auto parsed = kit::json::tryParse<AppUpdateEntity>(*body);

@@ -22,6 +22,7 @@
 #include "views/my_focus_node.h"
 
 #include "engine/method_channel.h"
+#include "kit/guard.h"
 #include "kit/lifecycle.h"
 #include "kit/rx.h"
 #include "kit/status.h"
@@ -112,7 +113,7 @@ class CommonHomeScreenController : public kit::Controller, public kit::StateMixi
     void applyGuideLanguage(const QString& argument);
 
     // The newest feed request's generation (tests).
-    quint64 generation() const { return generation_; }
+    quint64 generation() const { return feeds_.current().value(); }
 
     // The providers the controller looks up, registered unless they already are; the home page
     // calls it before it makes the controller.
@@ -124,10 +125,10 @@ class CommonHomeScreenController : public kit::Controller, public kit::StateMixi
   private:
     void onScroll();
     void startFirstPage();
-    QCoro::Task<> getDateFor(quint64 generation, QString type, qint64 page);
+    QCoro::Task<> getDateFor(kit::Latest::Ticket generation, QString type, qint64 page);
     QCoro::Task<kit::json::Json> requestFeed(QString type, qint64 page);
-    void applyFeed(quint64 generation, qint64 page, const kit::json::Json& body);
-    void clearFlagLater(quint64 generation);
+    void applyFeed(kit::Latest::Ticket generation, qint64 page, const kit::json::Json& body);
+    void clearFlagLater(kit::Latest::Ticket generation);
     // The posters that the feed's first screen shows, fetched and decoded while its loading
     // placeholder holds, so that they are there when the rows replace it.
     static void prefetchFirstScreen(const HomeFeed& feed);
@@ -136,5 +137,5 @@ class CommonHomeScreenController : public kit::Controller, public kit::StateMixi
 
     std::shared_ptr<RecommandProvider> recommandProvider_;
     std::shared_ptr<HomeCacheProvider> homeCacheProvider_;
-    quint64 generation_ = 0;
+    kit::Latest feeds_;
 };

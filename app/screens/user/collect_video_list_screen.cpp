@@ -55,7 +55,7 @@ void CollectVideoListController::onReady() {
 void CollectVideoListController::selectType(int code) {
     selectedType.set(code);
     page = 1;
-    ++generation_;
+    requests_.invalidate();
     inFlight_ = 0;
     kit::spawn(getData(), QStringLiteral("CollectVideoListController.getData"));
 }
@@ -69,16 +69,16 @@ void CollectVideoListController::onScroll() {
 }
 
 QCoro::Task<> CollectVideoListController::getData() {
-    QPointer<CollectVideoListController> self(this);
-    const quint64 generation = generation_;
+    const kit::Latest::Ticket ticket = requests_.current();
     const int askedPage = page;
     const int type = selectedType();
     std::shared_ptr<CollectProvider> p = provider;
     ++inFlight_;
-    const kit::HttpReply reply = co_await p->collectVideoList(type, askedPage);
-    if (!self || self->isClosed()) co_return;
-    // A newer tab choice has superseded this request: nothing of it counts.
-    if (generation != generation_) co_return;
+    // A newer tab choice supersedes this request: nothing of it counts then.
+    const auto answer =
+        co_await kit::guarded(this, requests_, ticket, p->collectVideoList(type, askedPage));
+    if (!answer) co_return;
+    const kit::HttpReply& reply = *answer;
     --inFlight_;
     qCDebug(lcCollect).noquote() << QString::fromUtf8(kit::config::redactedBody(reply));
     // A further page that did not arrive is asked again by the next scroll.

@@ -10,6 +10,7 @@
 #include "models/collect_list_entity.h"
 #include "views/my_focus_node.h"
 
+#include "kit/guard.h"
 #include "kit/lifecycle.h"
 #include "kit/rx.h"
 
@@ -64,7 +65,7 @@ class CollectVideoListController : public kit::Controller {
 
   private:
     void onScroll();
-    quint64 generation_ = 0;
+    kit::Latest requests_;
     int inFlight_ = 0;
 };
 

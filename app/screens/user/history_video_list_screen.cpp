@@ -42,25 +42,23 @@ void HistoryVideoListController::onReady() {
 }
 
 QCoro::Task<> HistoryVideoListController::getData() {
-    QPointer<HistoryVideoListController> self(this);
     const int type = selectedType();
-    const quint64 load = ++loads_;
-    std::vector<Video> rows;
+    // Loads run one after another; the last one issued is the one the tabs asked for last.
+    const kit::Latest::Ticket load = loads_.next();
+    std::optional<std::vector<Video>> rows;
     try {
         // Not a conditional expression: GCC 12 mishandles a co_await in each of its branches.
         if (type != 0) {
-            rows = co_await db->videosByType(type);
+            rows = co_await kit::guarded(this, loads_, load, db->videosByType(type));
         } else {
-            rows = co_await db->allVideos();
+            rows = co_await kit::guarded(this, loads_, load, db->allVideos());
         }
     } catch (const std::exception& e) {
         print(QStringLiteral("history: %1").arg(QString::fromUtf8(e.what())));
         co_return;
     }
-    if (!self || self->isClosed()) co_return;
-    // Loads run one after another; the last one issued is the one the tabs asked for last.
-    if (load != loads_) co_return;
-    data.set(std::move(rows));
+    if (!rows) co_return;
+    data.set(std::move(*rows));
     // No initial focus: the first arrow key finds the cards.
     firstLoad = false;
 }

@@ -5,6 +5,7 @@
 #include "db/video.h"
 #include "views/my_focus_node.h"
 
+#include "kit/guard.h"
 #include "kit/lifecycle.h"
 #include "kit/rx.h"
 
@@ -49,7 +50,7 @@ class HistoryVideoListController : public kit::Controller {
     static std::vector<Navbar> homeTabs();
 
   private:
-    quint64 loads_ = 0;
+    kit::Latest loads_;
 };
 
 class HistoryVideoList : public QWidget {

@@ -96,11 +96,12 @@ MyFocusNode* UserCenterScreenController::getButton4Focus(const QString& key) {
 }
 
 QCoro::Task<> UserCenterScreenController::getUserInfo() {
-    QPointer<UserCenterScreenController> self(this);
-    const quint64 generation = ++generation_;
+    QPointer<UserCenterScreenController> self(this);  // for the focus callbacks below
+    const kit::Latest::Ticket ticket = requests_.next();
     auto provider = userProvider;
-    const kit::HttpReply reply = co_await provider->getInfo();
-    if (!self || self->isClosed() || generation != self->generation_) co_return;
+    const auto answer = co_await kit::guarded(this, requests_, ticket, provider->getInfo());
+    if (!answer) co_return;
+    const kit::HttpReply& reply = *answer;
 
     if (!reply.isOk()) {
         ShowErrorDialog(QStringLiteral("خاتالىق كۆرۈلدى"));
@@ -142,9 +143,8 @@ QCoro::Task<> UserCenterScreenController::initVersion() {
 
 QCoro::Task<> UserCenterScreenController::getCacheSize() {
     if (!androidBranches) co_return;
-    QPointer<UserCenterScreenController> self(this);
-    const QString size = co_await CacheUtil::total();
-    if (self && !self->isClosed()) self->cacheSize.set(size);
+    const auto size = co_await kit::guarded(this, CacheUtil::total());
+    if (size) cacheSize.set(*size);
 }
 
 QCoro::Task<> UserCenterScreenController::updateApp() {
@@ -213,7 +213,7 @@ void UserCenterScreenController::finishLogout(QPointer<UserCenterScreenControlle
                                               QPointer<kit::Route> waiting) {
     if (self && !self->isClosed()) {
         // A user-information reply still on its way belongs to the login that just ended.
-        ++self->generation_;
+        self->requests_.invalidate();
         self->vipMember.set(false);
         self->loggedIn.set(false);
         self->avatar.set(QString());

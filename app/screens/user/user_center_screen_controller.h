@@ -12,6 +12,7 @@
 #include "events/event_bus.h"
 #include "views/my_focus_node.h"
 
+#include "kit/guard.h"
 #include "kit/lifecycle.h"
 #include "kit/rx.h"
 
@@ -67,12 +68,12 @@ class UserCenterScreenController : public kit::Controller {
     void logout();
 
     // The newest user-information generation (tests).
-    quint64 generation() const { return generation_; }
+    quint64 generation() const { return requests_.current().value(); }
 
   private:
     // The second half of the logout; a static so it runs whether or not the page still lives.
     static void finishLogout(QPointer<UserCenterScreenController> controller,
                              QPointer<kit::Route> waiting);
 
-    quint64 generation_ = 0;
+    kit::Latest requests_;
 };

@@ -116,8 +116,9 @@ QCoro::Task<> VipBuyScreenController::poll() {
 QCoro::Task<> VipBuyScreenController::getVipInfo() {
     QPointer<VipBuyScreenController> self(this);
     std::shared_ptr<VipProvider> provider = vipProvider;
-    const kit::HttpReply reply = co_await provider->getVipInfo();
-    if (!self || isClosed()) co_return;
+    const auto answer = co_await kit::guarded(this, provider->getVipInfo());
+    if (!answer) co_return;
+    const kit::HttpReply& reply = *answer;
     logBody(reply);
     if (!reply.isOk()) {
         ShowErrorDialog(kError);

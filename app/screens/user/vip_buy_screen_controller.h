@@ -12,6 +12,7 @@
 #include "models/pay_qr_code.h"
 #include "models/vip_list_entity.h"
 
+#include "kit/guard.h"
 #include "kit/lifecycle.h"
 #include "kit/rx.h"
 
