@@ -1,6 +1,5 @@
 #pragma once
-// The paging of a list that grows as the viewer scrolls: the star list, a star page, the album
-// list and an album page share it.
+// The paging of the list pages not yet on PagedFeed.
 //
 // It works on the owner's own fields (page number, whether a further page may exist, whether a
 // request is in flight), so they keep their names on the controller. Its rules:
@@ -13,24 +12,15 @@
 // The owner starts a request with startFirst() or startNext(), and ends it, whatever its
 // outcome, with succeeded() or failed() for the page that the start gave.
 
+#include "tools/paged_feed.h"
+
 #include <QtGlobal>
 
 #include <cstddef>
 #include <optional>
 
-namespace ui {
-class ScrollController;
-}
-namespace kit {
-struct HttpReply;
-}
-class QLoggingCategory;
-
 class PageLoader {
   public:
-    // Within this many design units (width-scaled) of the end, the next page is asked for.
-    static constexpr double kNearEnd = 150;
-
     PageLoader(qint64& page, bool& hasMore, bool& loading, std::size_t pageSize)
         : page_(page), hasMore_(hasMore), loading_(loading), pageSize_(pageSize) {}
     PageLoader(const PageLoader&) = delete;
@@ -45,7 +35,7 @@ class PageLoader {
     void failed(qint64 page);
 
     // The scroll position lies within kNearEnd of the end of the scroll extent.
-    static bool nearEnd(const ui::ScrollController& scroll);
+    static bool nearEnd(const ui::ScrollController& scroll) { return paged_feed::nearEnd(scroll); }
 
   private:
     qint64& page_;
@@ -53,8 +43,3 @@ class PageLoader {
     bool& loading_;
     std::size_t pageSize_;
 };
-
-// The developer log of the browsing pages (off unless enabled with QT_LOGGING_RULES).
-const QLoggingCategory& lcBrowseLog();
-// Writes a reply's body to the developer log, with its secrets masked.
-void logReplyBody(const kit::HttpReply& reply);
