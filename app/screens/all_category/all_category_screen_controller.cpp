@@ -9,7 +9,6 @@
 #include "kit/translations.h"
 #include "ui/screen_scale.h"
 
-#include <QPointer>
 #include <QRegularExpression>
 #include <cmath>
 
@@ -54,7 +53,7 @@ void AllCategoryScreenController::clearAll() {
 
 void AllCategoryScreenController::clearAllDate() {
     // The closed visit's requests are superseded: a late reply must not fill the next visit.
-    ++generation_;
+    requests_.invalidate();
     loading = false;
     // Nor may its paging run on: the next visit's list is empty at first, and a further page
     // asked for before its first load would stand there without the filter rows.
@@ -128,23 +127,22 @@ QCoro::Task<> AllCategoryScreenController::getDate() {
     const qint64 askedPage = page;
     // Every request supersedes the ones before it: only the newest reply is applied and only it
     // clears `loading` (a further page starts only while nothing is in flight).
-    const quint64 generation = ++generation_;
-    QPointer<AllCategoryScreenController> self = this;
+    const kit::Latest::Ticket ticket = requests_.next();
     auto provider = provider_;
-    kit::HttpReply reply;
+    std::optional<kit::HttpReply> answer;
     try {
-        reply =
-            co_await provider->getAllList(askedPage, type.value(), catId.value(), cityId.value(),
-                                          year.value(), hasType.value(), order.value());
+        answer = co_await kit::guarded(
+            this, requests_, ticket,
+            provider->getAllList(askedPage, type.value(), catId.value(), cityId.value(),
+                                 year.value(), hasType.value(), order.value()));
     } catch (...) {
         // A failure is a failed page: paging must not stay blocked behind `loading`.
-        if (self && generation == generation_) {
-            loading = false;
-            if (askedPage > 1 && page == askedPage) page = askedPage - 1;
-        }
+        loading = false;
+        if (askedPage > 1 && page == askedPage) page = askedPage - 1;
         throw;
     }
-    if (!self || generation != generation_) co_return;
+    if (!answer) co_return;
+    const kit::HttpReply& reply = *answer;
     loading = false;
     if (!reply.isOk() || !reply.hasCode(1) || !reply.map()) {
         // A failed further page steps back, so the next scroll asks for that page again.

@@ -4,6 +4,7 @@
 
 #include "models/all_entity.h"
 
+#include "kit/guard.h"
 #include "kit/lifecycle.h"
 #include "kit/rx.h"
 #include "ui/focus/focus_node.h"
@@ -56,7 +57,7 @@ class AllCategoryScreenController : public kit::Controller {
     std::map<qint64, ui::FocusNode*> resultFocusNodes_;
     // Each load carries the number it was given; a reply to a superseded request (an older
     // filter choice, or a visit that closed) is dropped, its failure too.
-    quint64 generation_ = 0;
+    kit::Latest requests_;
 };
 
 // The category page's companion: starts the first load 200 ms after the page opens and resets

@@ -7,7 +7,6 @@
 #include "kit/task.h"
 #include "ui/screen_scale.h"
 
-#include <QPointer>
 #include <cmath>
 
 HotScreenController::HotScreenController()
@@ -65,18 +64,19 @@ void HotScreenController::failed(qint64 askedPage, bool showDialog) {
 QCoro::Task<> HotScreenController::getData() {
     inFlight_ = true;
     const qint64 askedPage = page;
-    const quint64 generation = ++generation_;
-    QPointer<HotScreenController> self = this;
+    const kit::Latest::Ticket ticket = requests_.next();
     auto provider = provider_;
     kit::HttpReply reply;
     bool threw = false;
     try {
-        reply = co_await provider->getHotList(hot.value(), type.value(), askedPage);
+        // The page closed, or a newer choice asked since: this reply is no longer wanted.
+        auto answer = co_await kit::guarded(this, requests_, ticket,
+                                            provider->getHotList(hot.value(), type.value(), askedPage));
+        if (!answer) co_return;
+        reply = std::move(*answer);
     } catch (...) {
         threw = true;
     }
-    // The page closed, or a newer choice asked since: this reply is no longer wanted.
-    if (!self || generation != generation_) co_return;
     inFlight_ = false;
     if (threw || !reply.isOk()) {
         failed(askedPage, true);

@@ -4,6 +4,7 @@
 
 #include "models/hot_entity.h"
 
+#include "kit/guard.h"
 #include "kit/lifecycle.h"
 #include "kit/rx.h"
 #include "ui/focus/focus_node.h"
@@ -60,5 +61,5 @@ class HotScreenController : public kit::Controller {
     bool inFlight_ = false;
     // Each request supersedes the ones before it: a reply (or failure) of an older one is
     // dropped, so crossing replies never show an older choice or an error it no longer owns.
-    quint64 generation_ = 0;
+    kit::Latest requests_;
 };

@@ -6,7 +6,6 @@
 #include "kit/task.h"
 #include "ui/screen_scale.h"
 
-#include <QPointer>
 #include <cmath>
 #include <cstdio>
 
@@ -125,8 +124,7 @@ QCoro::Task<> SearchScreenController::getData() {
     loading = true;
     const qint64 askedPage = page;
     const QString askedQuery = query.value();
-    const quint64 generation = ++generation_;
-    QPointer<SearchScreenController> self = this;
+    const kit::Latest::Ticket ticket = requests_.next();
     auto searchProvider = provider;
 
     // A failure of the newest request ends it; a further page steps back so that a later
@@ -136,17 +134,19 @@ QCoro::Task<> SearchScreenController::getData() {
         if (askedPage > 1 && page == askedPage) page = askedPage - 1;
     };
 
-    kit::HttpReply reply;
+    // The page's own reply, superseded or not; only the newest one is applied.
+    std::optional<kit::HttpReply> answer;
     try {
-        reply = co_await searchProvider->getSearch(askedQuery, askedPage);
+        answer = co_await kit::guarded(this, searchProvider->getSearch(askedQuery, askedPage));
     } catch (...) {
-        if (self && generation == generation_) failed();
+        if (requests_.isCurrent(ticket)) failed();
         throw;
     }
-    if (!self) co_return;
+    if (!answer) co_return;
     print(QStringLiteral("当前的分页  ") + QString::number(askedPage) + QLatin1Char(' ') +
           askedQuery);
-    if (generation != generation_) co_return;  // an older query or a superseded page
+    if (!requests_.isCurrent(ticket)) co_return;  // an older query or a superseded page
+    const kit::HttpReply& reply = *answer;
     if (!reply.isOk() || !reply.hasCode(1) || !reply.map()) {
         failed();
         co_return;

@@ -5,6 +5,7 @@
 
 #include "models/search_entity.h"
 
+#include "kit/guard.h"
 #include "kit/lifecycle.h"
 #include "kit/rx.h"
 #include "ui/focus/focus_node.h"
@@ -73,5 +74,5 @@ class SearchScreenController : public kit::Controller {
     void onScroll();
     // Each request carries the number it was given; only the newest one's reply (or failure)
     // counts, so a slow reply of an older query or of a superseded page changes nothing.
-    quint64 generation_ = 0;
+    kit::Latest requests_;
 };
