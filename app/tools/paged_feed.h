@@ -13,10 +13,11 @@
 //   `InFlight::Wait` a start while a request is out asks for nothing, with `InFlight::Supersede`
 //   the new request makes the one before it stale;
 // - a reply counts when its status is 2xx, its `code` is 1 and its body parses as the entity;
-//   another code goes to `onOtherCode` after the request has ended as failed.
+//   another code goes to `onOtherCode`.
 //
 // `ItemsOf` names the entity's list: a function that gives a reference to it.
 
+#include "kit/guard.h"
 #include "kit/http_client.h"
 #include "kit/json.h"
 #include "kit/lifecycle.h"
@@ -24,13 +25,13 @@
 #include "kit/task.h"
 
 #include <QCoro/QCoroTask>
-#include <QPointer>
 #include <QString>
 #include <QtGlobal>
 
 #include <cstddef>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <utility>
 
 namespace ui {
@@ -71,8 +72,9 @@ class PagedFeed {
         bool shortPageEnds = true;
         // After every page taken (with its number), once the feed's fields are up to date.
         std::function<void(qint64)> onLoaded;
-        // A 2xx reply whose `code` is not 1.
-        std::function<void(const kit::HttpReply&)> onOtherCode;
+        // A 2xx reply whose `code` is not 1. True when the hook takes the reply over (it asks
+        // for the same page again, as a retry after a login does): the page does not step back.
+        std::function<bool(const kit::HttpReply&)> onOtherCode;
     };
     using Fetch = std::function<QCoro::Task<kit::HttpReply>(qint64 page)>;
 
@@ -112,30 +114,36 @@ class PagedFeed {
     // reply is in.
     QCoro::Task<> load(Fetch fetch) {
         const qint64 asked = page_;
-        const quint64 ticket = ticket_;
-        QPointer<kit::Controller> owner(owner_);
-        kit::HttpReply reply;
+        const kit::Latest::Ticket ticket = latest_.current();
+        std::optional<kit::HttpReply> got;
         try {
-            reply = co_await fetch(asked);
+            got = co_await kit::guarded(owner_, latest_, ticket, fetch(asked));
         } catch (...) {
-            if (owner) failed(ticket, asked);
+            // The guard hands a failure on only while the owner lives and the request is newest.
+            failed(asked);
             throw;
         }
-        // A page that closed meanwhile keeps nothing of its reply.
-        if (!owner || owner->isClosed() || ticket != ticket_) co_return;
+        // A page that closed meanwhile, or a newer request, leaves nothing to do.
+        if (!got) co_return;
+        const kit::HttpReply& reply = *got;
         logReplyBody(reply);
         if (!reply.isOk() || !reply.map()) {
-            failed(ticket, asked);
+            failed(asked);
             co_return;
         }
         if (!reply.hasCode(1)) {
-            failed(ticket, asked);
-            if (settings_.onOtherCode) settings_.onOtherCode(reply);
+            // A hook that takes the reply over asks for this same page again itself.
+            const bool taken = settings_.onOtherCode && settings_.onOtherCode(reply);
+            if (taken) {
+                loading_ = false;
+            } else {
+                failed(asked);
+            }
             co_return;
         }
         auto parsed = kit::json::tryParse<Entity>(*reply.map());
         if (!parsed) {
-            failed(ticket, asked);
+            failed(asked);
             co_return;
         }
         const std::size_t received = ItemsOf(*parsed).size();
@@ -157,11 +165,10 @@ class PagedFeed {
   private:
     void start() {
         loading_ = true;
-        ++ticket_;
+        latest_.next();
         kit::spawn(settings_.request(), settings_.name);
     }
-    void failed(quint64 ticket, qint64 asked) {
-        if (ticket != ticket_) return;
+    void failed(qint64 asked) {
         loading_ = false;
         if (asked > 1) page_ = asked - 1;
     }
@@ -172,6 +179,5 @@ class PagedFeed {
     bool& hasMore_;
     bool& loading_;
     Settings settings_;
-    // Names the newest request; a reply under an older one is stale.
-    quint64 ticket_ = 0;
+    kit::Latest latest_;
 };

@@ -131,18 +131,22 @@ class PagedFeedTest : public QObject {
             int status;
             const char* body;
             bool hook;
+            qint64 pageAfter;  // the hook that takes a code-2 reply over keeps the page
         };
         const Case cases[] = {
-            {"status 500", 500, R"({"code":1,"data":{"items":[]}})", false},
-            {"code 2", 200, R"({"code":2,"msg":"login"})", true},
-            {"code as text", 200, R"({"code":"1","data":{"items":[]}})", true},
-            {"no entity", 200, R"({"code":1,"data":{"items":"x"}})", false},
-            {"not an object", 200, R"([1,2])", false},
+            {"status 500", 500, R"({"code":1,"data":{"items":[]}})", false, 1},
+            {"code 2", 200, R"({"code":2,"msg":"login"})", true, 2},
+            {"code as text", 200, R"({"code":"1","data":{"items":[]}})", true, 1},
+            {"no entity", 200, R"({"code":1,"data":{"items":"x"}})", false, 1},
+            {"not an object", 200, R"([1,2])", false, 1},
         };
         for (const Case& c : cases) {
             int hooked = 0;
             Owner o(2, [&](Feed::Settings& s) {
-                s.onOtherCode = [&](const kit::HttpReply&) { ++hooked; };
+                s.onOtherCode = [&](const kit::HttpReply& r) {
+                    ++hooked;
+                    return r.hasCode(2);
+                };
             });
             QVERIFY(o.feed->first());
             QVERIFY(o.answer(1, replyOf(200, itemsBody(1, 2))));
@@ -150,11 +154,11 @@ class PagedFeedTest : public QObject {
             QCOMPARE(o.page, qint64(2));
             QVERIFY2(o.answer(2, replyOf(c.status, c.body)), c.name);
             QVERIFY2(!o.loading, c.name);
-            QVERIFY2(o.page == 1, c.name);
+            QVERIFY2(o.page == c.pageAfter, c.name);
             QVERIFY2(o.data().items.size() == 2, c.name);
             QVERIFY2(hooked == (c.hook ? 1 : 0), c.name);
-            // The same page is asked for again.
-            QVERIFY2(o.feed->next() && o.page == 2, c.name);
+            // A later scroll asks for the page after the last one taken.
+            QVERIFY2(o.feed->next() && o.page == c.pageAfter + 1, c.name);
         }
     }
 
