@@ -3,9 +3,6 @@
 #include "providers/star_provider.h"
 
 #include "kit/registry.h"
-#include "kit/task.h"
-
-#include <QPointer>
 
 StarListScreenController::StarListScreenController()
     : starProvider(kit::find<StarProvider>()),
@@ -21,50 +18,26 @@ StarListEntity StarListScreenController::emptyReply() {
     return e;
 }
 
+StarListScreenController::Feed::Settings StarListScreenController::feedSettings() {
+    Feed::Settings s;
+    s.pageSize = kPageSize;
+    s.request = [this] { return getStarList(); };
+    s.name = QStringLiteral("getStarList");
+    return s;
+}
+
 void StarListScreenController::onInit() {
     connect(scrollController, &ui::ScrollController::offsetChanged, this,
-            &StarListScreenController::onScroll);
+            [this] { feed_.scrolled(*scrollController); });
 }
 
 void StarListScreenController::onReady() {
-    if (!pager_.startFirst()) return;
-    kit::spawn(getStarList(), QStringLiteral("getStarList"));
-}
-
-void StarListScreenController::onScroll() {
-    if (!PageLoader::nearEnd(*scrollController)) return;
-    if (!pager_.startNext()) return;
-    kit::spawn(getStarList(), QStringLiteral("getStarList"));
+    feed_.first();
 }
 
 QCoro::Task<> StarListScreenController::getStarList() {
-    const qint64 asked = page;
-    QPointer<StarListScreenController> self(this);
-    auto provider = starProvider;
-    kit::HttpReply reply;
-    try {
-        reply = co_await provider->getStarList(asked);
-    } catch (...) {
-        if (self) pager_.failed(asked);
-        throw;
-    }
-    if (!self || isClosed()) co_return;
-    logReplyBody(reply);
-    if (!reply.isOk() || !reply.hasCode(1) || !reply.map()) {
-        pager_.failed(asked);
-        co_return;
-    }
-    auto parsed = kit::json::tryParse<StarListEntity>(*reply.map());
-    if (!parsed) {
-        pager_.failed(asked);
-        co_return;
-    }
-    const std::size_t received = parsed->data.moreInfo.size();
-    data.update([&](StarListEntity& held) {
-        auto& list = held.data.moreInfo;
-        list.insert(list.end(), parsed->data.moreInfo.begin(), parsed->data.moreInfo.end());
-    });
-    pager_.succeeded(asked, received);
+    return feed_.load(
+        [provider = starProvider](qint64 asked) { return provider->getStarList(asked); });
 }
 
 ui::FocusNode* StarListScreenController::getTopTitleFocus(int index) {

@@ -3,7 +3,7 @@
 // node and focus flag of every card by its index. Registered by type by the page.
 
 #include "models/star_list_entity.h"
-#include "tools/page_loader.h"
+#include "tools/paged_feed.h"
 
 #include "kit/lifecycle.h"
 #include "kit/rx.h"
@@ -15,6 +15,10 @@
 #include <memory>
 
 class StarProvider;
+
+inline auto& starListItems(StarListEntity& e) {
+    return e.data.moreInfo;
+}
 
 class StarListScreenController : public kit::Controller {
     Q_OBJECT
@@ -44,6 +48,7 @@ class StarListScreenController : public kit::Controller {
     static StarListEntity emptyReply();
 
   private:
-    void onScroll();
-    PageLoader pager_{page, hasMore, loading, kPageSize};
+    using Feed = PagedFeed<StarListEntity, starListItems>;
+    Feed::Settings feedSettings();
+    Feed feed_{this, data, page, hasMore, loading, feedSettings()};
 };

@@ -38,58 +38,34 @@ StarShowEntity StarShowScreenController::emptyReply() {
     return e;
 }
 
+StarShowScreenController::Feed::Settings StarShowScreenController::feedSettings() {
+    Feed::Settings s;
+    s.pageSize = kPageSize;
+    s.request = [this] { return getShowInfo(id); };
+    s.name = QStringLiteral("getShowInfo");
+    s.firstPage = Feed::FirstPage::Replace;
+    s.onLoaded = [this](qint64) { recordVisit(); };
+    return s;
+}
+
 void StarShowScreenController::onInit() {
     connect(scrollController, &ui::ScrollController::offsetChanged, this,
-            &StarShowScreenController::onScroll);
+            [this] { feed_.scrolled(*scrollController); });
 }
 
 void StarShowScreenController::onReady() {
-    if (!pager_.startFirst()) return;
-    kit::spawn(getShowInfo(id), QStringLiteral("getShowInfo"));
-}
-
-void StarShowScreenController::onScroll() {
-    if (!PageLoader::nearEnd(*scrollController)) return;
-    if (!pager_.startNext()) return;
-    kit::spawn(getShowInfo(id), QStringLiteral("getShowInfo"));
+    feed_.first();
 }
 
 QCoro::Task<> StarShowScreenController::getShowInfo(QString starId) {
-    const qint64 asked = page;
-    QPointer<StarShowScreenController> self(this);
-    auto provider = starProvider;
-    kit::HttpReply reply;
-    try {
-        reply = co_await provider->getStarShow(starId, asked);
-    } catch (...) {
-        if (self) pager_.failed(asked);
-        throw;
-    }
-    // A star page that was removed meanwhile keeps nothing of its reply.
-    if (!self || isClosed()) co_return;
-    logReplyBody(reply);
-    if (!reply.isOk() || !reply.hasCode(1) || !reply.map()) {
-        pager_.failed(asked);
-        co_return;
-    }
-    auto parsed = kit::json::tryParse<StarShowEntity>(*reply.map());
-    if (!parsed) {
-        pager_.failed(asked);
-        co_return;
-    }
-    const std::size_t received = parsed->data.movie.size();
-    if (asked <= 1) {
-        data.set(std::move(*parsed));
-    } else {
-        data.update([&](StarShowEntity& held) {
-            auto& list = held.data.movie;
-            list.insert(list.end(), parsed->data.movie.begin(), parsed->data.movie.end());
-        });
-    }
-    pager_.succeeded(asked, received);
+    return feed_.load([provider = starProvider, starId](qint64 asked) {
+        return provider->getStarShow(starId, asked);
+    });
+}
+
+void StarShowScreenController::recordVisit() {
     loaded.set(true);
-    // The history keeps the star under the id the service gave; a reply without one (or with
-    // 0) names no star, and nothing is recorded.
+    // A reply without an id (or with 0) names no star, and nothing is recorded.
     const StarShowInfo& info = data().data.info;
     if (info.id.value_or(0) > 0) {
         kit::spawn(

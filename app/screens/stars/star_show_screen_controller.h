@@ -4,7 +4,7 @@
 // ends with its route, and whatever it still awaits then finds it closed and touches nothing.
 
 #include "models/star_show_entity.h"
-#include "tools/page_loader.h"
+#include "tools/paged_feed.h"
 
 #include "kit/lifecycle.h"
 #include "kit/rx.h"
@@ -16,6 +16,10 @@
 
 class StarProvider;
 class CollectProvider;
+
+inline auto& starShowItems(StarShowEntity& e) {
+    return e.data.movie;
+}
 
 class StarShowScreenController : public kit::Controller {
     Q_OBJECT
@@ -47,7 +51,10 @@ class StarShowScreenController : public kit::Controller {
     static StarShowEntity emptyReply();
 
   private:
-    void onScroll();
+    // The history keeps the star under the id the service gave; every page refreshes its row.
+    void recordVisit();
     std::shared_ptr<CollectProvider> collectProvider_;
-    PageLoader pager_{page, hasMore, loading, kPageSize};
+    using Feed = PagedFeed<StarShowEntity, starShowItems>;
+    Feed::Settings feedSettings();
+    Feed feed_{this, data, page, hasMore, loading, feedSettings()};
 };

@@ -3,9 +3,6 @@
 #include "providers/album_provider.h"
 
 #include "kit/registry.h"
-#include "kit/task.h"
-
-#include <QPointer>
 
 VideoAlbumListController::VideoAlbumListController()
     : scrollController(new ui::ScrollController(this)),
@@ -21,20 +18,21 @@ AlbumListEntity VideoAlbumListController::emptyReply() {
     return e;
 }
 
+VideoAlbumListController::Feed::Settings VideoAlbumListController::feedSettings() {
+    Feed::Settings s;
+    s.pageSize = kPageSize;
+    s.request = [this] { return getAlbumList(); };
+    s.name = QStringLiteral("getAlbumList");
+    return s;
+}
+
 void VideoAlbumListController::onInit() {
     connect(scrollController, &ui::ScrollController::offsetChanged, this,
-            &VideoAlbumListController::onScroll);
+            [this] { feed_.scrolled(*scrollController); });
 }
 
 void VideoAlbumListController::onReady() {
-    if (!pager_.startFirst()) return;
-    kit::spawn(getAlbumList(), QStringLiteral("getAlbumList"));
-}
-
-void VideoAlbumListController::onScroll() {
-    if (!PageLoader::nearEnd(*scrollController)) return;
-    if (!pager_.startNext()) return;
-    kit::spawn(getAlbumList(), QStringLiteral("getAlbumList"));
+    feed_.first();
 }
 
 void VideoAlbumListController::setFocused(int index, bool focused) {
@@ -43,30 +41,6 @@ void VideoAlbumListController::setFocused(int index, bool focused) {
 }
 
 QCoro::Task<> VideoAlbumListController::getAlbumList() {
-    const qint64 asked = page;
-    QPointer<VideoAlbumListController> self(this);
-    auto provider = albumProvider;
-    kit::HttpReply reply;
-    try {
-        reply = co_await provider->getAlbum(asked);
-    } catch (...) {
-        if (self) pager_.failed(asked);
-        throw;
-    }
-    if (!self || isClosed()) co_return;
-    if (!reply.isOk() || !reply.hasCode(1) || !reply.map()) {
-        pager_.failed(asked);
-        co_return;
-    }
-    auto parsed = kit::json::tryParse<AlbumListEntity>(*reply.map());
-    if (!parsed) {
-        pager_.failed(asked);
-        co_return;
-    }
-    const std::size_t received = parsed->data.list1.size();
-    data.update([&](AlbumListEntity& held) {
-        auto& list = held.data.list1;
-        list.insert(list.end(), parsed->data.list1.begin(), parsed->data.list1.end());
-    });
-    pager_.succeeded(asked, received);
+    return feed_.load(
+        [provider = albumProvider](qint64 asked) { return provider->getAlbum(asked); });
 }

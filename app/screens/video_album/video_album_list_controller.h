@@ -3,7 +3,7 @@
 // carries its card's focus flag. Registered by type by the page.
 
 #include "models/album_list_entity.h"
-#include "tools/page_loader.h"
+#include "tools/paged_feed.h"
 
 #include "kit/lifecycle.h"
 #include "kit/rx.h"
@@ -13,6 +13,10 @@
 #include <memory>
 
 class AlbumProvider;
+
+inline auto& albumListItems(AlbumListEntity& e) {
+    return e.data.list1;
+}
 
 class VideoAlbumListController : public kit::Controller {
     Q_OBJECT
@@ -41,6 +45,7 @@ class VideoAlbumListController : public kit::Controller {
     static AlbumListEntity emptyReply();
 
   private:
-    void onScroll();
-    PageLoader pager_{page, hasMore, loading, kPageSize};
+    using Feed = PagedFeed<AlbumListEntity, albumListItems>;
+    Feed::Settings feedSettings();
+    Feed feed_{this, data, page, hasMore, loading, feedSettings()};
 };

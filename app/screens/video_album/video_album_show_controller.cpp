@@ -37,54 +37,32 @@ AlbumShowEntity VideoAlbumShowController::emptyReply() {
     return e;
 }
 
+VideoAlbumShowController::Feed::Settings VideoAlbumShowController::feedSettings() {
+    Feed::Settings s;
+    s.pageSize = kPageSize;
+    s.request = [this] { return getShowDate(); };
+    s.name = QStringLiteral("getShowDate");
+    s.firstPage = Feed::FirstPage::Replace;
+    s.onLoaded = [this](qint64) { recordVisit(); };
+    return s;
+}
+
 void VideoAlbumShowController::onInit() {
     connect(scrollController, &ui::ScrollController::offsetChanged, this,
-            &VideoAlbumShowController::onScroll);
+            [this] { feed_.scrolled(*scrollController); });
 }
 
 void VideoAlbumShowController::onReady() {
-    if (!pager_.startFirst()) return;
-    kit::spawn(getShowDate(), QStringLiteral("getShowDate"));
-}
-
-void VideoAlbumShowController::onScroll() {
-    if (!PageLoader::nearEnd(*scrollController)) return;
-    if (!pager_.startNext()) return;
-    kit::spawn(getShowDate(), QStringLiteral("getShowDate"));
+    feed_.first();
 }
 
 QCoro::Task<> VideoAlbumShowController::getShowDate() {
-    const qint64 asked = page;
-    QPointer<VideoAlbumShowController> self(this);
-    auto provider = albumProvider;
-    kit::HttpReply reply;
-    try {
-        reply = co_await provider->getAlbumDetail(id, asked);
-    } catch (...) {
-        if (self) pager_.failed(asked);
-        throw;
-    }
-    if (!self || isClosed()) co_return;
-    logReplyBody(reply);
-    if (!reply.isOk() || !reply.hasCode(1) || !reply.map()) {
-        pager_.failed(asked);
-        co_return;
-    }
-    auto parsed = kit::json::tryParse<AlbumShowEntity>(*reply.map());
-    if (!parsed) {
-        pager_.failed(asked);
-        co_return;
-    }
-    const std::size_t received = parsed->data.list1.size();
-    if (asked <= 1) {
-        data.set(std::move(*parsed));
-    } else {
-        data.update([&](AlbumShowEntity& held) {
-            auto& list = held.data.list1;
-            list.insert(list.end(), parsed->data.list1.begin(), parsed->data.list1.end());
-        });
-    }
-    pager_.succeeded(asked, received);
+    return feed_.load([provider = albumProvider, albumId = id](qint64 asked) {
+        return provider->getAlbumDetail(albumId, asked);
+    });
+}
+
+void VideoAlbumShowController::recordVisit() {
     // Album 0 is no album: it is neither shown nor recorded.
     const AlbumShowInfo& info = data().data.info;
     if (info.id.value_or(0) > 0) {

@@ -4,7 +4,7 @@
 // An info whose id is 0 (or absent) is no album: nothing is shown and nothing recorded.
 
 #include "models/album_show_entity.h"
-#include "tools/page_loader.h"
+#include "tools/paged_feed.h"
 
 #include "kit/lifecycle.h"
 #include "kit/rx.h"
@@ -16,6 +16,10 @@
 
 class AlbumProvider;
 class CollectProvider;
+
+inline auto& albumShowItems(AlbumShowEntity& e) {
+    return e.data.list1;
+}
 
 class VideoAlbumShowController : public kit::Controller {
     Q_OBJECT
@@ -49,7 +53,10 @@ class VideoAlbumShowController : public kit::Controller {
     static AlbumShowEntity emptyReply();
 
   private:
-    void onScroll();
+    // Every page refreshes the album's history row.
+    void recordVisit();
     std::shared_ptr<CollectProvider> collectProvider_;
-    PageLoader pager_{page, hasMore, loading, kPageSize};
+    using Feed = PagedFeed<AlbumShowEntity, albumShowItems>;
+    Feed::Settings feedSettings();
+    Feed feed_{this, data, page, hasMore, loading, feedSettings()};
 };
