@@ -10,6 +10,7 @@
 #include "tools/global_storage.h"
 
 #include "kit/config.h"
+#include "kit/console.h"
 #include "kit/json.h"
 #include "kit/navigator.h"
 #include "kit/registry.h"
@@ -22,17 +23,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
-#include <cstdio>
 
 Q_LOGGING_CATEGORY(lcLogin, "velmor.login", QtWarningMsg)
 
 namespace {
 
-void print(const QString& line) {
-    std::fputs(line.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
+using kit::print;
 
 using engine::MethodCall;
 using engine::MethodResult;

@@ -3,6 +3,7 @@
 #include "screens/mytest/test_page_button.h"
 #include "tools/traversal_policy_adapter.h"
 
+#include "kit/console.h"
 #include "ui/screen_scale.h"
 
 #include <QPainter>
@@ -39,11 +40,11 @@ Test2Page::Test2Page(QWidget* parent) : QWidget(parent) {
 }
 
 void Test2Page::thisIsFirstFunction(bool focused) {
-    traversal::printLine(QStringLiteral("first focused ") + boolText(focused));
+    kit::print(QStringLiteral("first focused ") + boolText(focused));
 }
 
 void Test2Page::thisIsSecondFunction(bool focused) {
-    traversal::printLine(QStringLiteral("second focused ") + boolText(focused));
+    kit::print(QStringLiteral("second focused ") + boolText(focused));
 }
 
 void Test2Page::paintEvent(QPaintEvent*) {

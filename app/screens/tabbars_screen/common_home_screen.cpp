@@ -8,6 +8,7 @@
 #include "tools/my_widget_order_traversal_policy.h"
 #include "views/recommand_grids.h"
 
+#include "kit/console.h"
 #include "kit/frame_scheduler.h"
 #include "kit/navigator.h"
 #include "kit/registry.h"
@@ -23,7 +24,6 @@
 #include <QPainter>
 #include <QVariantAnimation>
 #include <cmath>
-#include <cstdio>
 #include <exception>
 
 namespace home {
@@ -125,12 +125,6 @@ class Backdrop : public QWidget {
 
 QCoro::Task<bool> allowLeaving() {
     co_return true;
-}
-
-void print(const QString& line) {
-    std::fputs(line.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
 }
 
 }  // namespace
@@ -447,7 +441,7 @@ QCoro::Task<bool> CommonHomeScreen::onBack() {
             co_await CacheUtil::clear();
         } catch (const std::exception& e) {
             // Only a cleared cache lets the program go.
-            home::print(QStringLiteral("清除缓存失败: ") + QString::fromUtf8(e.what()));
+            kit::print(QStringLiteral("清除缓存失败: ") + QString::fromUtf8(e.what()));
             co_return false;
         }
         co_return true;
