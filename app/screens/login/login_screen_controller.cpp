@@ -48,7 +48,7 @@ QVariant storedValue(const kit::json::Json* body, const char* key) {
     return {};
 }
 
-QString textOf(const kit::json::Json* body, const char* key) {
+QString bodyText(const kit::json::Json* body, const char* key) {
     const QVariant v = storedValue(body, key);
     return v.typeId() == QMetaType::QString ? v.toString() : QString();
 }
@@ -165,7 +165,7 @@ QCoro::Task<> LoginScreenController::complete(Path path, QString first, QString 
     if (!self || self->isClosed()) co_return;
 
     const kit::json::Json* body = reply.map();
-    const QString auth = textOf(body, "auth");
+    const QString auth = bodyText(body, "auth");
     if (!reply.isOk() || !reply.hasCode(1) || auth.isEmpty()) {
         self->completing_ = false;
         ShowErrorDialog(kit::tr("خاتالىق كۆرۈلدى"));
@@ -174,7 +174,7 @@ QCoro::Task<> LoginScreenController::complete(Path path, QString first, QString 
 
     auto& store = services::SettingsStore::instance();
     const QVariant uid = storedValue(body, "uid");
-    const QString nickname = textOf(body, "nickname");
+    const QString nickname = bodyText(body, "nickname");
     store.setValue(QLatin1String(SettingsKeys::auth), auth);
     if (uid.isValid())
         store.setValue(QLatin1String(SettingsKeys::uid), uid);

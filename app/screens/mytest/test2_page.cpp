@@ -9,7 +9,7 @@
 #include <QPainter>
 
 namespace {
-TestPageButtonStyle buttonStyle() {
+TestPageButtonStyle pageButtonStyle() {
     TestPageButtonStyle s;
     s.surface = QColor(0x21, 0x96, 0xF3);
     s.focus = Qt::red;
@@ -21,7 +21,7 @@ TestPageButtonStyle buttonStyle() {
 // The button owns its node.
 TestPageButton* makeButton(const QString& text, QWidget* parent) {
     auto* node = new ui::FocusNode(text);
-    auto* button = new TestPageButton(text, buttonStyle(), node, parent);
+    auto* button = new TestPageButton(text, pageButtonStyle(), node, parent);
     node->setParent(button);
     return button;
 }
