@@ -106,8 +106,10 @@ def scan(path):
                 if body and "anon" in stack and k < len(toks) and IDENT.fullmatch(toks[k]):
                     names.add(toks[k])
                 return
-        depth, prev = 0, None
+        depth, prev, array = 0, None, None
         for k, t in enumerate(toks):
+            if t == "[" and depth == 0 and prev and IDENT.fullmatch(prev):
+                array = prev  # `kButtons[3] = ...`: the name stands before its bounds
             if t in "([<" and len(t) == 1:
                 if t == "(" and depth == 0 and prev and IDENT.fullmatch(prev):
                     # A function: its name is the identifier before its parameters.
@@ -118,7 +120,10 @@ def scan(path):
                 depth += 1
             elif t in ")]>":
                 depth = max(0, depth - 1)
-            elif depth == 0 and t in ("=", ",", ";", "{") and prev and IDENT.fullmatch(prev):
+            elif depth == 0 and t in ("=", ",", ";", "{") and prev == "]" and array:
+                prev = array
+                array = None
+            if depth == 0 and t in ("=", ",", ";", "{") and prev and IDENT.fullmatch(prev):
                 is_const = "const" in toks[:k] or "constexpr" in toks[:k]
                 if local or is_const:
                     names.add(prev)

@@ -33,7 +33,7 @@ endif()
 
 # velmor_unity_layers(<target> [LAYER <source>...]...)
 # Sources of one unit share their file-local names (anonymous namespaces, static functions), so
-# two sources that each define a `kTop` or a `print` cannot share one. The sources after the
+# two sources that each define a `kTop` or a `kGrey` cannot share one. The sources after the
 # first LAYER form units apart from the rest, those after the second apart again, and so on;
 # the sources of one layer must be free of such clashes among themselves. A new source whose
 # names clash with another's (a "redefinition" error that only the unity build shows) goes into

@@ -1,10 +1,10 @@
 #include "db/app_db.h"
 
+#include "kit/console.h"
 #include "services/paths.h"
 
 #include <QDir>
 #include <QStringList>
-#include <QTextStream>
 
 namespace {
 
@@ -35,10 +35,6 @@ Video rowOf(const db::Statement& s) {
     v.duration = s.int64At(7);
     if (const auto secs = s.int64At(8)) v.createdAt = QDateTime::fromSecsSinceEpoch(*secs);
     return v;
-}
-
-void consoleLine(const QString& line) {
-    QTextStream(stdout) << line << '\n';
 }
 
 }  // namespace
@@ -227,14 +223,14 @@ QCoro::Task<std::optional<bool>> AppDb::updateMovieViewProgress(int64_t vid, int
 QCoro::Task<std::optional<bool>> AppDb::deleteOldVideoAndUpdateLast(int64_t vid, int64_t type,
                                                                     int64_t idToKeep,
                                                                     QDateTime time) {
-    consoleLine(QStringLiteral("%1 --- %2 --- %3").arg(vid).arg(type).arg(idToKeep));
+    kit::print(QStringLiteral("%1 --- %2 --- %3").arg(vid).arg(type).arg(idToKeep));
     auto s = connection().prepare(QStringLiteral(
         "DELETE FROM \"videos\" WHERE \"vid\" = ?1 AND \"type\" = ?2 AND \"id\" != ?3;"));
     s.bind(1, std::optional<int64_t>(vid))
         .bind(2, std::optional<int64_t>(type))
         .bind(3, std::optional<int64_t>(idToKeep));
     s.run();
-    consoleLine(QStringLiteral("deleteing---"));
+    kit::print(QStringLiteral("deleteing---"));
     // The row kept is the one refreshed, not merely the first of that vid (another kind may own
     // it).
     co_return co_await updateTimeById(idToKeep, time);

@@ -1,6 +1,7 @@
 #include "providers/player_provider.h"
 
 #include "kit/config.h"
+#include "kit/console.h"
 #include "kit/time.h"
 #include "kit/task.h"
 #include "services/app_info.h"
@@ -10,7 +11,6 @@
 #include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QTextStream>
-#include <cstdio>
 
 namespace {
 
@@ -160,8 +160,7 @@ QCoro::Task<QString> PlayerProvider::videViewUpdate(const QString& id) {
     try {
         co_await MyGet(QStringLiteral("/app_tv_v1/Video/video_views_update"), std::move(query));
     } catch (const std::exception& e) {
-        std::printf("%s\n", e.what());
-        std::fflush(stdout);
+        kit::print(QString::fromUtf8(e.what()));
         co_return QString();
     }
     co_return QStringLiteral("success");

@@ -25,7 +25,7 @@ QVariant opt(const std::optional<qint64>& v) {
 QVariant opt(const std::optional<std::string>& v) {
     return v ? QVariant(QString::fromStdString(*v)) : QVariant();
 }
-QVariant list(const QStringList& l) {
+QVariant variantList(const QStringList& l) {
     return QVariant(l);
 }
 
@@ -242,7 +242,7 @@ DeviceData DeviceInfoScreenState::_readLinuxDeviceInfo(const services::LinuxDevi
         {"name", opt(r.name)},
         {"version", opt(r.version)},
         {"id", opt(r.id)},
-        {"idLike", r.idLike ? list(*r.idLike) : QVariant()},
+        {"idLike", r.idLike ? variantList(*r.idLike) : QVariant()},
         {"versionCodename", opt(r.versionCodename)},
         {"versionId", opt(r.versionId)},
         {"prettyName", opt(r.prettyName)},
@@ -292,13 +292,13 @@ DeviceData DeviceInfoScreenState::_readAndroidBuildData(const services::AndroidD
         {"manufacturer", opt(r.manufacturer)},
         {"model", opt(r.model)},
         {"product", opt(r.product)},
-        {"supported32BitAbis", list(r.supported32BitAbis)},
-        {"supported64BitAbis", list(r.supported64BitAbis)},
-        {"supportedAbis", list(r.supportedAbis)},
+        {"supported32BitAbis", variantList(r.supported32BitAbis)},
+        {"supported64BitAbis", variantList(r.supported64BitAbis)},
+        {"supportedAbis", variantList(r.supportedAbis)},
         {"tags", opt(r.tags)},
         {"type", opt(r.type)},
         {"isPhysicalDevice", r.isPhysicalDevice},
-        {"systemFeatures", list(r.systemFeatures)},
+        {"systemFeatures", variantList(r.systemFeatures)},
         {"displaySizeInches", std::round(d.sizeInches * 10) / 10},
         {"displayWidthPixels", d.widthPx},
         {"displayWidthInches", d.widthPx / d.xDpi},

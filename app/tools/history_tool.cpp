@@ -1,10 +1,9 @@
 #include "tools/history_tool.h"
 
 #include "db/app_db.h"
+#include "kit/console.h"
 #include "kit/registry.h"
 #include "kit/task.h"
-
-#include <QTextStream>
 
 #include <algorithm>
 #include <exception>
@@ -12,16 +11,12 @@
 
 namespace {
 
-void consoleLine(const QString& line) {
-    QTextStream(stdout) << line << '\n';
-}
-
 // A progress write of its own: a failure is only printed.
 QCoro::Task<> writeDetached(QCoro::Task<std::optional<bool>> write) {
     try {
         co_await std::move(write);
     } catch (const std::exception& e) {
-        consoleLine(QStringLiteral("history: %1").arg(QString::fromUtf8(e.what())));
+        kit::print(QStringLiteral("history: %1").arg(QString::fromUtf8(e.what())));
     }
 }
 
@@ -71,7 +66,7 @@ QCoro::Task<std::optional<Video>> getVideoInfo(int64_t vid) {
     try {
         co_return co_await db->titleVideoByVid(vid);
     } catch (const db::SqliteError& e) {
-        consoleLine(QStringLiteral("history: %1").arg(e.message()));
+        kit::print(QStringLiteral("history: %1").arg(e.message()));
         co_return std::nullopt;
     }
 }

@@ -5,10 +5,9 @@
 #include "views/my_focus_node.h"
 
 #include "engine/method_channel.h"
+#include "kit/console.h"
 #include "ui/screen_scale.h"
 #include "ui/scroll/scroll_view.h"
-
-#include <cstdio>
 
 namespace traversal {
 
@@ -111,7 +110,7 @@ Input describeMove(ui::FocusNode* current, ui::TraversalDirection direction,
 
 void carryOut(const Outcome& outcome, const std::vector<ui::Candidate>& live,
               ui::FocusNode* current) {
-    for (const QString& line : outcome.prints) printLine(line);
+    for (const QString& line : outcome.prints) kit::print(line);
     if (!outcome.target) return;
     ui::FocusNode* target =
         *outcome.target == kCurrentNode ? current : live[std::size_t(*outcome.target)].node;
@@ -141,12 +140,6 @@ void playFocusSound() {
     // Not awaited: on the desktop no native side answers, and the move must not wait for it.
     static const engine::MethodChannel channel(QStringLiteral("com.velmor.tv.video/sound"));
     channel.invokeMethod(QStringLiteral("playSound"), QVariant(), engine::ReplyCallback());
-}
-
-void printLine(const QString& line) {
-    const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
-    std::fflush(stdout);
 }
 
 }  // namespace traversal

@@ -29,8 +29,6 @@ void carryOut(const Outcome& outcome, const std::vector<ui::Candidate>& live,
 
 // "playSound" on the sound channel, not awaited; its result is ignored.
 void playFocusSound();
-// One plain line on standard output.
-void printLine(const QString& line);
 
 Direction toDirection(ui::TraversalDirection direction);
 

@@ -2,19 +2,15 @@
 
 #include "providers/user_provider.h"
 
+#include "kit/console.h"
 #include "kit/json.h"
 #include "kit/registry.h"
 #include "services/settings_store.h"
 
-#include <cstdio>
 #include <exception>
 
 namespace {
-void print(const QString& line) {
-    std::fputs(line.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
+using kit::print;
 }  // namespace
 
 QCoro::Task<std::optional<QMap<QString, QString>>> GetUserName() {

@@ -13,9 +13,9 @@
 namespace {
 
 // The cells of one grid row, placed right to left.
-class GridRow : public QWidget {
+class PosterGridRow : public QWidget {
   public:
-    GridRow(int first, int count, PosterGrid* grid, const PosterGrid::CellBuilder& build,
+    PosterGridRow(int first, int count, PosterGrid* grid, const PosterGrid::CellBuilder& build,
             QWidget* parent)
         : QWidget(parent), grid_(grid) {
         setFocusPolicy(Qt::NoFocus);
@@ -89,7 +89,7 @@ void PosterGrid::setController(ui::ScrollController* controller) {
 }
 
 QWidget* PosterGrid::cell(int index) const {
-    auto* row = dynamic_cast<GridRow*>(view_->itemWidget(index / kColumns));
+    auto* row = dynamic_cast<PosterGridRow*>(view_->itemWidget(index / kColumns));
     return row ? row->cell(index % kColumns) : nullptr;
 }
 
@@ -108,7 +108,7 @@ double PosterGrid::rowExtent(double width) const {
 QWidget* PosterGrid::buildRow(int row) {
     const int first = row * kColumns;
     const int n = std::min(kColumns, count_ - first);
-    return new GridRow(first, std::max(0, n), this, builder_, view_->contentWidget());
+    return new PosterGridRow(first, std::max(0, n), this, builder_, view_->contentWidget());
 }
 
 void PosterGrid::updateCacheExtent() {

@@ -2,6 +2,7 @@
 
 #include "views/raised_button_look.h"
 
+#include "kit/console.h"
 #include "kit/frame_scheduler.h"
 #include "kit/registry.h"
 #include "ui/screen_scale.h"
@@ -13,11 +14,7 @@
 
 namespace {
 
-void print(const QString& line) {
-    std::fputs(line.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
+using kit::print;
 
 const QString kSwitchKey = QStringLiteral("123");
 const QString kDeleteKey = QString::fromLatin1(KeyboardKey::kDelete);

@@ -2,18 +2,11 @@
 
 #include "tools/dialogs/error_dialog.h"
 
+#include "kit/console.h"
 #include "kit/frame_scheduler.h"
 #include "kit/translations.h"
 
 #include <QVariantMap>
-#include <cstdio>
-
-namespace {
-void printLine(const QString& line) {
-    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
-    std::fflush(stdout);
-}
-}  // namespace
 
 UpdateDialogView::UpdateDialogView(AppUpdateEntity data, QWidget* parent)
     : UpdateDialogBase(std::move(data), 0, parent) {
@@ -41,7 +34,7 @@ QCoro::Task<engine::MethodResult> UpdateDialogView::handleCall(QPointer<UpdateDi
                                                                engine::MethodCall call) {
     if (call.method == QLatin1String("updateProgress")) {
         const QString text = call.arguments.toString();
-        printLine(text);
+        kit::print(text);
         bool ok = false;
         const double fraction = text.trimmed().toDouble(&ok);
         // A text that is no number changes nothing.
@@ -58,6 +51,6 @@ QCoro::Task<engine::MethodResult> UpdateDialogView::handleCall(QPointer<UpdateDi
         if (dialog) dialog->setDownloading(false);
         co_return engine::MethodResult::success(QString());
     }
-    printLine(QStringLiteral("Unknowm method ") + call.method);
+    kit::print(QStringLiteral("Unknowm method ") + call.method);
     co_return engine::MethodResult::notImplemented();
 }

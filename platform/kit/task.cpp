@@ -1,6 +1,6 @@
 #include "kit/task.h"
 
-#include <QTextStream>
+#include "kit/console.h"
 
 #include <exception>
 
@@ -8,20 +8,16 @@ namespace kit {
 
 namespace {
 
-void report(const QString& what, const QString& message) {
-    QTextStream(stdout) << what << ": " << message << '\n';
-}
-
 QCoro::Task<> guarded(QCoro::Task<> task, QString what, std::function<void()> onFailure) {
     bool failed = false;
     try {
         co_await std::move(task);
     } catch (const std::exception& e) {
         failed = true;
-        report(what, QString::fromUtf8(e.what()));
+        print(what + QStringLiteral(": ") + QString::fromUtf8(e.what()));
     } catch (...) {
         failed = true;
-        report(what, QStringLiteral("unknown failure"));
+        print(what + QStringLiteral(": unknown failure"));
     }
     if (failed && onFailure) onFailure();
 }

@@ -1,10 +1,11 @@
 #include "services/secret_box.h"
 
+#include "kit/console.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTextStream>
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -45,7 +46,8 @@ bool SecretBox::loadKey(bool create) {
         if (!file.open(QIODevice::ReadOnly)) {
             // Never replace a key we could not read: it may still open every stored secret.
             unreadable_ = true;
-            QTextStream(stdout) << "settings: the key file cannot be read; the login is not kept\n";
+            kit::print(
+                QStringLiteral("settings: the key file cannot be read; the login is not kept"));
             return false;
         }
         const QByteArray key = QByteArray::fromBase64(file.readAll().trimmed());

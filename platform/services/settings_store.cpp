@@ -5,6 +5,7 @@
 #include "services/settings_data.h"
 
 #include "kit/config.h"
+#include "kit/console.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -13,7 +14,6 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QSaveFile>
-#include <QTextStream>
 
 #include <algorithm>
 
@@ -44,10 +44,6 @@ void removeStaleTemporaries(const QString& path) {
 
 const char* const AuthKey = SettingsData::AuthKey;
 const char* const SignKey = "sign";
-
-void consoleLine(const QString& line) {
-    QTextStream(stdout) << line << '\n';
-}
 
 }  // namespace
 
@@ -92,15 +88,15 @@ void SettingsStore::Impl::load() {
     if (!file.exists()) return;
     if (!file.open(QIODevice::ReadOnly)) {
         persistent = false;
-        consoleLine(QStringLiteral("settings: %1 cannot be read; settings are kept in memory only")
-                        .arg(path));
+        kit::print(QStringLiteral("settings: %1 cannot be read; settings are kept in memory only")
+                       .arg(path));
         return;
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         persistent = false;
-        consoleLine(QStringLiteral("settings: %1 cannot be read; settings are kept in memory only")
-                        .arg(path));
+        kit::print(QStringLiteral("settings: %1 cannot be read; settings are kept in memory only")
+                       .arg(path));
         return;
     }
     file.close();
@@ -112,12 +108,12 @@ void SettingsStore::Impl::load() {
         if (!QFile::rename(path, bad)) {
             // Keep the unreadable file where it is rather than saving over it.
             persistent = false;
-            consoleLine(QStringLiteral("settings: %1 is damaged and cannot be set aside; settings "
-                                       "are kept in memory only")
-                            .arg(path));
+            kit::print(QStringLiteral("settings: %1 is damaged and cannot be set aside; settings "
+                                      "are kept in memory only")
+                           .arg(path));
             return;
         }
-        consoleLine(
+        kit::print(
             QStringLiteral("settings: %1 is damaged; moved to %2, starting with empty settings")
                 .arg(path, bad));
         return;
@@ -219,13 +215,13 @@ void SettingsStore::flush() {
     QDir().mkpath(QFileInfo(d->path).absolutePath());
     QSaveFile file(d->path);
     if (!file.open(QIODevice::WriteOnly)) {
-        consoleLine(QStringLiteral("settings: %1 cannot be written").arg(d->path));
+        kit::print(QStringLiteral("settings: %1 cannot be written").arg(d->path));
         return;
     }
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write(d->data.serialise(*d->box));
     if (!file.commit()) {
-        consoleLine(QStringLiteral("settings: %1 cannot be written").arg(d->path));
+        kit::print(QStringLiteral("settings: %1 cannot be written").arg(d->path));
         return;
     }
     d->dirty = false;

@@ -15,6 +15,7 @@
 #include "tools/nav_utils.h"
 
 #include "kit/config.h"
+#include "kit/console.h"
 #include "kit/json.h"
 #include "kit/navigator.h"
 #include "kit/registry.h"
@@ -28,11 +29,7 @@
 
 namespace {
 
-void print(const QString& line) {
-    std::fputs(line.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
+using kit::print;
 
 // The texts of the success notices; the second word of the first and the third word of the
 // third begin with U+0626 followed by U+200D.

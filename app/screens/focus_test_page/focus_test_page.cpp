@@ -57,9 +57,9 @@ class FixedItem : public QWidget {
 };
 
 // Fills its strip with one child.
-class Strip : public FixedItem {
+class StripItem : public FixedItem {
   public:
-    Strip(int height, QWidget* child) : FixedItem(height), child_(child) {
+    StripItem(int height, QWidget* child) : FixedItem(height), child_(child) {
         child_->setParent(this);
     }
 
@@ -146,7 +146,7 @@ ui::ScrollView* FocusTestPage::getScreenBigListView() {
     }
     list->addWidget(first);
     list->addWidget(
-        new Strip(kStripHeight, getScreenMainViewListViewHorizontal(QStringLiteral("1-"))));
+        new StripItem(kStripHeight, getScreenMainViewListViewHorizontal(QStringLiteral("1-"))));
     list->addWidget(getScreenMainViewGridView());
     return list;
 }

@@ -13,6 +13,7 @@
 #include "views/view_style.h"
 
 #include "kit/config.h"
+#include "kit/console.h"
 #include "kit/frame_scheduler.h"
 #include "kit/http_client.h"
 #include "kit/registry.h"
@@ -24,15 +25,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QUrlQuery>
-#include <cstdio>
 
 namespace {
 
-void print(const QString& line) {
-    std::fputs(line.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
+using kit::print;
 
 constexpr QRgb kBackground = views::kAccountBackground;
 constexpr QRgb kGreen = 0xFF1AAD19;

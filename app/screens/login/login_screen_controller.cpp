@@ -10,6 +10,7 @@
 #include "tools/global_storage.h"
 
 #include "kit/config.h"
+#include "kit/console.h"
 #include "kit/json.h"
 #include "kit/navigator.h"
 #include "kit/registry.h"
@@ -22,17 +23,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
-#include <cstdio>
 
 Q_LOGGING_CATEGORY(lcLogin, "velmor.login", QtWarningMsg)
 
 namespace {
 
-void print(const QString& line) {
-    std::fputs(line.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
+using kit::print;
 
 using engine::MethodCall;
 using engine::MethodResult;
@@ -52,7 +48,7 @@ QVariant storedValue(const kit::json::Json* body, const char* key) {
     return {};
 }
 
-QString textOf(const kit::json::Json* body, const char* key) {
+QString bodyText(const kit::json::Json* body, const char* key) {
     const QVariant v = storedValue(body, key);
     return v.typeId() == QMetaType::QString ? v.toString() : QString();
 }
@@ -169,7 +165,7 @@ QCoro::Task<> LoginScreenController::complete(Path path, QString first, QString 
     if (!self || self->isClosed()) co_return;
 
     const kit::json::Json* body = reply.map();
-    const QString auth = textOf(body, "auth");
+    const QString auth = bodyText(body, "auth");
     if (!reply.isOk() || !reply.hasCode(1) || auth.isEmpty()) {
         self->completing_ = false;
         ShowErrorDialog(kit::tr("خاتالىق كۆرۈلدى"));
@@ -178,7 +174,7 @@ QCoro::Task<> LoginScreenController::complete(Path path, QString first, QString 
 
     auto& store = services::SettingsStore::instance();
     const QVariant uid = storedValue(body, "uid");
-    const QString nickname = textOf(body, "nickname");
+    const QString nickname = bodyText(body, "nickname");
     store.setValue(QLatin1String(SettingsKeys::auth), auth);
     if (uid.isValid())
         store.setValue(QLatin1String(SettingsKeys::uid), uid);

@@ -4,12 +4,13 @@
 #include "tools/traversal_policy_adapter.h"
 #include "views/view_style.h"
 
+#include "kit/console.h"
 #include "ui/screen_scale.h"
 
 #include <QPainter>
 
 namespace {
-TestPageButtonStyle buttonStyle() {
+TestPageButtonStyle pageButtonStyle() {
     TestPageButtonStyle s;
     s.surface = QColor(0x21, 0x96, 0xF3);
     s.focus = Qt::red;
@@ -21,7 +22,7 @@ TestPageButtonStyle buttonStyle() {
 // The button owns its node.
 TestPageButton* makeButton(const QString& text, QWidget* parent) {
     auto* node = new ui::FocusNode(text);
-    auto* button = new TestPageButton(text, buttonStyle(), node, parent);
+    auto* button = new TestPageButton(text, pageButtonStyle(), node, parent);
     node->setParent(button);
     return button;
 }
@@ -40,11 +41,11 @@ Test2Page::Test2Page(QWidget* parent) : QWidget(parent) {
 }
 
 void Test2Page::thisIsFirstFunction(bool focused) {
-    traversal::printLine(QStringLiteral("first focused ") + boolText(focused));
+    kit::print(QStringLiteral("first focused ") + boolText(focused));
 }
 
 void Test2Page::thisIsSecondFunction(bool focused) {
-    traversal::printLine(QStringLiteral("second focused ") + boolText(focused));
+    kit::print(QStringLiteral("second focused ") + boolText(focused));
 }
 
 void Test2Page::paintEvent(QPaintEvent*) {

@@ -2,20 +2,16 @@
 
 #include "providers/search_provider.h"
 
+#include "kit/console.h"
 #include "kit/registry.h"
 #include "kit/task.h"
 #include "ui/screen_scale.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
-void print(const QString& line) {
-    std::fputs(line.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
+using kit::print;
 
 std::vector<std::pair<QString, QString>> makeHamzaMap() {
     return {

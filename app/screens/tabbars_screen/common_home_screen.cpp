@@ -10,6 +10,7 @@
 #include "views/title_strip.h"
 #include "views/view_style.h"
 
+#include "kit/console.h"
 #include "kit/frame_scheduler.h"
 #include "kit/navigator.h"
 #include "kit/registry.h"
@@ -25,7 +26,6 @@
 #include <QPainter>
 #include <QVariantAnimation>
 #include <cmath>
-#include <cstdio>
 #include <exception>
 
 namespace home {
@@ -127,12 +127,6 @@ class Backdrop : public QWidget {
 
 QCoro::Task<bool> allowLeaving() {
     co_return true;
-}
-
-void print(const QString& line) {
-    std::fputs(line.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
 }
 
 }  // namespace
@@ -455,7 +449,7 @@ QCoro::Task<bool> CommonHomeScreen::onBack() {
             co_await CacheUtil::clear();
         } catch (const std::exception& e) {
             // Only a cleared cache lets the program go.
-            home::print(QStringLiteral("清除缓存失败: ") + QString::fromUtf8(e.what()));
+            kit::print(QStringLiteral("清除缓存失败: ") + QString::fromUtf8(e.what()));
             co_return false;
         }
         co_return true;

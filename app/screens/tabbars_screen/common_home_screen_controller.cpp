@@ -14,6 +14,7 @@
 #include "tools/history_tool.h"
 
 #include "kit/config.h"
+#include "kit/console.h"
 #include "kit/frame_scheduler.h"
 #include "kit/json.h"
 #include "kit/navigator.h"
@@ -34,11 +35,7 @@
 
 namespace {
 
-void print(const QString& line) {
-    std::fputs(line.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
+using kit::print;
 
 using engine::MethodCall;
 using engine::MethodResult;

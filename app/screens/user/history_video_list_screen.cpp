@@ -8,6 +8,7 @@
 #include "views/poster_grid.h"
 #include "views/view_style.h"
 
+#include "kit/console.h"
 #include "kit/registry.h"
 #include "kit/task.h"
 #include "kit/translations.h"
@@ -16,16 +17,11 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <cstdio>
 #include <exception>
 
 namespace {
 
-void print(const QString& line) {
-    std::fputs(line.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
+using kit::print;
 
 constexpr double kTitleSize = views::kListTitleSize;
 constexpr double kTitleTop = 30;

@@ -4,6 +4,7 @@
 #include "views/page_back_button.h"
 #include "views/view_style.h"
 
+#include "kit/console.h"
 #include "kit/navigator.h"
 #include "kit/registry.h"
 #include "kit/task.h"
@@ -18,7 +19,6 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 
 namespace {
@@ -29,11 +29,7 @@ constexpr double kRowHeight = 90;
 constexpr double kRowGap = 16;
 constexpr double kHeadingSize = 42;
 
-void print(const QString& line) {
-    std::fputs(line.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
+using kit::print;
 
 // One topic row: dark grey, gold while focused; the title right-aligned, right to left.
 class HelpRow : public ui::FocusableWidget {

@@ -6,6 +6,7 @@
 #include "tools/current_player_controller.h"
 #include "tools/dialogs/error_dialog.h"
 
+#include "kit/console.h"
 #include "kit/navigator.h"
 #include "kit/registry.h"
 #include "kit/task.h"
@@ -15,14 +16,9 @@
 
 #include <QLinearGradient>
 #include <QPainter>
-#include <QTextStream>
 #include <cmath>
 
 namespace {
-
-void printLine(const QString& line) {
-    QTextStream(stdout) << line << Qt::endl;
-}
 
 // Whether an error notice is open anywhere on the stack.
 bool errorNoticeOpen() {
@@ -144,11 +140,11 @@ QCoro::Task<> playCountReport(std::shared_ptr<PlayCountRun> run,
     co_await kit::delay(VlcPlayerScreenState::kFirstWaitMs, provider.data());
     if (!provider) co_return;
     const qint64 d = run->last.duration.count() / 1000000;
-    printLine(QStringLiteral("-duration---%1").arg(d));
-    printLine(QStringLiteral("-position---%1").arg(run->last.position.count() / 1000000));
+    kit::print(QStringLiteral("-duration---%1").arg(d));
+    kit::print(QStringLiteral("-position---%1").arg(run->last.position.count() / 1000000));
     co_await kit::delay(VlcPlayerScreenState::reportDelaySeconds(d) * 1000, provider.data());
     if (!provider) co_return;
-    printLine(QStringLiteral("发送统计信息"));
+    kit::print(QStringLiteral("发送统计信息"));
     // A title that never started playing was not watched.
     if (!run->reachedPlaying) co_return;
     co_await provider->videViewUpdate(QString::number(run->titleId));
@@ -248,7 +244,7 @@ QCoro::Task<> VlcPlayerScreenState::initPlayVideo() {
     const auto address = playAddress(item, sign);
     if (!address) {
         // Nothing to open: say so rather than leave a black page.
-        printLine(QStringLiteral("player: the episode has no address"));
+        kit::print(QStringLiteral("player: the episode has no address"));
         showMediaError();
         co_return;
     }

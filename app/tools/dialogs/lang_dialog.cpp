@@ -24,7 +24,7 @@ const QString kHeadingZh = QStringLiteral("请选择语言");
 const QString kUyghur = QStringLiteral("ئۇيغۇرچە");
 const QString kChinese = QStringLiteral("中文");
 
-double lineHeight(double designSize) {
+double textLineHeight(double designSize) {
     return QFontMetricsF(button_look::uiFont(designSize)).height();
 }
 
@@ -65,7 +65,7 @@ void LangSheet::resizeEvent(QResizeEvent* event) {
 
 void LangSheet::layoutButtons() {
     const QRectF p = panel();
-    double y = p.top() + lineHeight(70) + lineHeight(60) + ui::w(50);
+    double y = p.top() + textLineHeight(70) + textLineHeight(60) + ui::w(50);
     for (SheetButton* button : {uyghur_, chinese_}) {
         const int slot = button->slotHeight();
         button->setGeometry(ui::edgeRect(p.left(), y, p.width(), slot));
@@ -81,10 +81,10 @@ void LangSheet::paintEvent(QPaintEvent*) {
     double y = p.top();
     painter.setPen(Qt::white);
     painter.setFont(button_look::uiFont(70));
-    painter.drawText(QRectF(p.left(), y, p.width(), lineHeight(70)), Qt::AlignCenter, kHeading);
-    y += lineHeight(70);
+    painter.drawText(QRectF(p.left(), y, p.width(), textLineHeight(70)), Qt::AlignCenter, kHeading);
+    y += textLineHeight(70);
     painter.setFont(button_look::uiFont(60));
-    painter.drawText(QRectF(p.left(), y, p.width(), lineHeight(60)), Qt::AlignCenter, kHeadingZh);
+    painter.drawText(QRectF(p.left(), y, p.width(), textLineHeight(60)), Qt::AlignCenter, kHeadingZh);
 }
 
 void ShowLangDialog() {

@@ -13,7 +13,7 @@
 namespace {
 const QColor kDark = QColor::fromRgba(views::kAlertPanel);
 
-TextBlock::Style textStyle() {
+TextBlock::Style noticeTextStyle() {
     TextBlock::Style style;
     style.font = button_look::uiFont(37);
     style.direction = Qt::RightToLeft;
@@ -28,7 +28,7 @@ SuccessNoticeView::SuccessNoticeView(QString text, QWidget* parent)
     : AlertPanel(kDark, QSizeF(400, 400), true, parent), text_(std::move(text)) {}
 
 QStringList SuccessNoticeView::visibleLines() const {
-    return TextBlock(text_, textStyle(), contentBox().width()).lines();
+    return TextBlock(text_, noticeTextStyle(), contentBox().width()).lines();
 }
 
 void SuccessNoticeView::paintContent(QPainter& painter, const QRectF& box) {
@@ -36,7 +36,7 @@ void SuccessNoticeView::paintContent(QPainter& painter, const QRectF& box) {
     const double icon = ui::w(200);
     IconFont::paint(painter, QRectF(box.left() + (box.width() - icon) / 2, box.top(), icon, icon),
                     IconFont::standard(IconFont::Standard::Done), Qt::white, icon);
-    const TextBlock block(text_, textStyle(), box.width());
+    const TextBlock block(text_, noticeTextStyle(), box.width());
     block.paint(painter, QPointF(box.left(), box.top() + icon + ui::w(80)), Qt::white);
 }
 

@@ -1,6 +1,7 @@
 #include "plugins/app_side/browser_controller.h"
 
 #include "engine/module_loader.h"
+#include "kit/console.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
@@ -8,7 +9,6 @@
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
 #include <QThread>
-#include <cstdio>
 
 // QtGui exports it without declaring it in a public header; QtWebEngine declares it this way too.
 QT_BEGIN_NAMESPACE
@@ -50,7 +50,7 @@ void ensureSharedGlContext() {
     if (!app || app->thread() != QThread::currentThread()) return;
     auto* context = new QOpenGLContext;
     context->setFormat(QSurfaceFormat::defaultFormat());
-    if (!context->create()) std::fputs("browser: no OpenGL context to share\n", stdout);
+    if (!context->create()) kit::print(QStringLiteral("browser: no OpenGL context to share"));
     sharedContext() = context;
     // Torn down while the platform integration still exists, after the last page has gone.
     qAddPostRoutine([] {
@@ -71,14 +71,14 @@ BrowserEngine* moduleEngine() {
     tried = true;
     const QString path = engineModulePath();
     if (path.isEmpty()) {
-        std::fputs("browser: engine module not found\n", stdout);
+        kit::print(QStringLiteral("browser: engine module not found"));
         return nullptr;
     }
     ensureSharedGlContext();
     const QFunctionPointer entry =
         engine::loadModuleSymbol(path, kVelmorBrowserEngineSymbol, nullptr);
     if (!entry) {
-        std::fputs("browser: engine module could not be loaded\n", stdout);
+        kit::print(QStringLiteral("browser: engine module could not be loaded"));
         return nullptr;
     }
     moduleLoaded() = true;
