@@ -159,6 +159,8 @@ class PagedFeedTest : public QObject {
             QVERIFY2(hooked == (c.hook ? 1 : 0), c.name);
             // A later scroll asks for the page after the last one taken.
             QVERIFY2(o.feed->next() && o.page == c.pageAfter + 1, c.name);
+            // The request a real client always ends: a frame left waiting would outlive the case.
+            QVERIFY2(o.answer(c.pageAfter + 1, replyOf(200, itemsBody(0, 0))), c.name);
         }
     }
 
