@@ -27,30 +27,13 @@
 #include <ctime>
 #include <vector>
 
+#include "process_stats.h"
+
 namespace {
 
-qint64 monotonicNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
-qint64 cpuNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
-long peakKiB() {
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status) return 0;
-    char line[256];
-    long kib = 0;
-    while (std::fgets(line, sizeof line, status))
-        if (std::strncmp(line, "VmHWM:", 6) == 0) kib = std::atol(line + 6);
-    std::fclose(status);
-    return kib;
-}
+using bench::cpuNs;
+using bench::monotonicNs;
+using bench::peakKiB;
 
 QImage decode(const QByteArray& bytes, int width) {
     QBuffer buffer;

@@ -37,16 +37,14 @@
 #include <optional>
 #include <vector>
 
+#include "process_stats.h"
+
 namespace {
+
+using bench::monotonicNs;
 
 constexpr int kTimeoutMs = 60'000;
 constexpr const char* kHomeFeed = "/app_tv_v1/home/Home";
-
-qint64 monotonicNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
 
 struct Run {
     double firstFrameMs = 0;

@@ -25,43 +25,14 @@
 #include <cstring>
 #include <ctime>
 
+#include "process_stats.h"
+
 namespace {
 
-qint64 monotonicNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
-qint64 cpuNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
-// With VELMOR_BENCH_MAPS set, the libraries mapped at the first frame, for a look at what a
-// start loads.
-void dumpMaps() {
-    const QByteArray target = qgetenv("VELMOR_BENCH_MAPS");
-    if (target.isEmpty()) return;
-    std::FILE* in = std::fopen("/proc/self/maps", "r");
-    std::FILE* out = std::fopen(target.constData(), "w");
-    char line[1024];
-    while (in && out && std::fgets(line, sizeof line, in)) std::fputs(line, out);
-    if (in) std::fclose(in);
-    if (out) std::fclose(out);
-}
-
-long peakKiB() {
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status) return 0;
-    char line[256];
-    long kib = 0;
-    while (std::fgets(line, sizeof line, status))
-        if (std::strncmp(line, "VmHWM:", 6) == 0) kib = std::atol(line + 6);
-    std::fclose(status);
-    return kib;
-}
+using bench::cpuNs;
+using bench::dumpMaps;
+using bench::monotonicNs;
+using bench::peakKiB;
 
 // Whether a paint of w reaches the screen.
 bool onScreen(const QWidget* w) {
