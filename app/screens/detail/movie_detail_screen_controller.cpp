@@ -215,10 +215,10 @@ void MovieDetailScreenController::whenDetailSettled(std::function<void(bool)> fn
 
 void MovieDetailScreenController::updateViewHistory() {
     kit::singleShot(kHistoryDelayMs, this, [this] {
-        QPointer<MovieDetailScreenController> self(this);
-        auto lookup = [](QPointer<MovieDetailScreenController> self, qint64 id) -> QCoro::Task<> {
-            const std::optional<Video> row = co_await getVideoInfo(id);
-            if (!self || self->isClosed() || !row) co_return;
+        auto lookup = [](MovieDetailScreenController* self, qint64 id) -> QCoro::Task<> {
+            const auto answer = co_await kit::guarded(self, getVideoInfo(id));
+            if (!answer || !*answer) co_return;
+            const std::optional<Video>& row = *answer;
             self->historyRow.set(*row);
             print(QStringLiteral(" --video  ") + QString::number(row->id) + QLatin1Char(' ') +
                   (row->lastIndex ? QString::number(*row->lastIndex) : QStringLiteral("null")) +
@@ -235,7 +235,7 @@ void MovieDetailScreenController::updateViewHistory() {
             self->shownEpisodes.refresh();
             self->entityChanged();
         };
-        kit::spawn(lookup(self, view().id.value_or(0)), QStringLiteral("getVideoInfo"));
+        kit::spawn(lookup(this, view().id.value_or(0)), QStringLiteral("getVideoInfo"));
     });
 }
 
@@ -337,40 +337,44 @@ void MovieDetailScreenController::onCommentScroll() {
 }
 
 QCoro::Task<> MovieDetailScreenController::zanComment(qint64 commentId) {
-    QPointer<MovieDetailScreenController> self(this);
     const QPointer<kit::Route> notice = ShowWaitingDialog();
     auto provider = videoProvider;
     const QString id = QString::number(videoId);
-    kit::HttpReply reply;
+    // A failed call reads as a failed reply.
+    std::optional<kit::HttpReply> reply = kit::HttpReply{};
     try {
-        reply = co_await provider->postZanComment(id, QString::number(commentId));
+        reply =
+            co_await kit::guarded(this, provider->postZanComment(id, QString::number(commentId)));
     } catch (const std::exception& e) {
         print(QStringLiteral("postZanComment: ") + QString::fromUtf8(e.what()));
     }
+    // The print and the notice's close belong to the press, whether or not the page still lives.
     print(id + QLatin1Char(' ') + QString::number(commentId));
     CloseWaitingDialog(notice);
-    if (!self || self->isClosed()) co_return;
-    if (reply.isOk() && reply.hasCode(1) && infoOf(reply) == QLatin1String("add"))
+    if (!reply) co_return;
+    if (reply->isOk() && reply->hasCode(1) && infoOf(*reply) == QLatin1String("add"))
         ShowSuccessDialog(kLikedText);
 }
 
 // --- favourite ---
 
 QCoro::Task<> MovieDetailScreenController::collectVideo() {
-    QPointer<MovieDetailScreenController> self(this);
     const QPointer<kit::Route> notice = ShowWaitingDialog();
     auto provider = collectProvider;
-    kit::HttpReply reply;
+    // A failed call reads as a failed reply.
+    std::optional<kit::HttpReply> answer = kit::HttpReply{};
     try {
-        reply = co_await provider->collectVideo(QString::number(videoId));
+        answer = co_await kit::guarded(this, provider->collectVideo(QString::number(videoId)));
     } catch (const std::exception& e) {
         print(QStringLiteral("collectVideo: ") + QString::fromUtf8(e.what()));
     }
     CloseWaitingDialog(notice);
-    if (!self || self->isClosed()) co_return;
+    if (!answer) co_return;
+    const kit::HttpReply& reply = *answer;
     if (!reply.isOk()) co_return;
     if (reply.hasCode(2)) {
         // The prompt outlives the page's scope: its action checks that the controller lives.
+        QPointer<MovieDetailScreenController> self(this);
         ShowLoginDialog([self] {
             if (self && !self->isClosed()) self->collectAfterLogin();
         });
