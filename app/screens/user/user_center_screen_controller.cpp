@@ -148,7 +148,6 @@ QCoro::Task<> UserCenterScreenController::getCacheSize() {
 }
 
 QCoro::Task<> UserCenterScreenController::updateApp() {
-    QPointer<UserCenterScreenController> self(this);
     const QPointer<kit::Route> waiting = ShowWaitingDialog();
     std::shared_ptr<RecommandProvider> provider;
     try {
@@ -157,11 +156,11 @@ QCoro::Task<> UserCenterScreenController::updateApp() {
         CloseWaitingDialog(waiting);
         co_return;
     }
-    const kit::HttpReply reply = co_await provider->updateMacWindowsApp();
+    const auto answer = co_await kit::guarded(this, provider->updateMacWindowsApp());
     CloseWaitingDialog(waiting);
     // The viewer left the user centre meanwhile: its answer would land on another page.
-    if (!self || self->isClosed()) co_return;
-    const kit::json::Json* body = reply.map();
+    if (!answer) co_return;
+    const kit::json::Json* body = answer->map();
     if (!body) co_return;
     auto parsed = kit::json::tryParse<AppUpdateEntity>(*body);
     if (!parsed) co_return;

@@ -5,6 +5,7 @@
 #include "views/view_style.h"
 
 #include "kit/console.h"
+#include "kit/guard.h"
 #include "kit/navigator.h"
 #include "kit/registry.h"
 #include "kit/task.h"
@@ -81,14 +82,13 @@ ui::FocusNode* UserHelpState::rowNode(int index) {
 }
 
 QCoro::Task<> UserHelpState::getHelp() {
-    QPointer<UserHelpState> self(this);
     auto& registry = kit::Registry::instance();
     if (!registry.isRegistered<UserProvider>())
         registry.lazyPut<UserProvider>([] { return std::make_shared<UserProvider>(); });
     std::shared_ptr<UserProvider> provider = kit::find<UserProvider>();
-    const kit::HttpReply reply = co_await provider->getUserHelp();
-    if (!self) co_return;
-    const kit::json::Json* body = reply.map();
+    const auto answer = co_await kit::guarded(this, provider->getUserHelp());
+    if (!answer) co_return;
+    const kit::json::Json* body = answer->map();
     if (!body) co_return;
     try {
         UserHelpEntity entity = UserHelpEntity::fromJson(*body);
