@@ -88,7 +88,7 @@ bool VipBuyScreenController::pollActive() const {
 }
 
 QString VipBuyScreenController::shownCodeUrl() const {
-    if (qrSeq_ == 0 || qrSeq_ != orderSeq_) return {};
+    if (!shownOrder_ || !orders_.isCurrent(*shownOrder_)) return {};
     return payQrCode().data.codeUrl.value_or(QString());
 }
 
@@ -153,24 +153,25 @@ QCoro::Task<> VipBuyScreenController::getVipInfo() {
 QCoro::Task<> VipBuyScreenController::updateSelected(int index) {
     const auto& plans = data().data.list1;
     if (index < 0 || index >= int(plans.size())) co_return;
-    QPointer<VipBuyScreenController> self(this);
     const VipPlanItem plan = plans[size_t(index)];
     selectedPlan.set(plan);
-    const quint64 seq = ++orderSeq_;
+    const kit::Latest::Ticket order = orders_.next();
     // The older order's code no longer belongs under the newly shown plan.
     payQrCode.refresh();
     std::shared_ptr<VipProvider> provider = vipProvider;
-    const kit::HttpReply reply =
-        co_await provider->getQRCode(plan.id.value_or(0), plan.price.value_or(QString()));
-    if (!self || isClosed()) co_return;
-    // A newer order was asked for meanwhile: this reply is history.
-    if (seq != orderSeq_) co_return;
+    // A reply to an order that a newer one has replaced is history.
+    const auto answer = co_await kit::guarded(
+        this, orders_, order,
+        provider->getQRCode(plan.id.value_or(0), plan.price.value_or(QString())));
+    if (!answer) co_return;
+    const kit::HttpReply& reply = *answer;
     logBody(reply);
     if (!reply.isOk()) {
         ShowErrorDialog(kError);
         co_return;
     }
     if (reply.hasCode(2)) {
+        QPointer<VipBuyScreenController> self(this);
         ShowLoginDialog(
             [self, index] {
                 if (self && !self->isClosed())
@@ -184,14 +185,14 @@ QCoro::Task<> VipBuyScreenController::updateSelected(int index) {
         co_return;
     }
     if (!reply.hasCode(1) || !reply.map()) co_return;
-    PayQRCode order;
+    PayQRCode code;
     try {
-        order = PayQRCode::fromJson(*reply.map());
+        code = PayQRCode::fromJson(*reply.map());
     } catch (const std::exception&) {
         co_return;
     }
-    qrSeq_ = seq;
-    payQrCode.set(std::move(order));
+    shownOrder_ = order;
+    payQrCode.set(std::move(code));
     payQrCode.refresh();
 }
 

@@ -3,10 +3,10 @@
 // and the 5 s poll that asks whether that order has been paid.
 //
 // Every focus gain and activation of a plan creates an order; their replies may come back in
-// any order, so each order request carries a sequence number and only the newest counts. The
-// code shows `payQrCode` only while it answers the newest request (a pending or failed newer
-// order shows a blank square under the new plan's title and price); the poll keeps asking for
-// `payQrCode`'s order number. One poll query is in flight at a time, and the first paid reply
+// any order, so each order request takes a ticket and only the newest counts. The code shows
+// `payQrCode` only while it answers the newest request (a pending or failed newer order shows a
+// blank square under the new plan's title and price); the poll keeps asking for `payQrCode`'s
+// order number. One poll query is in flight at a time, and the first paid reply
 // ends the purchase: later replies are ignored.
 
 #include "models/pay_qr_code.h"
@@ -18,6 +18,7 @@
 
 #include <QCoro/QCoroTask>
 #include <memory>
+#include <optional>
 
 class VipProvider;
 namespace kit {
@@ -61,8 +62,8 @@ class VipBuyScreenController : public kit::Controller {
     QCoro::Task<> poll();
 
     kit::Timer* _timer = nullptr;
-    quint64 orderSeq_ = 0;  // the newest order request
-    quint64 qrSeq_ = 0;     // the request whose reply payQrCode holds
+    kit::Latest orders_;                             // the newest order request counts
+    std::optional<kit::Latest::Ticket> shownOrder_;  // the request whose reply payQrCode holds
     bool pollInFlight_ = false;
     bool paid_ = false;
 };
