@@ -15,6 +15,7 @@
 #include "kit/config.h"
 #include "kit/console.h"
 #include "kit/frame_scheduler.h"
+#include "kit/guard.h"
 #include "kit/http_client.h"
 #include "kit/registry.h"
 #include "kit/task.h"
@@ -25,6 +26,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QUrlQuery>
+
+#include <optional>
 
 namespace {
 
@@ -94,26 +97,26 @@ void LoginScreenState::initState() {
 }
 
 QCoro::Task<> LoginScreenState::firstLoad() {
-    QPointer<LoginScreenState> self(this);
     page_->rebuild();
     auto* browser = browserController_.get();
-    const bool ready = co_await browser->initialize();
+    const std::optional<bool> ready = co_await kit::guarded(this, browser->initialize());
     // Without a browser the panel keeps its spinner; the phone mode still works.
-    if (!self || !ready) co_return;
-    co_await kit::delay(kLoadDelayMs, this);
-    if (!self) co_return;
+    if (!ready || !*ready) co_return;
+    if (!co_await kit::guarded(this, kit::delay(kLoadDelayMs, this))) co_return;
     page_->rebuild();
     co_await loadWebView();
 }
 
 QCoro::Task<> LoginScreenState::loadWebView() {
-    QPointer<LoginScreenState> self(this);
     auto* browser = browserController_.get();
     if (!browser->isReady()) co_return;
     // The old page's listener must not hear the new page's addresses as a login.
     browser->setUrlListener({});
-    co_await browser->loadUrl(QUrl(qrConnectAddress()));
-    if (!self) co_return;
+    // Whether the page loaded or not, the listener waits for the next address.
+    const std::optional<bool> loaded =
+        co_await kit::guarded(this, browser->loadUrl(QUrl(qrConnectAddress())));
+    if (!loaded) co_return;
+    QPointer<LoginScreenState> self(this);
     browser->setUrlListener([self](const QString& address) {
         if (self) self->onAddressChanged(address);
     });
@@ -182,14 +185,13 @@ QCoro::Task<> LoginScreenState::sendCodeRequest() {
     }
     if (codeRequesting_) co_return;
     codeRequesting_ = true;
-    QPointer<LoginScreenState> self(this);
     auto provider = c->userProvider;
     const QPointer<kit::Route> waiting = ShowWaitingDialog();
-    const kit::HttpReply reply = co_await provider->getCode(phone);
+    const auto reply = co_await kit::guarded(this, provider->getCode(phone));
     CloseWaitingDialog(waiting);
-    if (!self || c->isClosed()) co_return;
+    if (!reply || c->isClosed()) co_return;
     codeRequesting_ = false;
-    if (reply.isOk() && reply.hasCode(1)) {
+    if (reply->isOk() && reply->hasCode(1)) {
         ShowSuccessDialog(kit::tr("ئۇچۇر يوللاش ئۇتۇقلۇق بولدى"));
         initTimer();
     } else {
