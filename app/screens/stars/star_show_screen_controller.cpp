@@ -8,6 +8,7 @@
 #include "tools/dialogs/waiting_dialog.h"
 #include "tools/history_tool.h"
 
+#include "kit/guard.h"
 #include "kit/json.h"
 #include "kit/registry.h"
 #include "kit/task.h"
@@ -15,6 +16,8 @@
 
 #include <QDateTime>
 #include <QPointer>
+
+#include <optional>
 
 StarShowScreenController::StarShowScreenController(QString starId)
     : starProvider(kit::find<StarProvider>()),
@@ -75,24 +78,25 @@ void StarShowScreenController::recordVisit() {
 }
 
 QCoro::Task<> StarShowScreenController::collectStar() {
-    QPointer<StarShowScreenController> self(this);
     auto provider = collectProvider_;
     const QString starId = id;
     const QPointer<kit::Route> notice = ShowWaitingDialog();
-    kit::HttpReply reply;
+    std::optional<kit::HttpReply> answer;
     try {
-        reply = co_await provider->collectVideo(starId);
+        answer = co_await kit::guarded(this, provider->collectVideo(starId));
     } catch (...) {
-        reply = kit::HttpReply{};
+        answer = kit::HttpReply{};
     }
     CloseWaitingDialog(notice);
-    if (!self || isClosed()) co_return;
+    if (!answer) co_return;
+    const kit::HttpReply& reply = *answer;
     logReplyBody(reply);
     if (!reply.isOk()) {
         ShowErrorDialog(QStringLiteral("خاتالىق كۆرۈلدى"));
         co_return;
     }
     if (reply.hasCode(2)) {
+        QPointer<StarShowScreenController> self(this);
         ShowLoginDialog([self] {
             if (!self || self->isClosed()) return;
             // The wait belongs to the controller: a page closed within it repeats nothing.

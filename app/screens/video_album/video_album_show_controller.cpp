@@ -8,6 +8,7 @@
 #include "tools/dialogs/waiting_dialog.h"
 #include "tools/history_tool.h"
 
+#include "kit/guard.h"
 #include "kit/json.h"
 #include "kit/navigator.h"
 #include "kit/registry.h"
@@ -15,6 +16,8 @@
 #include "kit/time.h"
 
 #include <QPointer>
+
+#include <optional>
 
 VideoAlbumShowController::VideoAlbumShowController()
     : data(emptyReply()),
@@ -73,22 +76,23 @@ void VideoAlbumShowController::recordVisit() {
 }
 
 QCoro::Task<> VideoAlbumShowController::collectVideo(QString albumId) {
-    QPointer<VideoAlbumShowController> self(this);
     auto provider = collectProvider_;
     const QPointer<kit::Route> notice = ShowWaitingDialog();
-    kit::HttpReply reply;
+    std::optional<kit::HttpReply> answer;
     try {
-        reply = co_await provider->collectVideo(albumId);
+        answer = co_await kit::guarded(this, provider->collectVideo(albumId));
     } catch (...) {
-        reply = kit::HttpReply{};
+        answer = kit::HttpReply{};
     }
     CloseWaitingDialog(notice);
-    if (!self || isClosed()) co_return;
+    if (!answer) co_return;
+    const kit::HttpReply& reply = *answer;
     if (!reply.isOk()) {
         ShowErrorDialog(QStringLiteral("خاتالىق كۆرۈلدى"));
         co_return;
     }
     if (reply.hasCode(2)) {
+        QPointer<VideoAlbumShowController> self(this);
         ShowLoginDialog([self, albumId] {
             if (!self || self->isClosed()) return;
             kit::singleShot(kRetryAfterLoginMs, self.data(), [self, albumId] {
