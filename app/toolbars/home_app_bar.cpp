@@ -8,6 +8,7 @@
 #include "views/my_material_button.h"
 #include "views/view_style.h"
 
+#include "kit/guard.h"
 #include "kit/navigator.h"
 #include "kit/task.h"
 #include "kit/time.h"
@@ -225,9 +226,9 @@ void HomeAppBarState::updateTime() {
 }
 
 QCoro::Task<> HomeAppBarState::updateUserName() {
-    QPointer<HomeAppBarState> self(this);
-    const std::optional<QMap<QString, QString>> result = co_await GetUserName();
-    if (!self) co_return;
+    const auto answer = co_await kit::guarded(this, GetUserName());
+    if (!answer) co_return;
+    const std::optional<QMap<QString, QString>>& result = *answer;
     if (!result) {
         userNickName.clear();
         userAvatar.reset();

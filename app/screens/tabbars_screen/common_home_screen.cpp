@@ -12,6 +12,7 @@
 
 #include "kit/console.h"
 #include "kit/frame_scheduler.h"
+#include "kit/guard.h"
 #include "kit/navigator.h"
 #include "kit/registry.h"
 #include "kit/time.h"
@@ -427,16 +428,14 @@ void CommonHomeScreen::attachBackGuard() {
 }
 
 QCoro::Task<bool> CommonHomeScreen::onBack() {
-    QPointer<CommonHomeScreen> self(this);
     std::shared_ptr<CommonHomeScreenController> controller = controller_;
     ui::ScrollController* scroll = controller->scrollController;
     if (scroll->offset() > ui::h(kBackScrollLimit)) {
         scroll->animateTo(0, kBackScrollMs, ui::easingCurve(ui::ScrollCurve::Ease));
-        co_await kit::delay(kBackScrollMs);
+        if (!co_await kit::guarded(this, kit::delay(kBackScrollMs))) co_return false;
         // The animation runs on the animation clock: let it come to its end.
-        for (int i = 0; i < 50 && self && list_ && list_->isAnimating(); ++i)
-            co_await kit::delay(20);
-        if (!self) co_return false;
+        for (int i = 0; i < 50 && list_ && list_->isAnimating(); ++i)
+            if (!co_await kit::guarded(this, kit::delay(20))) co_return false;
         std::weak_ptr<CommonHomeScreenController> weak = controller;
         kit::singleShot(kBackFocusMs, controller.get(), [weak] {
             if (auto c = weak.lock())
