@@ -2,8 +2,9 @@
 
 #include "kit/config.h"
 #include "kit/console.h"
-#include "kit/time.h"
+#include "kit/guard.h"
 #include "kit/task.h"
+#include "kit/time.h"
 #include "services/app_info.h"
 #include "services/settings_store.h"
 #include "tools/dialogs/error_dialog.h"
@@ -11,6 +12,8 @@
 #include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QTextStream>
+
+#include <optional>
 
 namespace {
 
@@ -88,15 +91,14 @@ QCoro::Task<QString> PlayerProvider::getTerminalIP() {
 }
 
 QCoro::Task<QString> PlayerProvider::getVideoSign(bool isUi) {
-    QPointer<PlayerProvider> self(this);
-
     // The stored signature while its window lasts.
     const std::optional<QString> stored = settings().text(kSignKey);
     if (isReusable(stored, settings().text(kSignTimeKey), kit::Time::now())) co_return *stored;
 
     // The terminal's address as the service sees it.
-    const QString ip = co_await getTerminalIP();
-    if (!self) co_return QString();
+    const std::optional<QString> terminalIp = co_await kit::guarded(this, getTerminalIP());
+    if (!terminalIp) co_return QString();
+    const QString ip = *terminalIp;
     if (ip.size() < 4) {
         if (isUi) ShowErrorDialog(QStringLiteral("ip ئىلىشتا خاتالىق كۆرۈلدى"));
         co_return QString();
@@ -118,9 +120,10 @@ QCoro::Task<QString> PlayerProvider::getVideoSign(bool isUi) {
     query.set(QStringLiteral("md5appyz"), digest);
 
     // Never with the login token; the reply is read whatever its status.
-    const kit::HttpReply reply =
-        co_await MyGet(QStringLiteral("/app_tv_v1/video/player_sign_status"), query, false);
-    if (!self) co_return QString();
+    const std::optional<kit::HttpReply> answer = co_await kit::guarded(
+        this, MyGet(QStringLiteral("/app_tv_v1/video/player_sign_status"), query, false));
+    if (!answer) co_return QString();
+    const kit::HttpReply& reply = *answer;
 
     const kit::json::Json* body = reply.map();
     const auto signStatus =

@@ -1,5 +1,6 @@
 #include "screens/device_info_screen.h"
 
+#include "kit/guard.h"
 #include "kit/task.h"
 #include "ui/focus/focus_manager.h"
 #include "ui/focus/focusable_widget.h"
@@ -106,23 +107,28 @@ void DeviceInfoScreenState::initState() {
 }
 
 QCoro::Task<> DeviceInfoScreenState::initPlatformState() {
-    QPointer<DeviceInfoScreenState> self(this);
     DeviceData data;
     try {
 #if defined(Q_OS_ANDROID) || defined(Q_OS_IOS) || defined(Q_OS_MACOS)
         // No record reader of these platforms in this build.
 #elif defined(Q_OS_LINUX)
-        data = _readLinuxDeviceInfo(co_await services::DeviceInfoService::instance().linuxInfo());
+        const auto info =
+            co_await kit::guarded(this, services::DeviceInfoService::instance().linuxInfo());
+        if (!info) co_return;
+        data = _readLinuxDeviceInfo(*info);
 #elif defined(Q_OS_WIN)
-        data =
-            _readWindowsDeviceInfo(co_await services::DeviceInfoService::instance().windowsInfo());
+        const auto info =
+            co_await kit::guarded(this, services::DeviceInfoService::instance().windowsInfo());
+        if (!info) co_return;
+        data = _readWindowsDeviceInfo(*info);
 #endif
     } catch (const services::PlatformError&) {
+        // Only a state that still lives hears the failure.
         data = {{QString::fromLatin1(kErrorKey), QString::fromLatin1(kErrorText)}};
     }
-    if (!self) co_return;
-    self->deviceData = std::move(data);
-    emit self->changed();
+    deviceData = std::move(data);
+    emit changed();
+    co_return;
 }
 
 QStringList DeviceInfoScreenState::shownLines(const QString& text, const QFont& font,
