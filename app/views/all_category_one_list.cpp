@@ -20,7 +20,6 @@ using ui::w;
 namespace {
 constexpr double kCellMargin = 20;  // left of the button cell and of the underline
 constexpr double kCellPadding = 20;
-constexpr double kRadius = views::kCardRadius;
 constexpr double kBarHeight = 6;
 constexpr double kBarRadius = 3;
 }  // namespace
@@ -47,10 +46,10 @@ class AllCategoryOneListItem : public MyInkWell {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF cell(w(kCellMargin), 0, w(kCellPadding + labelW), w(big ? 60 : 50));
-        setOverlayShape(cell, w(kRadius));
+        setOverlayShape(cell, w(views::kCardRadius));
         if (isFocused()) {
             QPainterPath path;
-            path.addRoundedRect(cell, w(kRadius), w(kRadius));
+            path.addRoundedRect(cell, w(views::kCardRadius), w(views::kCardRadius));
             p.fillPath(path, QColor::fromRgba(views::kGold));
         }
         p.save();

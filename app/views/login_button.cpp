@@ -13,7 +13,6 @@
 
 namespace {
 const QColor kFill = QColor::fromRgba(0xFF333333);
-constexpr double kShadow = 2;
 }  // namespace
 
 LoginButton::LoginButton(QString label, bool autofocus, std::function<void()> onPressed,
@@ -42,7 +41,7 @@ QSize LoginButton::sizeHint() const {
     const QFontMetricsF metrics(button_look::uiFont(34));
     const int width = ui::Screen::edge(ui::w(280)) + 2 * button_look::kHorizontalPadding;
     const int height = qMax(button_look::kMinHeight, int(std::ceil(metrics.height())));
-    return {qMax(width, button_look::kMinWidth), height + int(kShadow)};
+    return {qMax(width, button_look::kMinWidth), height + int(views::kButtonShadow)};
 }
 
 void LoginButton::onFocusChanged(bool focused) {
@@ -54,7 +53,7 @@ void LoginButton::onFocusChanged(bool focused) {
 
 void LoginButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const QRectF face = QRectF(rect()).adjusted(0, 0, 0, -kShadow);
+    const QRectF face = QRectF(rect()).adjusted(0, 0, 0, -views::kButtonShadow);
     button_look::paint(painter, face, ui::w(55),
                        focusFlag_ ? QColor::fromRgba(views::kGold) : kFill);
     painter.setFont(button_look::uiFont(34));

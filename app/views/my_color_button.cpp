@@ -8,10 +8,7 @@
 
 #include <QPainter>
 
-namespace {
-const QColor kFill = QColor::fromRgba(views::kKeyGrey);
-constexpr double kShadow = 2;
-}  // namespace
+namespace {}  // namespace
 
 MyColorButton::MyColorButton(std::function<void()> onPressed, QWidget* parent)
     : ui::FocusableWidget(nullptr, parent), onPressed_(std::move(onPressed)) {
@@ -28,7 +25,7 @@ MyColorButton::MyColorButton(std::function<void()> onPressed, QWidget* parent)
 QSize MyColorButton::sizeHint() const {
     const int width = ui::Screen::edge(ui::w(400)) + 2 * button_look::kHorizontalPadding;
     const int height = qMax(button_look::kMinHeight, ui::Screen::edge(ui::w(100)));
-    return {qMax(width, button_look::kMinWidth), height + int(kShadow)};
+    return {qMax(width, button_look::kMinWidth), height + int(views::kButtonShadow)};
 }
 
 void MyColorButton::onFocusChanged(bool focused) {
@@ -38,9 +35,10 @@ void MyColorButton::onFocusChanged(bool focused) {
 
 void MyColorButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const QRectF face = QRectF(rect()).adjusted(0, 0, 0, -kShadow);
-    button_look::paint(painter, face, ui::w(20),
-                       focusFlag_ ? QColor::fromRgba(views::kGold) : kFill);
+    const QRectF face = QRectF(rect()).adjusted(0, 0, 0, -views::kButtonShadow);
+    button_look::paint(
+        painter, face, ui::w(20),
+        focusFlag_ ? QColor::fromRgba(views::kGold) : QColor::fromRgba(views::kKeyGrey));
     painter.setFont(button_look::uiFont(45));
     painter.setPen(focusFlag_ ? Qt::black : Qt::white);
     painter.drawText(face, Qt::AlignCenter, kit::tr("مۇقىملاش"));

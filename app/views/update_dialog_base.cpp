@@ -17,7 +17,6 @@
 namespace {
 
 const QColor kCard = Qt::white;
-const QColor kGrey = QColor::fromRgba(views::kTextGrey);
 const QColor kReleaseInk = QColor::fromRgba(0xFF4C4C4C);
 const QColor kButtonFocused = QColor::fromRgba(0xFFFFC800);
 const QColor kButtonFill = QColor::fromRgba(0xFFE3E3E3);
@@ -225,7 +224,7 @@ void UpdateDialogBase::paintEvent(QPaintEvent*) {
     const TextBlock heading(kit::tr("نەشىرنى يېڭىلاش"), rtlCentred(55), b.width());
     heading.paint(painter, at(0, 200), Qt::black);
     const TextBlock version(versionText(), rtlCentred(45), b.width());
-    version.paint(painter, at(0, 280), kGrey);
+    version.paint(painter, at(0, 280), QColor::fromRgba(views::kTextGrey));
     const TextBlock releaseBlock(releaseText(), releaseStyle(), ui::w(kBoxWidth - 40));
     releaseBlock.paint(painter, at(20, 340 + 20), kReleaseInk);
 
@@ -244,7 +243,8 @@ void UpdateDialogBase::buildSlider(QPainter& painter, const QRectF& b) const {
         return s;
     }();
     const TextBlock label(kit::tr("قاچىلىنىۋاتىدۇ"), labelStyle, b.width());
-    label.paint(painter, QPointF(b.left(), bar.top() - ui::w(20) - label.height()), kGrey);
+    label.paint(painter, QPointF(b.left(), bar.top() - ui::w(20) - label.height()),
+                QColor::fromRgba(views::kTextGrey));
     QPainterPath track;
     track.addRoundedRect(bar, bar.height() / 2, bar.height() / 2);
     painter.fillPath(track, kTrack);

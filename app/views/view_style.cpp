@@ -54,6 +54,26 @@ void drawPicture(QPainter& p, const QRectF& box, double radius, const QImage& im
     p.restore();
 }
 
+QRect scaledRect(const QRectF& r) {
+    return ui::edgeRect(ui::w(r.x()), ui::h(r.y()), ui::w(r.width()), ui::h(r.height()));
+}
+
+void fillRounded(QPainter& p, const QRectF& box, double radius, const QColor& colour) {
+    QPainterPath path;
+    path.addRoundedRect(box, radius, radius);
+    p.fillPath(path, colour);
+}
+
+void drawTextLine(QPainter& p, const QRectF& box, const QString& text, double designSize,
+                  const QColor& colour, Qt::Alignment align) {
+    p.setFont(uiFont(designSize));
+    p.setPen(colour);
+    QTextOption option(align | Qt::AlignAbsolute);
+    option.setTextDirection(Qt::RightToLeft);
+    option.setWrapMode(QTextOption::NoWrap);
+    p.drawText(box, QFontMetricsF(p.font()).elidedText(text, Qt::ElideRight, box.width()), option);
+}
+
 void drawFrame(QPainter& p, const QRectF& rect, double width, double radius, bool focused) {
     if (!focused) return;
     p.save();

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QRect>
 #include <QRectF>
 #include <QString>
 
@@ -75,6 +76,11 @@ inline constexpr double kFocusedScale = 1.05;
 inline constexpr double kCardTitleSize = 28;
 // The heading of the user's own list pages (history, favourites).
 inline constexpr double kListTitleSize = 46;
+// The dark strip under a raised button's face, in logical pixels (the login and colour buttons).
+inline constexpr double kButtonShadow = 2;
+// The grid of the focus test pages: six columns of poster-shaped cells, width over height.
+inline constexpr int kTestGridColumns = 6;
+inline constexpr double kTestCellAspect = 1.4416058394160585;
 
 // The interface face at a design font size.
 QFont uiFont(double designSize);
@@ -91,6 +97,16 @@ void drawLine(QPainter& p, const QRectF& box, const QString& text, double design
 enum class ImageFit { Fill, Cover };
 // The picture inside a rounded box, clipped to it. A null image draws nothing.
 void drawPicture(QPainter& p, const QRectF& box, double radius, const QImage& image, ImageFit fit);
+
+// A rectangle in design units (width-scaled across, height-scaled down) in logical pixels, each
+// edge rounded, so that neighbouring boxes share their edges.
+QRect scaledRect(const QRectF& designRect);
+// A rounded box filled with one colour.
+void fillRounded(QPainter& p, const QRectF& box, double radius, const QColor& colour);
+// One line of plain text in a colour, right to left, cut with an ellipsis where the box ends.
+// The painter keeps the text's font and pen afterwards (the account screens' labels).
+void drawTextLine(QPainter& p, const QRectF& box, const QString& text, double designSize,
+                  const QColor& colour, Qt::Alignment align = Qt::AlignCenter);
 
 // The focus frame: a border `width` wide inside rect, gold when focused, else nothing.
 void drawFrame(QPainter& p, const QRectF& rect, double width, double radius, bool focused);

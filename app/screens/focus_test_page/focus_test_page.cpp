@@ -22,9 +22,9 @@ constexpr int kFirstItemHeight = 100;
 constexpr int kStripHeight = 200;
 constexpr int kRowButtons = 5;
 constexpr int kGridButtons = 50;
-constexpr int kColumns = 6;
 constexpr double kSpacing = 3;
-constexpr double kCellAspect = 1.4416058394160585;
+using views::kTestCellAspect;
+using views::kTestGridColumns;
 
 TestPageButtonStyle buttonStyle(int size) {
     TestPageButtonStyle s;
@@ -70,13 +70,13 @@ class StripItem : public FixedItem {
     QWidget* child_;
 };
 
-// Cells of kColumns columns with kSpacing between them, as tall as their rows.
+// Cells of kTestGridColumns columns with kSpacing between them, as tall as their rows.
 class Grid : public QWidget {
   public:
     std::vector<QWidget*> cells;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override {
-        const int rows = (int(cells.size()) + kColumns - 1) / kColumns;
+        const int rows = (int(cells.size()) + kTestGridColumns - 1) / kTestGridColumns;
         if (rows == 0) return 0;
         return int(std::ceil(rows * cellHeight(width) + (rows - 1) * kSpacing));
     }
@@ -85,16 +85,18 @@ class Grid : public QWidget {
     void resizeEvent(QResizeEvent*) override {
         const double cw = cellWidth(width()), ch = cellHeight(width());
         for (std::size_t k = 0; k < cells.size(); ++k) {
-            const double x = (int(k) % kColumns) * (cw + kSpacing);
-            const double y = (int(k) / kColumns) * (ch + kSpacing);
+            const double x = (int(k) % kTestGridColumns) * (cw + kSpacing);
+            const double y = (int(k) / kTestGridColumns) * (ch + kSpacing);
             const int l = int(std::lround(x)), t = int(std::lround(y));
             cells[k]->setGeometry(l, t, int(std::lround(x + cw)) - l, int(std::lround(y + ch)) - t);
         }
     }
 
   private:
-    static double cellWidth(int width) { return (width - (kColumns - 1) * kSpacing) / kColumns; }
-    static double cellHeight(int width) { return cellWidth(width) / kCellAspect; }
+    static double cellWidth(int width) {
+        return (width - (kTestGridColumns - 1) * kSpacing) / kTestGridColumns;
+    }
+    static double cellHeight(int width) { return cellWidth(width) / kTestCellAspect; }
 };
 
 }  // namespace

@@ -33,7 +33,6 @@ namespace {
 
 using kit::print;
 
-constexpr QRgb kBackground = views::kAccountBackground;
 constexpr QRgb kGreen = 0xFF1AAD19;
 constexpr QRgb kBlue = 0xFF2D6CDF;
 constexpr QRgb kDarkGrey = views::kRestGrey;
@@ -52,27 +51,15 @@ const QRectF kLoginButton(410, 690, 600, 110);
 const QRectF kWeChatButton(1260, 300, 460, 200);
 const QRectF kPhoneButton(1260, 560, 460, 200);
 
-QRect scaled(const QRectF& r) {
-    return ui::edgeRect(ui::w(r.x()), ui::h(r.y()), ui::w(r.width()), ui::h(r.height()));
-}
-
-// One line (or a few) of plain text, right to left, inside box.
-void drawText(QPainter& p, const QRectF& box, const QString& text, double size,
-              const QColor& colour, Qt::Alignment align = Qt::AlignCenter, bool wrap = false) {
+// The note under the phone fields: a few lines of plain text, right to left, wrapped at words.
+void drawNote(QPainter& p, const QRectF& box, const QString& text, double size,
+              const QColor& colour, Qt::Alignment align) {
     p.setFont(views::uiFont(size));
     p.setPen(colour);
     QTextOption option(align | Qt::AlignAbsolute);
     option.setTextDirection(Qt::RightToLeft);
-    option.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
-    QString shown = text;
-    if (!wrap) shown = QFontMetricsF(p.font()).elidedText(text, Qt::ElideRight, box.width());
-    p.drawText(box, shown, option);
-}
-
-void fillRounded(QPainter& p, const QRectF& box, double radius, const QColor& colour) {
-    QPainterPath path;
-    path.addRoundedRect(box, radius, radius);
-    p.fillPath(path, colour);
+    option.setWrapMode(QTextOption::WordWrap);
+    p.drawText(box, text, option);
 }
 
 }  // namespace
@@ -273,8 +260,8 @@ void LoginScreen::buildViews() {
         auto paint = [c, weChat](QPainter& p, const QRectF& box, bool focused) {
             const bool on = c->isWeChatMode() == weChat;
             QColor face = on ? QColor(weChat ? kGreen : kBlue) : QColor(kDarkGrey);
-            fillRounded(p, box, ui::w(20), face);
-            if (focused) fillRounded(p, box, ui::w(20), QColor::fromRgba(kFocus));
+            views::fillRounded(p, box, ui::w(20), face);
+            if (focused) views::fillRounded(p, box, ui::w(20), QColor::fromRgba(kFocus));
             const double icon = ui::w(90);
             const QRectF iconBox(box.right() - ui::w(30) - icon, box.center().y() - icon / 2, icon,
                                  icon);
@@ -284,12 +271,14 @@ void LoginScreen::buildViews() {
                             Qt::white, icon);
             const QRectF text(box.left() + ui::w(20), box.top() + ui::h(40),
                               iconBox.left() - box.left() - ui::w(40), ui::h(60));
-            drawText(p, text, kit::tr(weChat ? "ئۈندىداردا كىرىش" : "يانفۇن نۇمۇرىدا كىرىش"), 40,
-                     Qt::white, Qt::AlignRight | Qt::AlignVCenter);
-            drawText(p, text.translated(0, ui::h(70)),
-                     kit::tr(weChat ? "بىخەتەر تىز ھەم قولايلىق"
-                                    : "يانفۇنغا تەستىق نۇمۇرى ئەۋەتىپ كىرىسىز"),
-                     22, on ? QColor(Qt::white) : QColor(kGrey), Qt::AlignRight | Qt::AlignVCenter);
+            views::drawTextLine(p, text,
+                                kit::tr(weChat ? "ئۈندىداردا كىرىش" : "يانفۇن نۇمۇرىدا كىرىش"), 40,
+                                Qt::white, Qt::AlignRight | Qt::AlignVCenter);
+            views::drawTextLine(p, text.translated(0, ui::h(70)),
+                                kit::tr(weChat ? "بىخەتەر تىز ھەم قولايلىق"
+                                               : "يانفۇنغا تەستىق نۇمۇرى ئەۋەتىپ كىرىسىز"),
+                                22, on ? QColor(Qt::white) : QColor(kGrey),
+                                Qt::AlignRight | Qt::AlignVCenter);
         };
         auto press = [this, c, weChat] {
             c->isWeChatMode.set(weChat);
@@ -316,9 +305,9 @@ void LoginScreen::buildViews() {
             path.addRoundedRect(inner, ui::w(12), ui::w(12));
             p.setPen(QPen(focused ? QColor::fromRgba(kFocus) : QColor(kBlue), ui::w(4)));
             p.drawPath(path);
-            drawText(p, inner.adjusted(ui::w(24), 0, -ui::w(24), 0), value, 34,
-                     value == hint ? QColor(kGrey) : QColor(Qt::white),
-                     Qt::AlignRight | Qt::AlignVCenter);
+            views::drawTextLine(p, inner.adjusted(ui::w(24), 0, -ui::w(24), 0), value, 34,
+                                value == hint ? QColor(kGrey) : QColor(Qt::white),
+                                Qt::AlignRight | Qt::AlignVCenter);
         };
         auto press = [c, isPhone] {
             if (isPhone)
@@ -341,10 +330,10 @@ void LoginScreen::buildViews() {
         codeNode,
         [c](QPainter& p, const QRectF& box, bool focused) {
             const bool enabled = !c->countdownRunning();
-            fillRounded(p, box, ui::w(12), enabled ? QColor(kBlue) : QColor(kGrey));
-            if (focused) fillRounded(p, box, ui::w(12), QColor::fromRgba(kFocus));
-            drawText(p, box.adjusted(ui::w(10), 0, -ui::w(10), 0), kit::tr(c->codeButtonText()), 30,
-                     Qt::white);
+            views::fillRounded(p, box, ui::w(12), enabled ? QColor(kBlue) : QColor(kGrey));
+            if (focused) views::fillRounded(p, box, ui::w(12), QColor::fromRgba(kFocus));
+            views::drawTextLine(p, box.adjusted(ui::w(10), 0, -ui::w(10), 0),
+                                kit::tr(c->codeButtonText()), 30, Qt::white);
         },
         [this] { kit::spawn(state_->sendCodeRequest(), QStringLiteral("sendCodeRequest")); }, this);
 
@@ -353,9 +342,9 @@ void LoginScreen::buildViews() {
     loginButton_ = new PaintedButton(
         loginNode,
         [](QPainter& p, const QRectF& box, bool focused) {
-            fillRounded(p, box, ui::w(12), QColor(kBlue));
-            if (focused) fillRounded(p, box, ui::w(12), QColor::fromRgba(kFocus));
-            drawText(p, box, kit::tr("كىرىش"), 44, Qt::white);
+            views::fillRounded(p, box, ui::w(12), QColor(kBlue));
+            if (focused) views::fillRounded(p, box, ui::w(12), QColor::fromRgba(kFocus));
+            views::drawTextLine(p, box, kit::tr("كىرىش"), 44, Qt::white);
         },
         [this] { kit::spawn(state_->sendLoginRequest(), QStringLiteral("sendLoginRequest")); },
         this);
@@ -395,14 +384,14 @@ void LoginScreen::applyState() {
 
 void LoginScreen::layoutViews() {
     back_->move(qRound(ui::w(40)), views::belowTitleStrip(ui::h(30)));
-    weChatButton_->setGeometry(scaled(kWeChatButton));
-    phoneButton_->setGeometry(scaled(kPhoneButton));
-    phoneField_->setGeometry(scaled(kPhoneField));
-    codeField_->setGeometry(scaled(kCodeField));
-    codeButton_->setGeometry(scaled(kCodeButton));
-    loginButton_->setGeometry(scaled(kLoginButton));
-    browserBox_->setGeometry(scaled(kSquare));
-    qrBox_->setGeometry(scaled(kSquare));
+    weChatButton_->setGeometry(views::scaledRect(kWeChatButton));
+    phoneButton_->setGeometry(views::scaledRect(kPhoneButton));
+    phoneField_->setGeometry(views::scaledRect(kPhoneField));
+    codeField_->setGeometry(views::scaledRect(kCodeField));
+    codeButton_->setGeometry(views::scaledRect(kCodeButton));
+    loginButton_->setGeometry(views::scaledRect(kLoginButton));
+    browserBox_->setGeometry(views::scaledRect(kSquare));
+    qrBox_->setGeometry(views::scaledRect(kSquare));
     if (state_) {
         if (QWidget* view = state_->browserController()->view(browserBox_))
             view->setGeometry(browserBox_->rect());
@@ -418,16 +407,17 @@ void LoginScreen::paintEvent(QPaintEvent*) {
     if (!state_) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), QColor(kBackground));
+    p.fillRect(rect(), QColor(views::kAccountBackground));
     auto c = state_->controller();
-    drawText(p, QRectF(0, ui::h(40), width(), ui::h(90)), kit::tr("ئەزالىققا كىرىمەن"), 50,
-             Qt::white);
+    views::drawTextLine(p, QRectF(0, ui::h(40), width(), ui::h(90)), kit::tr("ئەزالىققا كىرىمەن"),
+                        50, Qt::white);
 
     const bool android = LoginScreenController::androidBranches;
-    const QRectF heading = QRectF(scaled(kHeading));
-    const QRectF square = QRectF(scaled(kSquare));
+    const QRectF heading = QRectF(views::scaledRect(kHeading));
+    const QRectF square = QRectF(views::scaledRect(kSquare));
     if (c->isWeChatMode()) {
-        drawText(p, heading, kit::tr("ئاستىدىكى چاچما كودنى ئۈندىداردا سىكانىرلاڭ"), 34, Qt::white);
+        views::drawTextLine(p, heading, kit::tr("ئاستىدىكى چاچما كودنى ئۈندىداردا سىكانىرلاڭ"), 34,
+                            Qt::white);
         if (android) {
             p.fillRect(square, Qt::white);
             const QImage image =
@@ -437,16 +427,17 @@ void LoginScreen::paintEvent(QPaintEvent*) {
         } else if (state_->browserController()->isReady()) {
             p.fillRect(square, Qt::white);
         } else {
-            fillRounded(p, square, ui::w(12), QColor(0x80, 0x80, 0x80, 0x60));
+            views::fillRounded(p, square, ui::w(12), QColor(0x80, 0x80, 0x80, 0x60));
             const double r = ui::w(40);
             p.setPen(QPen(QColor(Qt::white), ui::w(6), Qt::SolidLine, Qt::RoundCap));
             p.drawArc(QRectF(square.center() - QPointF(r, r), QSizeF(2 * r, 2 * r)), 90 * 16,
                       270 * 16);
         }
     } else {
-        drawText(p, heading, kit::tr("يانفۇن نۇمۇرى ۋە تەستىق كودى كىرگۈزۈپ كىرىڭ"), 34, Qt::white);
-        drawText(p, QRectF(scaled(kNote)),
+        views::drawTextLine(p, heading, kit::tr("يانفۇن نۇمۇرى ۋە تەستىق كودى كىرگۈزۈپ كىرىڭ"), 34,
+                            Qt::white);
+        drawNote(p, QRectF(views::scaledRect(kNote)),
                  kit::tr("ياندىكى تەستىق كودىنى باسسىڭىز يانفۇنىڭىزغا تەستىق كودى  بارىدۇ"), 26,
-                 QColor(kGrey), Qt::AlignRight | Qt::AlignVCenter, true);
+                 QColor(kGrey), Qt::AlignRight | Qt::AlignVCenter);
     }
 }

@@ -24,14 +24,12 @@ constexpr double kCacheExtent = 2000;
 constexpr double kWideButtonWidth = 1020;
 constexpr double kGridBoxWidth = 1000;
 constexpr double kGridBoxHeight = 200;
-constexpr int kColumns = 6;
 constexpr int kCells = 2;
 constexpr double kRowSpacing = 25;
 constexpr double kColumnSpacing = 35;
-constexpr double kCellAspect = 1.4416058394160585;
+using views::kTestCellAspect;
+using views::kTestGridColumns;
 constexpr double kMinButtonHeight = 36;  // logical pixels
-
-const QColor kGold(0xFF, 0xC8, 0x01);
 
 QFont pageFont(double designSize) {
     QFont f(QStringLiteral("VelMorUgFont"));
@@ -47,9 +45,9 @@ class ItemGrid : public QWidget {
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override {
-        const int rows = (int(cells.size()) + kColumns - 1) / kColumns;
+        const int rows = (int(cells.size()) + kTestGridColumns - 1) / kTestGridColumns;
         if (rows == 0) return 0;
-        const double cellH = cellWidth(width) / kCellAspect;
+        const double cellH = cellWidth(width) / kTestCellAspect;
         return int(std::ceil(rows * cellH + (rows - 1) * ui::w(kRowSpacing)));
     }
     QSize sizeHint() const override {
@@ -59,9 +57,9 @@ class ItemGrid : public QWidget {
   protected:
     void resizeEvent(QResizeEvent*) override {
         const double cw = cellWidth(width());
-        const double ch = cw / kCellAspect;
+        const double ch = cw / kTestCellAspect;
         for (std::size_t k = 0; k < cells.size(); ++k) {
-            const int row = int(k) / kColumns, col = int(k) % kColumns;
+            const int row = int(k) / kTestGridColumns, col = int(k) % kTestGridColumns;
             const double x = col * (cw + ui::w(kColumnSpacing));
             const double y = row * (ch + ui::w(kRowSpacing));
             // Boundaries are rounded, not sizes, so neighbours share their edges.
@@ -72,7 +70,7 @@ class ItemGrid : public QWidget {
 
   private:
     static double cellWidth(int width) {
-        return (width - (kColumns - 1) * ui::w(kColumnSpacing)) / kColumns;
+        return (width - (kTestGridColumns - 1) * ui::w(kColumnSpacing)) / kTestGridColumns;
     }
 };
 
@@ -155,7 +153,7 @@ ui::FocusNode* MyTestFocus::getItemFocus(int itemIndex, int cellIndex) {
 QWidget* MyTestFocus::buildItem(int index) {
     TestPageButtonStyle wide;
     wide.surface = Qt::black;
-    wide.focus = kGold;
+    wide.focus = QColor::fromRgba(views::kGold);
     wide.radius = 10;
     wide.font = pageFont(34);
     wide.text = Qt::white;
@@ -164,7 +162,7 @@ QWidget* MyTestFocus::buildItem(int index) {
 
     TestPageButtonStyle cell;
     cell.surface = QColor::fromRgba(views::kTestGrey);
-    cell.focus = kGold;
+    cell.focus = QColor::fromRgba(views::kGold);
     cell.font = pageFont(37);
     cell.text = Qt::blue;
     auto* grid = new ui::ScrollView(ui::AxisDirection::Down);

@@ -30,7 +30,6 @@ constexpr double kTitleSize = 38;
 constexpr double kRowMargin = 200;
 constexpr double kDescribeSize = 37;
 constexpr double kDescribeWidth = 1680;
-constexpr QRgb kGrey = views::kCaptionGrey;
 
 double lineHeight(double size) {
     return QFontMetricsF(views::uiFont(size)).height();
@@ -102,9 +101,10 @@ void StarShowHeader::paintEvent(QPaintEvent*) {
         const double textW = QFontMetricsF(views::uiFont(40)).horizontalAdvance(text) + 2;
         const double total = textW + w(10) + icon;
         double x = right ? width - w(kRowMargin) - total : centreX - total / 2;
-        views::drawText(p, QRectF(x, y, textW, rowH), text, 40, QColor(kGrey), Qt::AlignCenter);
+        views::drawText(p, QRectF(x, y, textW, rowH), text, 40, QColor(views::kCaptionGrey),
+                        Qt::AlignCenter);
         IconFont::paint(p, QRectF(x + textW + w(10), y + (rowH - icon) / 2, icon, icon), glyph,
-                        QColor(kGrey), icon);
+                        QColor(views::kCaptionGrey), icon);
     };
     pair(width / 2, QString::number(info.totalItem.value_or(0)),
          IconFont::standard(IconFont::Standard::PlayCircleFilled), false);

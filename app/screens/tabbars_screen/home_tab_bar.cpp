@@ -24,7 +24,6 @@ constexpr double kUnderlineHeight = 10;
 constexpr double kSlotMargin = 5;
 constexpr double kPadding = 20;
 constexpr double kEndGap = 90;
-constexpr QRgb kDark = views::kPageBackground;
 
 bool focusedOf(const CommonHomeScreenController& c, const QString& type, bool* known = nullptr) {
     const auto& map = c.tabFocused.value();
@@ -90,7 +89,7 @@ void HomeTabButton::paintEvent(QPaintEvent*) {
         p.fillPath(pill, gold);
     }
     const bool current = controller_->currentType() == type_;
-    p.setPen(QColor((current && focused) ? kDark : 0xFFFFFFFF));
+    p.setPen(QColor((current && focused) ? views::kPageBackground : 0xFFFFFFFF));
     p.setFont(views::uiFont(kTitleSize));
     QTextOption option(Qt::AlignCenter);
     option.setTextDirection(Qt::RightToLeft);

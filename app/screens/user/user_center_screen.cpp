@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr QRgb kBackground = views::kAccountBackground;
 using views::kGold;
 using views::kPurple;
 constexpr QRgb kTan = 0xFFC9A46B;
@@ -41,26 +40,6 @@ constexpr double kItemWidth = 275;
 constexpr double kItemHeight = 160;
 constexpr double kItemGap = 17.5;
 constexpr double kItemsRight = 1260;
-
-QRect scaled(const QRectF& r) {
-    return ui::edgeRect(ui::w(r.x()), ui::h(r.y()), ui::w(r.width()), ui::h(r.height()));
-}
-
-void drawText(QPainter& p, const QRectF& box, const QString& text, double size,
-              const QColor& colour, Qt::Alignment align = Qt::AlignCenter) {
-    p.setFont(views::uiFont(size));
-    p.setPen(colour);
-    QTextOption option(align | Qt::AlignAbsolute);
-    option.setTextDirection(Qt::RightToLeft);
-    option.setWrapMode(QTextOption::NoWrap);
-    p.drawText(box, QFontMetricsF(p.font()).elidedText(text, Qt::ElideRight, box.width()), option);
-}
-
-void fillRounded(QPainter& p, const QRectF& box, double radius, const QColor& colour) {
-    QPainterPath path;
-    path.addRoundedRect(box, radius, radius);
-    p.fillPath(path, colour);
-}
 
 QImage loadAsset(const char* key) {
     return QImage(assets::assetFile(QString::fromLatin1(key)));
@@ -119,15 +98,16 @@ void UserCenterScreen::getScreenMainView() {
         *targets[i] = new PaintedButton(
             node,
             [s](QPainter& p, const QRectF& box, bool focused) {
-                fillRounded(p, box, ui::w(20), focused ? QColor(kPurple) : QColor(kButton));
+                views::fillRounded(p, box, ui::w(20), focused ? QColor(kPurple) : QColor(kButton));
                 const double icon = ui::w(90);
                 const QRectF iconBox(box.center().x() - icon / 2, box.top() + ui::h(50), icon,
                                      icon);
                 const QString glyph =
                     s.star ? IconFont::standard(IconFont::Standard::Star) : IconFont::text(s.icon);
                 IconFont::paint(p, iconBox, glyph, QColor(kGold), icon);
-                drawText(p, QRectF(box.left(), box.bottom() - ui::h(90), box.width(), ui::h(60)),
-                         kit::tr(s.label), 32, Qt::white);
+                views::drawTextLine(
+                    p, QRectF(box.left(), box.bottom() - ui::h(90), box.width(), ui::h(60)),
+                    kit::tr(s.label), 32, Qt::white);
             },
             [route = QString::fromLatin1(s.route)] { kit::Navigator::instance().push(route); },
             this);
@@ -138,7 +118,7 @@ void UserCenterScreen::getScreenMainView() {
     banner_ = new PaintedButton(
         bannerNode,
         [this](QPainter& p, const QRectF& box, bool focused) {
-            fillRounded(p, box, ui::w(20), QColor(0xFF2A2238));
+            views::fillRounded(p, box, ui::w(20), QColor(0xFF2A2238));
             if (focused) {
                 p.setPen(QPen(QColor(kGold), ui::w(5)));
                 QPainterPath path;
@@ -150,13 +130,13 @@ void UserCenterScreen::getScreenMainView() {
             if (!vipYellow_.isNull()) p.drawImage(imageBox, vipYellow_);
             const QRectF pill(box.left() + ui::w(30), box.center().y() - ui::h(35), ui::w(180),
                               ui::h(70));
-            fillRounded(p, pill, pill.height() / 2,
-                        c->vipBannerFocused() ? QColor(kPurple) : QColor(kTan));
-            drawText(p, pill, pillText(), 30, Qt::white);
-            drawText(p,
-                     QRectF(pill.right() + ui::w(20), box.top(),
-                            imageBox.left() - pill.right() - ui::w(40), box.height()),
-                     bannerText(), 27, QColor(kGold), Qt::AlignRight | Qt::AlignVCenter);
+            views::fillRounded(p, pill, pill.height() / 2,
+                               c->vipBannerFocused() ? QColor(kPurple) : QColor(kTan));
+            views::drawTextLine(p, pill, pillText(), 30, Qt::white);
+            views::drawTextLine(p,
+                                QRectF(pill.right() + ui::w(20), box.top(),
+                                       imageBox.left() - pill.right() - ui::w(40), box.height()),
+                                bannerText(), 27, QColor(kGold), Qt::AlignRight | Qt::AlignVCenter);
         },
         [] { kit::Navigator::instance().push(QStringLiteral("/vip-center")); }, this);
     banner_->onFocus = [ctl](bool focused) { ctl->vipBannerFocused.set(focused); };
@@ -166,9 +146,9 @@ void UserCenterScreen::getScreenMainView() {
         return new PaintedButton(
             node,
             [label](QPainter& p, const QRectF& box, bool focused) {
-                fillRounded(p, box, box.height() / 2,
-                            focused ? QColor(kPurple) : QColor(0xFF9A7BC8));
-                drawText(p, box, kit::tr(label), 34, Qt::white);
+                views::fillRounded(p, box, box.height() / 2,
+                                   focused ? QColor(kPurple) : QColor(0xFF9A7BC8));
+                views::drawTextLine(p, box, kit::tr(label), 34, Qt::white);
             },
             std::move(action), this);
     };
@@ -198,7 +178,7 @@ PaintedButton* UserCenterScreen::buildItem(const QString& label, char32_t icon,
     auto* button = new PaintedButton(
         c->getButton4Focus(translated),
         [this, translated, icon](QPainter& p, const QRectF& box, bool focused) {
-            fillRounded(p, box, ui::w(16), focused ? QColor(kPurple) : QColor(kButton));
+            views::fillRounded(p, box, ui::w(16), focused ? QColor(kPurple) : QColor(kButton));
             const double iconSize = ui::w(44);
             // Measured in the size it is drawn in: a smaller measure elides a label that fits.
             constexpr double kLabelSize = 28;
@@ -209,14 +189,15 @@ PaintedButton* UserCenterScreen::buildItem(const QString& label, char32_t icon,
             const double x = box.center().x() - total / 2;
             const double rowY = box.top() + ui::h(30);
             // Right to left: the label, then the icon to its left.
-            drawText(p, QRectF(x + iconSize + ui::w(8), rowY, textWidth + 1, ui::h(60)), translated,
-                     kLabelSize, Qt::white, Qt::AlignRight | Qt::AlignVCenter);
+            views::drawTextLine(p, QRectF(x + iconSize + ui::w(8), rowY, textWidth + 1, ui::h(60)),
+                                translated, kLabelSize, Qt::white,
+                                Qt::AlignRight | Qt::AlignVCenter);
             IconFont::paint(p, QRectF(x, rowY + (ui::h(60) - iconSize) / 2, iconSize, iconSize),
                             IconFont::text(icon), Qt::white, iconSize);
             const QString subtitle = getSubtitle(icon);
             if (!subtitle.isEmpty())
-                drawText(p, QRectF(box.left(), rowY + ui::h(70), box.width(), ui::h(40)), subtitle,
-                         24, QColor(0xFFB0B0B0));
+                views::drawTextLine(p, QRectF(box.left(), rowY + ui::h(70), box.width(), ui::h(40)),
+                                    subtitle, 24, QColor(0xFFB0B0B0));
         },
         std::move(action), this);
     items_.push_back(button);
@@ -254,19 +235,19 @@ void UserCenterScreen::layoutViews() {
     const bool loggedIn = c->loggedIn();
     back_->move(qRound(ui::w(40)), views::belowTitleStrip(ui::h(30)));
     back_->setVisible(!UserCenterScreenController::androidBranches);
-    vip_->setGeometry(scaled(kButtons[0]));
-    history_->setGeometry(scaled(kButtons[1]));
-    collect_->setGeometry(scaled(kButtons[2]));
-    banner_->setGeometry(scaled(kBanner));
-    login_->setGeometry(scaled(kPanelButton));
-    logout_->setGeometry(scaled(kPanelButton));
+    vip_->setGeometry(views::scaledRect(kButtons[0]));
+    history_->setGeometry(views::scaledRect(kButtons[1]));
+    collect_->setGeometry(views::scaledRect(kButtons[2]));
+    banner_->setGeometry(views::scaledRect(kBanner));
+    login_->setGeometry(views::scaledRect(kPanelButton));
+    logout_->setGeometry(views::scaledRect(kPanelButton));
     login_->setVisible(!loggedIn);
     logout_->setVisible(loggedIn);
     // Left to right in their order, the group packed against the right end.
     const double total = items_.size() * kItemWidth + (items_.size() - 1) * kItemGap;
     double left = kItemsRight - total;
     for (PaintedButton* item : items_) {
-        item->setGeometry(scaled(QRectF(left, kItemsTop, kItemWidth, kItemHeight)));
+        item->setGeometry(views::scaledRect(QRectF(left, kItemsTop, kItemWidth, kItemHeight)));
         left += kItemWidth + kItemGap;
     }
     for (PaintedButton* b : findChildren<PaintedButton*>()) b->update();
@@ -278,9 +259,9 @@ void UserCenterScreen::resizeEvent(QResizeEvent* event) {
 }
 
 void UserCenterScreen::getRightPanel(QPainter& p) {
-    const QRectF card = QRectF(scaled(kRightCard));
-    fillRounded(p, card, ui::w(24), QColor(kCard));
-    const QRectF avatar = QRectF(scaled(kAvatar));
+    const QRectF card = QRectF(views::scaledRect(kRightCard));
+    views::fillRounded(p, card, ui::w(24), QColor(kCard));
+    const QRectF avatar = QRectF(views::scaledRect(kAvatar));
     const QImage& image = getAvatorImage();
     p.save();
     QPainterPath circle;
@@ -290,9 +271,10 @@ void UserCenterScreen::getRightPanel(QPainter& p) {
     if (!image.isNull()) p.drawImage(avatar, image);
     p.restore();
     if (!c->loggedIn()) {
-        drawText(
+        views::drawTextLine(
             p,
-            QRectF(card.left(), scaled(kPanelButton).bottom() + ui::h(20), card.width(), ui::h(50)),
+            QRectF(card.left(), views::scaledRect(kPanelButton).bottom() + ui::h(20), card.width(),
+                   ui::h(50)),
             kit::tr("ئۈندىدار ياكى يانفۇن نۇمۇرىڭىز بىلەنلا كىرەلەيسىز"), 24, QColor(kNoteInk));
         return;
     }
@@ -301,18 +283,21 @@ void UserCenterScreen::getRightPanel(QPainter& p) {
         const QRectF badge(avatar.right() - d * 0.8, avatar.top(), d, d);
         IconFont::paint(p, badge, IconFont::standard(IconFont::Standard::Diamond), QColor(kRed), d);
     }
-    drawText(p, QRectF(card.left(), avatar.bottom() + ui::h(20), card.width(), ui::h(60)),
-             c->nickname(), 38, QColor(0xFF222222));
-    drawText(p, QRectF(card.left(), avatar.bottom() + ui::h(85), card.width(), ui::h(50)),
-             QStringLiteral("(UID:") + c->userId() + QStringLiteral(")"), 28, QColor(kNoteInk));
-    drawText(p, QRectF(card.left(), avatar.bottom() + ui::h(140), card.width(), ui::h(50)),
-             c->vipMember() ? kit::tr("سىز ئالى ئەزا") : kit::tr("سىز ئادەتتىكى ئەزا"), 30,
-             QColor(kPurple));
+    views::drawTextLine(p,
+                        QRectF(card.left(), avatar.bottom() + ui::h(20), card.width(), ui::h(60)),
+                        c->nickname(), 38, QColor(0xFF222222));
+    views::drawTextLine(
+        p, QRectF(card.left(), avatar.bottom() + ui::h(85), card.width(), ui::h(50)),
+        QStringLiteral("(UID:") + c->userId() + QStringLiteral(")"), 28, QColor(kNoteInk));
+    views::drawTextLine(p,
+                        QRectF(card.left(), avatar.bottom() + ui::h(140), card.width(), ui::h(50)),
+                        c->vipMember() ? kit::tr("سىز ئالى ئەزا") : kit::tr("سىز ئادەتتىكى ئەزا"),
+                        30, QColor(kPurple));
 }
 
 void UserCenterScreen::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), QColor(kBackground));
+    p.fillRect(rect(), QColor(views::kAccountBackground));
     getRightPanel(p);
 }

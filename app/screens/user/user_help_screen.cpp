@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr QRgb kPage = views::kPageBackground;
 constexpr QRgb kRow = views::kRestGrey;
 constexpr double kRowHeight = 90;
 constexpr double kRowGap = 16;
@@ -156,7 +155,7 @@ void UserHelpScreen::resizeEvent(QResizeEvent*) {
 
 void UserHelpScreen::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), QColor::fromRgba(kPage));
+    p.fillRect(rect(), QColor::fromRgba(views::kPageBackground));
     const double line = ui::w(kHeadingSize) * 1.4;
     const double top = ui::h(20) + back_->height();
     // Both headings as they stand, in every language.
@@ -243,7 +242,7 @@ void UserHelpDetailScreen::resizeEvent(QResizeEvent*) {
 
 void UserHelpDetailScreen::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), QColor::fromRgba(kPage));
+    p.fillRect(rect(), QColor::fromRgba(views::kPageBackground));
     const double top = ui::h(20) + back_->height();
     QRectF box(ui::w(160), top, width() - 2 * ui::w(160), ui::w(kHeadingSize) * 1.6);
     p.setFont(views::uiFont(kHeadingSize));

@@ -13,9 +13,6 @@
 
 namespace {
 
-const QColor kLayer = QColor::fromRgba(views::kSheetLayer);
-const QColor kGrey = QColor::fromRgba(views::kTextGrey);
-
 TextBlock::Style textStyle(double size, Qt::Alignment alignment) {
     TextBlock::Style s;
     s.font = button_look::uiFont(size);
@@ -82,13 +79,13 @@ void DescriptionSheet::layoutButton() {
 
 void DescriptionSheet::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), kLayer);
+    painter.fillRect(rect(), QColor::fromRgba(views::kSheetLayer));
     const QRectF p = panel();
     const Layout l = layout();
     TextBlock(title_, textStyle(50, Qt::AlignHCenter), p.width())
         .paint(painter, QPointF(p.left(), l.titleTop), Qt::white);
     TextBlock(subtitle_, textStyle(40, Qt::AlignHCenter), p.width())
-        .paint(painter, QPointF(p.left(), l.subtitleTop), kGrey);
+        .paint(painter, QPointF(p.left(), l.subtitleTop), QColor::fromRgba(views::kTextGrey));
     TextBlock(content_, textStyle(30, Qt::AlignJustify), p.width())
         .paint(painter, QPointF(p.left(), l.contentTop), Qt::white, l.contentHeight);
 }

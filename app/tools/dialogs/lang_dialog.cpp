@@ -16,8 +16,6 @@
 
 namespace {
 
-const QColor kLayer = QColor::fromRgba(views::kSheetLayer);
-
 // The four texts of the chooser are the same in every language.
 const QString kHeading = QStringLiteral("تىل تاللاڭ");
 const QString kHeadingZh = QStringLiteral("请选择语言");
@@ -76,7 +74,7 @@ void LangSheet::layoutButtons() {
 void LangSheet::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     // The layer is 1920 x 1080 (h): the whole window.
-    painter.fillRect(rect(), kLayer);
+    painter.fillRect(rect(), QColor::fromRgba(views::kSheetLayer));
     const QRectF p = panel();
     double y = p.top();
     painter.setPen(Qt::white);

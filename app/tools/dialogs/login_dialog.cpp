@@ -18,8 +18,6 @@
 
 namespace {
 
-const QColor kPanel = QColor::fromRgba(views::kAlertPanel);
-
 // Waits for the login page, then repeats the action or gives up, and closes the prompt.
 QCoro::Task<> runLoginFlow(std::function<void()> onLogin, std::function<void()> onNoLogin) {
     kit::Navigator& navigator = kit::Navigator::instance();
@@ -93,7 +91,7 @@ void LoginPromptSheet::paintEvent(QPaintEvent*) {
     const QRectF p = panel();
     QPainterPath path;
     path.addRoundedRect(p, ui::w(30), ui::w(30));
-    painter.fillPath(path, kPanel);
+    painter.fillPath(path, QColor::fromRgba(views::kAlertPanel));
     painter.setFont(button_look::uiFont(45));
     painter.setPen(Qt::white);
     painter.drawText(QRectF(p.topLeft(), QSizeF(p.width(), ui::w(400))), Qt::AlignCenter,

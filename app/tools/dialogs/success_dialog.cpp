@@ -11,7 +11,6 @@
 #include <QPainter>
 
 namespace {
-const QColor kDark = QColor::fromRgba(views::kAlertPanel);
 
 TextBlock::Style noticeTextStyle() {
     TextBlock::Style style;
@@ -25,14 +24,15 @@ TextBlock::Style noticeTextStyle() {
 }  // namespace
 
 SuccessNoticeView::SuccessNoticeView(QString text, QWidget* parent)
-    : AlertPanel(kDark, QSizeF(400, 400), true, parent), text_(std::move(text)) {}
+    : AlertPanel(QColor::fromRgba(views::kAlertPanel), QSizeF(400, 400), true, parent),
+      text_(std::move(text)) {}
 
 QStringList SuccessNoticeView::visibleLines() const {
     return TextBlock(text_, noticeTextStyle(), contentBox().width()).lines();
 }
 
 void SuccessNoticeView::paintContent(QPainter& painter, const QRectF& box) {
-    painter.fillRect(box, kDark);
+    painter.fillRect(box, QColor::fromRgba(views::kAlertPanel));
     const double icon = ui::w(200);
     IconFont::paint(painter, QRectF(box.left() + (box.width() - icon) / 2, box.top(), icon, icon),
                     IconFont::standard(IconFont::Standard::Done), Qt::white, icon);

@@ -11,15 +11,13 @@
 #include <cmath>
 
 namespace {
-const QColor kDark = QColor::fromRgba(views::kAlertPanel);
 const QColor kArc = QColor::fromRgba(views::kSpinnerRed);
-const QColor kTrack = QColor::fromRgba(views::kAccentBlue);
 constexpr int kStroke = 2;          // unscaled
 constexpr int kCycleMs = 1333 * 4;  // four turns of the arc's head and tail
 }  // namespace
 
 WaitingNoticeView::WaitingNoticeView(QWidget* parent)
-    : AlertPanel(kDark, QSizeF(400, 300), true, parent) {
+    : AlertPanel(QColor::fromRgba(views::kAlertPanel), QSizeF(400, 300), true, parent) {
     spin_.setStartValue(0.0);
     spin_.setEndValue(1.0);
     spin_.setDuration(kCycleMs);
@@ -42,7 +40,7 @@ void WaitingNoticeView::hideEvent(QHideEvent* event) {
 }
 
 void WaitingNoticeView::paintContent(QPainter& painter, const QRectF& box) {
-    painter.fillRect(box, kDark);
+    painter.fillRect(box, QColor::fromRgba(views::kAlertPanel));
     // The spinner: a full track and an arc whose head runs ahead of its tail and back, while the
     // whole turns.
     const double side = ui::w(150);
@@ -56,7 +54,7 @@ void WaitingNoticeView::paintContent(QPainter& painter, const QRectF& box) {
     const double start = -(t * 4 * 360 * 0.75 + cycle * 360 * 0.5);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(kTrack, kStroke));
+    painter.setPen(QPen(QColor::fromRgba(views::kAccentBlue), kStroke));
     painter.drawEllipse(ring);
     QPen arc(kArc, kStroke);
     arc.setCapStyle(Qt::FlatCap);
