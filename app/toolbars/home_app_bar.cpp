@@ -25,10 +25,10 @@
 
 namespace {
 
-constexpr double kLabelSize = 25;
+constexpr double kButtonLabelSize = 25;
 constexpr double kButtonHeight = 60;
 constexpr double kSideMargin = 10;
-constexpr double kPadding = 40;
+constexpr double kBarPadding = 40;
 constexpr double kLogoWidth = 280;
 constexpr double kLogoHeight = 70;
 constexpr double kStatusWidth = 190;
@@ -43,7 +43,7 @@ struct ButtonSpec {
     const char* route;
 };
 
-const ButtonSpec kButtons[] = {
+const ButtonSpec kBarButtons[] = {
     {"lishi", "كۆرگەنلىرىم", 197, IconFont::Glyph::History, "/history"},
     {"search", "ئىزدەيمەن", 180, IconFont::Glyph::Search, "/search"},
     {"vip", "ئالى ئەزا", 180, IconFont::Glyph::Vip, "/vip-center"},
@@ -51,9 +51,9 @@ const ButtonSpec kButtons[] = {
 };
 
 const ButtonSpec& specOf(const QString& key) {
-    for (const ButtonSpec& s : kButtons)
+    for (const ButtonSpec& s : kBarButtons)
         if (key == QLatin1String(s.key)) return s;
-    return kButtons[0];
+    return kBarButtons[0];
 }
 
 // The face of one button: its icon (or the avatar) and its label, in the bar's colours.
@@ -75,7 +75,7 @@ class ButtonFace : public QWidget {
         const bool user = key_ == QLatin1String("wode");
         const QString label = user ? bar_->getUserName() : kit::tr(layout.label);
 
-        const QFont font = views::uiFont(kLabelSize);
+        const QFont font = views::uiFont(kButtonLabelSize);
         const double textWidth = QFontMetricsF(font).horizontalAdvance(label);
         const double icon = ui::w(kIconSize);
         const double gap = ui::w(8);
@@ -209,7 +209,7 @@ QString HomeAppBarState::getUserName() const {
 }
 
 double HomeAppBarState::getWidth(const QString& label) {
-    return 80 + views::boundingTextSize(label, kLabelSize, 1500).width();
+    return 80 + views::boundingTextSize(label, kButtonLabelSize, 1500).width();
 }
 
 char32_t HomeAppBarState::getNetIcon(const QString& state) {
@@ -243,11 +243,11 @@ QCoro::Task<> HomeAppBarState::updateUserName() {
 
 QRectF HomeAppBar::logoRect() const {
     const double top = (height() - ui::w(kLogoHeight)) / 2;
-    return QRectF(ui::w(kPadding), top, ui::w(kLogoWidth), ui::w(kLogoHeight));
+    return QRectF(ui::w(kBarPadding), top, ui::w(kLogoWidth), ui::w(kLogoHeight));
 }
 
 QRectF HomeAppBar::statusRect() const {
-    return QRectF(width() - ui::w(kPadding) - ui::w(kStatusWidth), 0, ui::w(kStatusWidth),
+    return QRectF(width() - ui::w(kBarPadding) - ui::w(kStatusWidth), 0, ui::w(kStatusWidth),
                   height());
 }
 

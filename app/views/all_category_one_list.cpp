@@ -20,8 +20,8 @@ using ui::w;
 namespace {
 constexpr double kCellMargin = 20;  // left of the button cell and of the underline
 constexpr double kCellPadding = 20;
-constexpr double kBarHeight = 6;
-constexpr double kBarRadius = 3;
+constexpr double kChoiceBarHeight = 6;
+constexpr double kChoiceBarRadius = 3;
 }  // namespace
 
 // One choice: the button cell over its underline. Everything is read from the row at paint
@@ -63,8 +63,9 @@ class AllCategoryOneListItem : public MyInkWell {
         p.restore();
         if (row_->underlined(index_) && labelW > 10) {
             const double barW = w(labelW - 10);
-            const QRectF bar(cell.center().x() - barW / 2, cell.bottom(), barW, w(kBarHeight));
-            views::drawBar(p, bar, w(kBarRadius));
+            const QRectF bar(cell.center().x() - barW / 2, cell.bottom(), barW,
+                             w(kChoiceBarHeight));
+            views::drawBar(p, bar, w(kChoiceBarRadius));
         }
         paintOverlays(p);
     }

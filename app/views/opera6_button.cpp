@@ -16,7 +16,11 @@
 using ui::w;
 
 namespace {
-constexpr double kTop = 25, kPad = 90, kHeight = 138, kButtonW = 265, kButtonH = 140;
+constexpr double kOperaTop = 25;
+constexpr double kOperaPad = 90;
+constexpr double kOperaHeight = 138;
+constexpr double kOperaButtonW = 265;
+constexpr double kOperaButtonH = 140;
 
 // The frame hugs the fill of 268 x 120 as far as it fits the box (padding 3, border 3).
 QRectF frameIn(const QRectF& box) {
@@ -95,18 +99,19 @@ void Opera6Button::refreshLooks() {
 
 void Opera6Button::relayout() {
     const int n = int(buttons_.size());
-    const double inner = w(1920) - 2 * w(kPad);
-    const double bw = w(kButtonW);
-    const double bh = std::min(w(kButtonH), w(kHeight));
+    const double inner = w(1920) - 2 * w(kOperaPad);
+    const double bw = w(kOperaButtonW);
+    const double bh = std::min(w(kOperaButtonH), w(kOperaHeight));
     // The free space goes between neighbours; a row too full for it runs on past the padding.
     const double gap = n > 1 ? std::max(0.0, (inner - n * bw) / (n - 1)) : 0;
     for (int i = 0; i < n; ++i) {
-        const double left = w(kPad) + i * (bw + gap);
-        buttons_[i]->setGeometry(ui::edgeRect(left, w(kTop) + (w(kHeight) - bh) / 2, bw, bh));
+        const double left = w(kOperaPad) + i * (bw + gap);
+        buttons_[i]->setGeometry(
+            ui::edgeRect(left, w(kOperaTop) + (w(kOperaHeight) - bh) / 2, bw, bh));
         buttons_[i]->setOverlayShape(frameIn(QRectF(buttons_[i]->rect())),
                                      w(views::kInsetFrameRadius));
     }
-    setFixedSize(int(std::lround(w(1920))), int(std::lround(w(kTop) + w(kHeight))));
+    setFixedSize(int(std::lround(w(1920))), int(std::lround(w(kOperaTop) + w(kOperaHeight))));
     update();
 }
 

@@ -18,7 +18,11 @@
 using ui::w;
 
 namespace {
-constexpr double kTop = 10, kPad = 86, kHeight = 170, kFrameW = 414, kFrameH = 211;
+constexpr double kEntriesTop = 10;
+constexpr double kEntriesPad = 86;
+constexpr double kEntriesHeight = 170;
+constexpr double kEntryFrameW = 414;
+constexpr double kEntryFrameH = 211;
 
 void runEntry(int index) {
     switch (index) {
@@ -105,16 +109,18 @@ void Recommand4Button::rebuild() {
 }
 
 void Recommand4Button::relayout() {
-    const double inner = w(1920) - 2 * w(kPad);
+    const double inner = w(1920) - 2 * w(kEntriesPad);
     // The row's box bounds the frame's height.
-    const double fw = w(kFrameW), fh = std::min(w(kFrameH), w(kHeight));
+    const double fw = w(kEntryFrameW), fh = std::min(w(kEntryFrameH), w(kEntriesHeight));
     const double gap = std::max(0.0, (inner - 4 * fw) / 3);
     for (int i = 0; i < buttons_.size(); ++i) {
-        const double left = w(kPad) + i * (fw + gap);
-        buttons_[i]->setGeometry(ui::edgeRect(left, w(kTop) + (w(kHeight) - fh) / 2, fw, fh));
+        const double left = w(kEntriesPad) + i * (fw + gap);
+        buttons_[i]->setGeometry(
+            ui::edgeRect(left, w(kEntriesTop) + (w(kEntriesHeight) - fh) / 2, fw, fh));
         buttons_[i]->setOverlayShape(QRectF(buttons_[i]->rect()), w(30));
     }
-    setFixedSize(int(std::lround(w(1920))), int(std::lround(w(kTop) + w(kHeight) + w(kOverhang))));
+    setFixedSize(int(std::lround(w(1920))),
+                 int(std::lround(w(kEntriesTop) + w(kEntriesHeight) + w(kOverhang))));
     update();
 }
 

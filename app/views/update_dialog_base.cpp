@@ -16,12 +16,12 @@
 
 namespace {
 
-const QColor kCard = Qt::white;
+const QColor kBoxFace = Qt::white;
 const QColor kReleaseInk = QColor::fromRgba(0xFF4C4C4C);
 const QColor kButtonFocused = QColor::fromRgba(0xFFFFC800);
 const QColor kButtonFill = QColor::fromRgba(0xFFE3E3E3);
 const QColor kButtonInk = QColor::fromRgba(0xFF7B7B7B);
-const QColor kTrack = QColor::fromRgba(0xFFE7E6E7);
+const QColor kProgressTrack = QColor::fromRgba(0xFFE7E6E7);
 const QColor kBar = QColor::fromRgba(0xFF8700F3);
 
 constexpr double kBoxWidth = 783, kBoxHeight = 772;
@@ -213,7 +213,7 @@ void UpdateDialogBase::paintEvent(QPaintEvent*) {
     const QRectF card(at(0, kBoxHeight - 600), QSizeF(b.width(), ui::w(600)));
     QPainterPath cardPath;
     cardPath.addRoundedRect(card, ui::w(30), ui::w(30));
-    painter.fillPath(cardPath, kCard);
+    painter.fillPath(cardPath, kBoxFace);
 
     // 2. The picture over the top of the box.
     if (!background_.isNull()) {
@@ -247,7 +247,7 @@ void UpdateDialogBase::buildSlider(QPainter& painter, const QRectF& b) const {
                 QColor::fromRgba(views::kTextGrey));
     QPainterPath track;
     track.addRoundedRect(bar, bar.height() / 2, bar.height() / 2);
-    painter.fillPath(track, kTrack);
+    painter.fillPath(track, kProgressTrack);
     const double filled = qBound(0.0, progress_, 1.0);
     if (filled > 0) {
         painter.save();

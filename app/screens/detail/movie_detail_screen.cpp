@@ -36,7 +36,7 @@ using detail::FaceButton;
 
 namespace {
 
-constexpr double kPosterWidth = 340;
+constexpr double kCoverWidth = 340;
 constexpr double kPosterHeight = 515;
 constexpr double kPosterLandscape = 222;
 constexpr double kMovieBlock = 560;
@@ -523,10 +523,10 @@ QWidget* MovieDetailScreenState::buildMovieDetail() {
     const double posterH = isMtv(v) ? kPosterLandscape : kPosterHeight;
     if (isHttpAddress(v.thumb)) {
         auto* poster = new detail::Picture(v.thumb, false, block);
-        poster->setGeometry(QRectF(0, 0, ui::w(kPosterWidth), ui::w(posterH)).toRect());
+        poster->setGeometry(QRectF(0, 0, ui::w(kCoverWidth), ui::w(posterH)).toRect());
     }
 
-    const double x0 = ui::w(kPosterWidth + 40);
+    const double x0 = ui::w(kCoverWidth + 40);
     const double cw = std::max(0.0, W - x0);
     const QString title = v.title.value_or(QString());
     const QString score = kit::json::displayText(v.score);
@@ -832,7 +832,7 @@ QWidget* MovieDetailScreenState::buildLeftCommentMovieInfo(QWidget* parent) {
     if (isHttpAddress(v.thumb)) {
         auto* poster = new detail::Picture(v.thumb, false, column);
         poster->setGeometry(
-            QRectF((colW - ui::w(kPosterWidth)) / 2, 0, ui::w(kPosterWidth), posterH).toRect());
+            QRectF((colW - ui::w(kCoverWidth)) / 2, 0, ui::w(kCoverWidth), posterH).toRect());
     }
     const QString title = v.title.value_or(QString());
     column->painter = [title, posterH, colW](QPainter& p) {

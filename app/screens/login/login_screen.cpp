@@ -33,15 +33,15 @@ namespace {
 
 using kit::print;
 
-constexpr QRgb kGreen = 0xFF1AAD19;
+constexpr QRgb kWeChatGreen = 0xFF1AAD19;
 constexpr QRgb kBlue = 0xFF2D6CDF;
 constexpr QRgb kDarkGrey = views::kRestGrey;
-constexpr QRgb kGrey = 0xFF8A8A8A;
+constexpr QRgb kHintGrey = 0xFF8A8A8A;
 constexpr QRgb kFocus = views::kGoldPressed;
 
 // Design rectangles of the page's parts.
-const QRectF kPanel(260, 180, 900, 820);
-const QRectF kHeading(260, 190, 900, 70);
+const QRectF kFormPanel(260, 180, 900, 820);
+const QRectF kFormHeading(260, 190, 900, 70);
 const QRectF kSquare(410, 290, 600, 600);
 const QRectF kPhoneField(410, 300, 600, 110);
 const QRectF kCodeButton(410, 450, 220, 110);
@@ -259,7 +259,7 @@ void LoginScreen::buildViews() {
         node->setDebugLabel(weChat ? QStringLiteral("wechat") : QStringLiteral("phone"));
         auto paint = [c, weChat](QPainter& p, const QRectF& box, bool focused) {
             const bool on = c->isWeChatMode() == weChat;
-            QColor face = on ? QColor(weChat ? kGreen : kBlue) : QColor(kDarkGrey);
+            QColor face = on ? QColor(weChat ? kWeChatGreen : kBlue) : QColor(kDarkGrey);
             views::fillRounded(p, box, ui::w(20), face);
             if (focused) views::fillRounded(p, box, ui::w(20), QColor::fromRgba(kFocus));
             const double icon = ui::w(90);
@@ -277,7 +277,7 @@ void LoginScreen::buildViews() {
             views::drawTextLine(p, text.translated(0, ui::h(70)),
                                 kit::tr(weChat ? "بىخەتەر تىز ھەم قولايلىق"
                                                : "يانفۇنغا تەستىق نۇمۇرى ئەۋەتىپ كىرىسىز"),
-                                22, on ? QColor(Qt::white) : QColor(kGrey),
+                                22, on ? QColor(Qt::white) : QColor(kHintGrey),
                                 Qt::AlignRight | Qt::AlignVCenter);
         };
         auto press = [this, c, weChat] {
@@ -306,7 +306,7 @@ void LoginScreen::buildViews() {
             p.setPen(QPen(focused ? QColor::fromRgba(kFocus) : QColor(kBlue), ui::w(4)));
             p.drawPath(path);
             views::drawTextLine(p, inner.adjusted(ui::w(24), 0, -ui::w(24), 0), value, 34,
-                                value == hint ? QColor(kGrey) : QColor(Qt::white),
+                                value == hint ? QColor(kHintGrey) : QColor(Qt::white),
                                 Qt::AlignRight | Qt::AlignVCenter);
         };
         auto press = [c, isPhone] {
@@ -330,7 +330,7 @@ void LoginScreen::buildViews() {
         codeNode,
         [c](QPainter& p, const QRectF& box, bool focused) {
             const bool enabled = !c->countdownRunning();
-            views::fillRounded(p, box, ui::w(12), enabled ? QColor(kBlue) : QColor(kGrey));
+            views::fillRounded(p, box, ui::w(12), enabled ? QColor(kBlue) : QColor(kHintGrey));
             if (focused) views::fillRounded(p, box, ui::w(12), QColor::fromRgba(kFocus));
             views::drawTextLine(p, box.adjusted(ui::w(10), 0, -ui::w(10), 0),
                                 kit::tr(c->codeButtonText()), 30, Qt::white);
@@ -413,7 +413,7 @@ void LoginScreen::paintEvent(QPaintEvent*) {
                         50, Qt::white);
 
     const bool android = LoginScreenController::androidBranches;
-    const QRectF heading = QRectF(views::scaledRect(kHeading));
+    const QRectF heading = QRectF(views::scaledRect(kFormHeading));
     const QRectF square = QRectF(views::scaledRect(kSquare));
     if (c->isWeChatMode()) {
         views::drawTextLine(p, heading, kit::tr("ئاستىدىكى چاچما كودنى ئۈندىداردا سىكانىرلاڭ"), 34,
@@ -438,6 +438,6 @@ void LoginScreen::paintEvent(QPaintEvent*) {
                             Qt::white);
         drawNote(p, QRectF(views::scaledRect(kNote)),
                  kit::tr("ياندىكى تەستىق كودىنى باسسىڭىز يانفۇنىڭىزغا تەستىق كودى  بارىدۇ"), 26,
-                 QColor(kGrey), Qt::AlignRight | Qt::AlignVCenter);
+                 QColor(kHintGrey), Qt::AlignRight | Qt::AlignVCenter);
     }
 }

@@ -19,7 +19,7 @@ namespace {
 
 // Sizes of this page are width-scaled design units.
 constexpr double kMargin = 30;
-constexpr double kItemHeight = 420;
+constexpr double kListItemHeight = 420;
 constexpr double kCacheExtent = 2000;
 constexpr double kWideButtonWidth = 1020;
 constexpr double kGridBoxWidth = 1000;
@@ -124,7 +124,7 @@ MyTestFocus::MyTestFocus(QWidget* parent) : QWidget(parent) {
 
     list_ = new ui::ScrollView(ui::AxisDirection::Down, this);
     list_->setCacheExtent(ui::w(kCacheExtent));
-    list_->setItemBuilder([](int, double) { return ui::w(kItemHeight + 2 * kMargin); },
+    list_->setItemBuilder([](int, double) { return ui::w(kListItemHeight + 2 * kMargin); },
                           [this](int index) { return buildItem(index); });
     list_->setItemCount(kItemCount);
     auto* layout = new QVBoxLayout(this);

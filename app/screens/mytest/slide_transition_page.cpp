@@ -7,12 +7,12 @@ namespace {
 constexpr QSizeF kBox(350, 100);  // logical pixels
 // Half a millisecond each way is shorter than Qt's animations can run: one millisecond (their
 // shortest) forward and one backward.
-constexpr int kCycleMs = 2;
+constexpr int kSlideCycleMs = 2;
 }  // namespace
 
 SlideTransitionPage::SlideTransitionPage(QWidget* parent)
     : QWidget(parent), animation_(new QVariantAnimation(this)) {
-    animation_->setDuration(kCycleMs);
+    animation_->setDuration(kSlideCycleMs);
     animation_->setKeyValueAt(0.0, 0.0);
     animation_->setKeyValueAt(0.5, 1.0);
     animation_->setKeyValueAt(1.0, 0.0);

@@ -24,11 +24,11 @@ using ui::w;
 
 namespace {
 
-constexpr double kAvatarRadius = 80;
+constexpr double kPortraitRadius = 80;
 constexpr double kStep = 30;
-constexpr double kTitleSize = 38;
+constexpr double kNameSize = 38;
 constexpr double kRowMargin = 200;
-constexpr double kDescribeSize = 37;
+constexpr double kDescriptionSize = 37;
 constexpr double kDescribeWidth = 1680;
 
 double lineHeight(double size) {
@@ -53,21 +53,21 @@ StarShowHeader::StarShowHeader(std::shared_ptr<StarShowScreenController> control
         },
         this);
     connect(&avatar_, &ui::NetworkImage::ready, this, qOverload<>(&QWidget::update));
-    avatar_.load(controller_->data().data.info.thumb.value_or(QString()), w(2 * kAvatarRadius),
+    avatar_.load(controller_->data().data.info.thumb.value_or(QString()), w(2 * kPortraitRadius),
                  ui::NetworkImage::Fit::Bound, false);
 }
 
 double StarShowHeader::heightFor(const StarShowInfo& info) {
-    const double describe =
-        views::wrappedHeight(info.describe.value_or(QString()), kDescribeSize, w(kDescribeWidth));
-    return w(2 * kAvatarRadius) + w(kStep) + lineHeight(kTitleSize) + w(kStep) + rowHeight() +
+    const double describe = views::wrappedHeight(info.describe.value_or(QString()),
+                                                 kDescriptionSize, w(kDescribeWidth));
+    return w(2 * kPortraitRadius) + w(kStep) + lineHeight(kNameSize) + w(kStep) + rowHeight() +
            w(kStep) + describe;
 }
 
 void StarShowHeader::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const QSizeF size = FavouriteButton::designSize(FavouriteButton::Shape::Row);
-    const double top = w(2 * kAvatarRadius) + w(kStep) + lineHeight(kTitleSize) + w(kStep);
+    const double top = w(2 * kPortraitRadius) + w(kStep) + lineHeight(kNameSize) + w(kStep);
     favourite_->setGeometry(ui::edgeRect(w(kRowMargin), top, w(size.width()), w(size.height())));
 }
 
@@ -76,7 +76,7 @@ void StarShowHeader::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const StarShowInfo& info = controller_->data().data.info;
     const double width = this->width();
-    const double r = w(kAvatarRadius);
+    const double r = w(kPortraitRadius);
     const QRectF circle(width / 2 - r, 0, 2 * r, 2 * r);
     p.save();
     QPainterPath clip;
@@ -88,8 +88,8 @@ void StarShowHeader::paintEvent(QPaintEvent*) {
     p.restore();
 
     double y = circle.bottom() + w(kStep);
-    const double titleH = lineHeight(kTitleSize);
-    views::drawText(p, QRectF(0, y, width, titleH), info.title.value_or(QString()), kTitleSize,
+    const double titleH = lineHeight(kNameSize);
+    views::drawText(p, QRectF(0, y, width, titleH), info.title.value_or(QString()), kNameSize,
                     Qt::white, Qt::AlignCenter);
     y += titleH + w(kStep);
 
@@ -115,8 +115,9 @@ void StarShowHeader::paintEvent(QPaintEvent*) {
     const QString describe = info.describe.value_or(QString());
     const double dw = std::min(width, w(kDescribeWidth));
     views::drawWrapped(
-        p, QRectF((width - dw) / 2, y, dw, views::wrappedHeight(describe, kDescribeSize, dw) + 2),
-        describe, kDescribeSize, Qt::white, Qt::AlignRight | Qt::AlignTop);
+        p,
+        QRectF((width - dw) / 2, y, dw, views::wrappedHeight(describe, kDescriptionSize, dw) + 2),
+        describe, kDescriptionSize, Qt::white, Qt::AlignRight | Qt::AlignTop);
 }
 
 StarShowScreen::StarShowScreen(QWidget* parent)

@@ -16,13 +16,13 @@ namespace home {
 
 namespace {
 
-constexpr double kTitleSize = 34;
+constexpr double kTabTitleSize = 34;
 constexpr double kPillHeight = 70;
 constexpr double kPillRadius = 40;
 constexpr double kUnderlineWidth = 90;
 constexpr double kUnderlineHeight = 10;
 constexpr double kSlotMargin = 5;
-constexpr double kPadding = 20;
+constexpr double kBarEndPadding = 20;
 constexpr double kEndGap = 90;
 
 bool focusedOf(const CommonHomeScreenController& c, const QString& type, bool* known = nullptr) {
@@ -35,7 +35,7 @@ bool focusedOf(const CommonHomeScreenController& c, const QString& type, bool* k
 }  // namespace
 
 double getWidth(const QString& title) {
-    return 40 + views::boundingTextSize(title, kTitleSize, 1500).width();
+    return 40 + views::boundingTextSize(title, kTabTitleSize, 1500).width();
 }
 
 double tabSlotWidth(const QString& title) {
@@ -90,7 +90,7 @@ void HomeTabButton::paintEvent(QPaintEvent*) {
     }
     const bool current = controller_->currentType() == type_;
     p.setPen(QColor((current && focused) ? views::kPageBackground : 0xFFFFFFFF));
-    p.setFont(views::uiFont(kTitleSize));
+    p.setFont(views::uiFont(kTabTitleSize));
     QTextOption option(Qt::AlignCenter);
     option.setTextDirection(Qt::RightToLeft);
     option.setWrapMode(QTextOption::NoWrap);
@@ -163,7 +163,7 @@ void HomeTabBar::relayout() {
     const int height = int(std::lround(ui::w(kBarHeight + kBottomMargin) + extra));
     setFixedSize(width, height);
     // The slots stand in one row from the right edge: the first tab rightmost, after the gap.
-    double right = ui::w(1920 - kPadding - kEndGap);
+    double right = ui::w(1920 - kBarEndPadding - kEndGap);
     for (HomeTabButton* b : buttons_) right = buildBigTitleItem(b, right);
 }
 

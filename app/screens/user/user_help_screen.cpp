@@ -26,7 +26,7 @@ namespace {
 
 constexpr QRgb kRow = views::kRestGrey;
 constexpr double kRowHeight = 90;
-constexpr double kRowGap = 16;
+constexpr double kTopicGap = 16;
 constexpr double kHeadingSize = 42;
 
 using kit::print;
@@ -118,7 +118,7 @@ QVariantMap UserHelpScreen::topicArguments(const UserHelpData& topic) {
 void UserHelpScreen::getScreenMainView() {
     back_ = new PageBackButton(this);
     list_ = new ui::ScrollView(ui::AxisDirection::Down, this);
-    list_->setSpacing(ui::h(kRowGap));
+    list_->setSpacing(ui::h(kTopicGap));
     list_->setItemBuilder([](int, double) { return ui::h(kRowHeight); },
                           [this](int index) { return buildRow(index); });
     layoutChildren();

@@ -20,12 +20,12 @@ namespace {
 constexpr QRgb kPage = 0xFF0E1230;
 constexpr QRgb kCardGold = 0xFFF5C850;
 constexpr QRgb kCardBlue = 0xFF23408E;
-constexpr QRgb kTan = 0xFFE9D3A3;
+constexpr QRgb kLitPlan = 0xFFE9D3A3;
 constexpr QRgb kDarkBlue = 0xFF142660;
 constexpr QRgb kBrown = 0xFF6B3E10;
 constexpr QRgb kDarkBrown = 0xFF3E2208;
 constexpr QRgb kLight = 0xFFE6ECFF;
-constexpr QRgb kGreen = 0xFF09BB07;
+constexpr QRgb kPayGreen = 0xFF09BB07;
 constexpr QRgb kTile = 0xFF1C2146;
 
 constexpr double kCardHeight = 150;
@@ -74,7 +74,7 @@ class PlanCard : public ui::FocusableWidget {
                               box.height() - ui::w(24));
         QPainterPath block;
         block.addRoundedRect(priceBox, radius * 0.7, radius * 0.7);
-        p.fillPath(block, QColor::fromRgba(lit ? kTan : kDarkBlue));
+        p.fillPath(block, QColor::fromRgba(lit ? kLitPlan : kDarkBlue));
         const QColor priceColor = QColor::fromRgba(lit ? kBrown : kLight);
         p.setPen(priceColor);
         QFont yen = views::uiFont(30);
@@ -235,7 +235,7 @@ void VipBuyScreen::paintEvent(QPaintEvent*) {
     const QRectF pay = paymentColumn();
     const double icon = ui::w(56);
     IconFont::paint(p, QRectF(pay.right() - icon, pay.top(), icon, icon),
-                    IconFont::text(IconFont::Glyph::WechatPay), QColor::fromRgba(kGreen), icon);
+                    IconFont::text(IconFont::Glyph::WechatPay), QColor::fromRgba(kPayGreen), icon);
     drawRtl(p, QRectF(pay.left(), pay.top(), pay.width() - icon - ui::w(12), ui::w(130)),
             kit::tr("ئۈندىداردا(微信支付) سىكاننىرلاپ پۇل تاپشۇرىسىز"), views::uiFont(28),
             Qt::white, Qt::AlignCenter, true);

@@ -12,7 +12,7 @@
 
 namespace {
 
-const QColor kRed = QColor::fromRgba(0xFFCD0024);
+const QColor kErrorRed = QColor::fromRgba(0xFFCD0024);
 const QColor kWhite = QColor::fromRgba(0xFFFFFFFF);
 
 // The alert frame's fixed paddings, in unscaled pixels.
@@ -122,7 +122,7 @@ void ErrorNoticeView::paintEvent(QPaintEvent*) {
     QPainterPath panel;
     const qreal radius = ui::w(20);
     panel.addRoundedRect(QRectF(rect()), radius, radius);
-    painter.fillPath(panel, kRed);
+    painter.fillPath(panel, kErrorRed);
     painter.setClipPath(panel);
 
     const QSizeF box = contentBox();

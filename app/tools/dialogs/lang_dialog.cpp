@@ -17,7 +17,7 @@
 namespace {
 
 // The four texts of the chooser are the same in every language.
-const QString kHeading = QStringLiteral("تىل تاللاڭ");
+const QString kChooseText = QStringLiteral("تىل تاللاڭ");
 const QString kHeadingZh = QStringLiteral("请选择语言");
 const QString kUyghur = QStringLiteral("ئۇيغۇرچە");
 const QString kChinese = QStringLiteral("中文");
@@ -79,7 +79,8 @@ void LangSheet::paintEvent(QPaintEvent*) {
     double y = p.top();
     painter.setPen(Qt::white);
     painter.setFont(button_look::uiFont(70));
-    painter.drawText(QRectF(p.left(), y, p.width(), textLineHeight(70)), Qt::AlignCenter, kHeading);
+    painter.drawText(QRectF(p.left(), y, p.width(), textLineHeight(70)), Qt::AlignCenter,
+                     kChooseText);
     y += textLineHeight(70);
     painter.setFont(button_look::uiFont(60));
     painter.drawText(QRectF(p.left(), y, p.width(), textLineHeight(60)), Qt::AlignCenter, kHeadingZh);

@@ -12,7 +12,7 @@
 #include <cmath>
 
 namespace {
-const QColor kFill = QColor::fromRgba(0xFFD3C783);
+const QColor kSheetFill = QColor::fromRgba(0xFFD3C783);
 const QColor kActive = QColor::fromRgba(0xFFFEBE09);
 }  // namespace
 
@@ -53,7 +53,7 @@ QRectF SheetButton::face() const {
 void SheetButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRectF f = face();
-    button_look::paint(painter, f, ui::w(30), (isFocused() || pressed_) ? kActive : kFill);
+    button_look::paint(painter, f, ui::w(30), (isFocused() || pressed_) ? kActive : kSheetFill);
     painter.setFont(button_look::uiFont(34));
     painter.setPen(Qt::white);
     painter.drawText(f, Qt::AlignCenter, label_);

@@ -13,14 +13,14 @@
 namespace {
 const QColor kArc = QColor::fromRgba(views::kSpinnerRed);
 constexpr int kStroke = 2;          // unscaled
-constexpr int kCycleMs = 1333 * 4;  // four turns of the arc's head and tail
+constexpr int kSpinCycleMs = 1333 * 4;  // four turns of the arc's head and tail
 }  // namespace
 
 WaitingNoticeView::WaitingNoticeView(QWidget* parent)
     : AlertPanel(QColor::fromRgba(views::kAlertPanel), QSizeF(400, 300), true, parent) {
     spin_.setStartValue(0.0);
     spin_.setEndValue(1.0);
-    spin_.setDuration(kCycleMs);
+    spin_.setDuration(kSpinCycleMs);
     spin_.setLoopCount(-1);
     connect(&spin_, &QVariantAnimation::valueChanged, this, [this] { update(); });
 }
