@@ -66,6 +66,22 @@ class PosterGrid : public ui::ScrollView {
         // The built range reaches a row and a quarter (at least 250) beyond the viewport; false:
         // the cache extent is the page's to set.
         bool cacheRows = true;
+
+        // The list pages' grid: cards as high as their rows, the row gap between the rows, rows
+        // measured at a design width, the cache extent the page's own.
+        static Layout filledRows(int columns, double columnGap, double rowGap, double measureWidth,
+                                 double aspect = 0) {
+            Layout layout;
+            layout.columns = columns;
+            layout.columnGap = columnGap;
+            layout.rowGap = rowGap;
+            layout.gapInRow = false;
+            layout.measureWidth = measureWidth;
+            layout.aspect = aspect;
+            layout.fit = CellFit::Row;
+            layout.cacheRows = false;
+            return layout;
+        }
     };
 
     explicit PosterGrid(QWidget* parent = nullptr);

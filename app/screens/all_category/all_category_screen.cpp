@@ -113,16 +113,8 @@ AllCategoryScreen::AllCategoryScreen(QWidget* parent) : QWidget(parent) {
     registry.putNew<AllCurrentProvider>();
     controller = kit::find<AllCategoryScreenController>();
 
-    PosterGrid::Layout layout;
-    layout.columns = kColumns;
-    layout.rowGap = 0;
-    layout.columnGap = 0;
-    layout.gapInRow = false;
     // Rows keep the height of the list's design width whatever the view's rounding.
-    layout.measureWidth = kWidth;
-    layout.fit = PosterGrid::CellFit::Row;
-    layout.cacheRows = false;
-    list_ = new PosterGrid(layout, this);
+    list_ = new PosterGrid(PosterGrid::Layout::filledRows(kColumns, 0, 0, kWidth), this);
     list_->setController(controller->scrollController);
     list_->setCacheExtent(w(kCacheExtent));
     list_->setCellAspect([this] { return cellAspect(controller->type.value()); });

@@ -223,16 +223,9 @@ HotScreen::HotScreen(QWidget* parent) : QWidget(parent) {
     for (const Choice& c : periodRow())
         periods_.push_back(new hot::HotSelector(controller_.get(), c, this));
 
-    PosterGrid::Layout layout;
-    layout.columns = kColumns;
-    layout.rowGap = 0;
-    layout.columnGap = kColumnGap;
-    layout.gapInRow = false;
     // Rows keep the height of the grid's design width whatever the view's rounding.
-    layout.measureWidth = kGridWidth;
-    layout.fit = PosterGrid::CellFit::Row;
-    layout.cacheRows = false;
-    grid_ = new PosterGrid(layout, this);
+    grid_ =
+        new PosterGrid(PosterGrid::Layout::filledRows(kColumns, kColumnGap, 0, kGridWidth), this);
     grid_->setController(controller_->scrollController);
     grid_->setCacheExtent(w(kCacheExtent));
     grid_->setCellAspect([this] { return cellAspect(controller_->type.value()); });

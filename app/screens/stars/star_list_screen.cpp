@@ -109,17 +109,9 @@ StarListScreen::StarListScreen(QWidget* parent) : QWidget(parent) {
     controller_ = registry.putNew<StarListScreenController>();
 
     header_ = new PageHeader(kit::tr(QStringLiteral("چولپانلار")), this);
-    PosterGrid::Layout layout;
-    layout.columns = kColumns;
-    layout.rowGap = kRowGap;
-    layout.columnGap = kColumnGap;
-    layout.gapInRow = false;
-    layout.aspect = kAspect;
     // Rows keep the height of the full-width page whatever the view's rounding.
-    layout.measureWidth = 1920;
+    auto layout = PosterGrid::Layout::filledRows(kColumns, kColumnGap, kRowGap, 1920, kAspect);
     layout.padding = QMarginsF(kMarginX, 0, kMarginX, kMarginBottom);
-    layout.fit = PosterGrid::CellFit::Row;
-    layout.cacheRows = false;
     grid_ = new PosterGrid(layout, this);
     grid_->setController(controller_->scrollController);
     grid_->setCellBuilder([this](int index, QWidget* parent) -> QWidget* {
