@@ -1,7 +1,6 @@
 #include "views/poster_grid.h"
 
 #include "ui/screen_scale.h"
-#include "ui/scroll/scroll_view.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -9,115 +8,217 @@
 #include <QResizeEvent>
 #include <algorithm>
 #include <cmath>
-
-namespace {
+#include <vector>
 
 // The cells of one grid row, placed right to left.
-class PosterGridRow : public QWidget {
+class PosterGrid::Row : public QWidget {
   public:
-    PosterGridRow(int first, int count, PosterGrid* grid, const PosterGrid::CellBuilder& build,
-            QWidget* parent)
-        : QWidget(parent), grid_(grid) {
+    Row(int row, PosterGrid* grid, QWidget* parent) : QWidget(parent), grid_(grid), row_(row) {
         setFocusPolicy(Qt::NoFocus);
-        for (int i = 0; i < count; ++i) cells_.push_back(build(first + i, this));
+        build();
     }
     QWidget* cell(int column) const {
         return column >= 0 && column < int(cells_.size()) ? cells_[size_t(column)] : nullptr;
     }
 
+    void sync() {
+        if (grid_->key_) {
+            if (keys() != keys_ || cells_.empty()) {
+                for (auto& cell : cells_) {
+                    if (!cell) continue;
+                    cell->hide();
+                    cell->deleteLater();
+                }
+                cells_.clear();
+                build();
+                for (auto& cell : cells_)
+                    if (cell) cell->show();
+            }
+        } else {
+            for (int i = int(cells_.size()); i < shown(); ++i) {
+                QWidget* cell = make(first() + i);
+                cells_.push_back(cell);
+                if (cell) cell->show();
+            }
+        }
+        relayout();
+    }
+
   protected:
-    void resizeEvent(QResizeEvent*) override {
+    void resizeEvent(QResizeEvent*) override { relayout(); }
+
+  private:
+    int first() const { return row_ * grid_->columns(); }
+    int shown() const { return std::max(0, std::min(grid_->columns(), grid_->count_ - first())); }
+    QWidget* make(int index) { return grid_->builder_ ? grid_->builder_(index, this) : nullptr; }
+    std::vector<QVariant> keys() const {
+        std::vector<QVariant> out;
+        for (int i = 0; i < shown(); ++i) out.push_back(grid_->key_(first() + i));
+        return out;
+    }
+    void build() {
+        for (int i = 0; i < shown(); ++i) cells_.push_back(make(first() + i));
+        if (grid_->key_) keys_ = keys();
+    }
+
+    void relayout() {
+        const Layout& layout = grid_->layout_;
+        const int columns = layout.columns;
         const QSizeF size = grid_->cellSize();
-        const double gap =
-            (width() - size.width() * PosterGrid::kColumns) / (PosterGrid::kColumns - 1);
         for (int i = 0; i < int(cells_.size()); ++i) {
-            if (!cells_[size_t(i)]) continue;
+            QWidget* cell = cells_[size_t(i)];
+            if (!cell) continue;
             // Column 0 stands at the right edge; edges are rounded, not sizes.
-            const double right = width() - i * (size.width() + gap);
-            const int l = ui::Screen::edge(right - size.width());
-            const int r = ui::Screen::edge(right);
-            cells_[size_t(i)]->setGeometry(l, 0, r - l, ui::Screen::edge(size.height()));
+            if (layout.fit == CellFit::Aspect) {
+                const double gap =
+                    columns > 1 ? (width() - size.width() * columns) / (columns - 1) : 0.0;
+                const double right = width() - i * (size.width() + gap);
+                const int l = ui::Screen::edge(right - size.width());
+                const int r = ui::Screen::edge(right);
+                cell->setGeometry(l, 0, r - l, ui::Screen::edge(size.height()));
+                continue;
+            }
+            const double gap = ui::w(layout.columnGap);
+            const double cellW = (width() - (columns - 1) * gap) / columns;
+            const double right = width() - i * (cellW + gap);
+            if (layout.fit == CellFit::Row) {
+                cell->setGeometry(ui::edgeRect(right - cellW, 0, cellW, height()));
+            } else {
+                const double cardW = ui::w(layout.cardSize.width());
+                const double cardH = ui::w(layout.cardSize.height());
+                const double left = right - cellW + (cellW - cardW) / 2;
+                cell->setGeometry(ui::edgeRect(left, (size.height() - cardH) / 2, cardW, cardH));
+            }
         }
     }
 
-  private:
     PosterGrid* grid_;
+    int row_;
     std::vector<QPointer<QWidget>> cells_;
+    std::vector<QVariant> keys_;
 };
 
-}  // namespace
+PosterGrid::PosterGrid(QWidget* parent) : PosterGrid(Layout{}, parent) {}
 
-PosterGrid::PosterGrid(QWidget* parent)
-    : QWidget(parent), view_(new ui::ScrollView(ui::AxisDirection::Down, this)) {
-    setFocusPolicy(Qt::NoFocus);
-    view_->setItemBuilder([this](int, double cross) { return rowExtent(cross); },
-                          [this](int row) { return buildRow(row); });
+PosterGrid::PosterGrid(const Layout& layout, QWidget* parent)
+    : ui::ScrollView(ui::AxisDirection::Down, parent), layout_(layout) {
+    setItemBuilder(
+        [this](int index, double cross) {
+            if (index < firstRow()) return headerExtent_ ? headerExtent_(index, cross) : 0.0;
+            return rowExtent(cross);
+        },
+        [this](int index) -> QWidget* {
+            if (index < firstRow()) return headerBuild_(index);
+            return buildRow(index - firstRow());
+        });
 }
 
 void PosterGrid::setGaps(double rowGap, double columnGap) {
-    rowGap_ = rowGap;
-    columnGap_ = columnGap;
-    view_->invalidateExtents();
+    layout_.rowGap = rowGap;
+    layout_.columnGap = columnGap;
+    invalidateExtents();
 }
 
 void PosterGrid::setCellAspect(double aspect) {
-    if (aspect == aspect_) return;
-    aspect_ = aspect;
+    if (aspect == layout_.aspect && !aspectFn_) return;
+    aspectFn_ = nullptr;
+    layout_.aspect = aspect;
     updateCacheExtent();
-    view_->invalidateExtents();
-    view_->rebuildItems();
+    invalidateExtents();
+    rebuildItems();
+}
+
+void PosterGrid::setCellAspect(std::function<double()> aspect) {
+    aspectFn_ = std::move(aspect);
+    invalidateExtents();
 }
 
 void PosterGrid::setCellBuilder(CellBuilder builder) {
     builder_ = std::move(builder);
 }
 
+void PosterGrid::setHeader(ExtentFn extent, BuildFn build) {
+    headerExtent_ = std::move(extent);
+    headerBuild_ = std::move(build);
+    invalidateExtents();
+}
+
+void PosterGrid::applyScale() {
+    const QMarginsF& m = layout_.padding;
+    setPadding(QMarginsF(ui::w(m.left()), ui::w(m.top()), ui::w(m.right()), ui::w(m.bottom())));
+    setSpacing(layout_.gapInRow ? 0.0 : ui::w(layout_.rowGap));
+}
+
 void PosterGrid::setCount(int count) {
     count_ = count;
-    view_->setItemCount(rowCount());
+    setItemCount(firstRow() + rowCount());
     // The last row may have grown by cells.
-    view_->invalidateExtents();
+    invalidateExtents();
 }
 
 void PosterGrid::rebuild() {
-    view_->setItemCount(rowCount());
-    view_->rebuildItems();
+    setItemCount(firstRow() + rowCount());
+    rebuildItems();
 }
 
-void PosterGrid::setController(ui::ScrollController* controller) {
-    view_->setController(controller);
+void PosterGrid::refresh(int count, const std::function<void()>& afterCount) {
+    count_ = count;
+    const int items = firstRow() + rowCount();
+    auto syncRows = [this](int end) {
+        for (int i = firstRow(); i < end; ++i)
+            if (auto* row = dynamic_cast<Row*>(itemWidget(i))) row->sync();
+    };
+    if (key_) {
+        setItemCount(items);
+        if (afterCount) afterCount();
+        syncRows(items);
+        invalidateExtents();
+    } else {
+        syncRows(std::min(itemCount(), items));
+        setItemCount(items);
+        if (afterCount) afterCount();
+    }
 }
 
 QWidget* PosterGrid::cell(int index) const {
-    auto* row = dynamic_cast<PosterGridRow*>(view_->itemWidget(index / kColumns));
-    return row ? row->cell(index % kColumns) : nullptr;
+    if (index < 0) return nullptr;
+    auto* row = dynamic_cast<Row*>(itemWidget(firstRow() + index / columns()));
+    return row ? row->cell(index % columns()) : nullptr;
+}
+
+double PosterGrid::cellWidth(double width) const {
+    const double gap = ui::w(layout_.columnGap);
+    return std::max(0.0, (width - gap * (columns() - 1)) / columns());
 }
 
 QSizeF PosterGrid::cellSize() const {
-    const double gap = ui::w(columnGap_);
-    const double width = std::max(0.0, (view_->width() - gap * (kColumns - 1)) / kColumns);
-    return {width, aspect_ > 0 ? width / aspect_ : width};
+    const double width = cellWidth(this->width() - padding().left() - padding().right());
+    const double aspect = cellAspect();
+    return {width, aspect > 0 ? width / aspect : width};
 }
 
 double PosterGrid::rowExtent(double width) const {
-    const double gap = ui::w(columnGap_);
-    const double cellWidth = std::max(0.0, (width - gap * (kColumns - 1)) / kColumns);
-    return (aspect_ > 0 ? cellWidth / aspect_ : cellWidth) + ui::w(rowGap_);
+    if (layout_.measureWidth > 0) {
+        const QMarginsF& m = layout_.padding;
+        width = ui::w(layout_.measureWidth) - (ui::w(m.left()) + ui::w(m.right()));
+    }
+    const double cellW = cellWidth(width);
+    const double aspect = cellAspect();
+    const double cellH = aspect > 0 ? cellW / aspect : cellW;
+    return layout_.gapInRow ? cellH + ui::w(layout_.rowGap) : cellH;
 }
 
 QWidget* PosterGrid::buildRow(int row) {
-    const int first = row * kColumns;
-    const int n = std::min(kColumns, count_ - first);
-    return new PosterGridRow(first, std::max(0, n), this, builder_, view_->contentWidget());
+    return new Row(row, this, contentWidget());
 }
 
 void PosterGrid::updateCacheExtent() {
     // One whole row beyond each edge at the least.
-    view_->setCacheExtent(std::max(250.0, rowExtent(view_->width()) * 1.25));
+    if (layout_.cacheRows) setCacheExtent(std::max(250.0, rowExtent(width()) * 1.25));
 }
 
-void PosterGrid::resizeEvent(QResizeEvent*) {
-    view_->setGeometry(rect());
+void PosterGrid::resizeEvent(QResizeEvent* event) {
+    ui::ScrollView::resizeEvent(event);
     updateCacheExtent();
 }
 
@@ -133,7 +234,10 @@ PosterGridCard::PosterGridCard(int index, ui::FocusNode* node, const kit::Rx<int
       title_(title),
       look_(look) {
     focused_.listen(this, [this] { update(); });
-    connect(&picture_, &ui::NetworkImage::ready, this, [this] { update(); });
+    connect(&picture_, &ui::NetworkImage::ready, this, [this] {
+        cache_.invalidate();
+        update();
+    });
 }
 
 QRectF PosterGridCard::frameRect() const {
@@ -150,6 +254,12 @@ void PosterGridCard::resizeEvent(QResizeEvent*) {
 
 void PosterGridCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    // Only the frame's colour changes with the focus; the window's scale sizes everything.
+    cache_.paint(p, this, {highlighted() ? 1.0 : 0.0, ui::w(1000), ui::h(1000)},
+                 [this](QPainter& cp) { paintCard(cp); });
+}
+
+void PosterGridCard::paintCard(QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF frame = frameRect();
     const double border = ui::w(3);

@@ -1,6 +1,7 @@
 // The hot list in a window against the local content service, driven by real key events: the
 // first request, a focus run across the type buttons with crossing and failing replies, the
-// error dialog and the focus it gives back, silent codes, a failed further page and the bars.
+// error dialog and the focus it gives back, silent codes, a failed further page, the bars and
+// what a move draws again.
 
 #include "category_hot_fixture.h"
 
@@ -10,6 +11,7 @@
 
 #include <QTest>
 #include <QUrlQuery>
+#include <map>
 
 using category_hot::kHotPath;
 
@@ -182,6 +184,37 @@ class HotPageTest : public QObject {
         QVERIFY(page()->card(0));
         QVERIFY(films->barShown());
         QVERIFY(month->barShown());
+    }
+
+    // Once the posters are shown, a move that scrolls the grid draws again only the two cards
+    // whose focus look changed; the others repaint from their kept pixels.
+    void aMoveDrawsOnlyTheCardsItChanged() {
+        QVERIFY(open());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (int i = 0; i < 12; ++i)
+                    if (!page()->card(i) || !page()->card(i)->posterShown()) return false;
+                return true;
+            }(),
+            8000);
+        focus(c()->getGridFocusNode(0));
+        t.frame();
+        std::map<hot::HotCard*, int> before;
+        for (int i = 0; i < 18; ++i)
+            if (hot::HotCard* card = page()->card(i)) before[card] = card->paintCache().draws();
+        QVERIFY(before[page()->card(0)] > 0);
+        const double offset = page()->grid()->offset();
+        t.key(Qt::Key_Down);
+        t.frame();
+        QCOMPARE(category_hot::App::primary(), c()->getGridFocusNode(6));
+        QVERIFY(page()->grid()->offset() != offset);  // the move scrolled the grid
+        for (auto [card, draws] : before) {
+            const bool changed = card == page()->card(0) || card == page()->card(6);
+            // A card the scroll brings into view for the first time draws once, as it must.
+            if (draws == 0 && !changed) continue;
+            QVERIFY2((card->paintCache().draws() > draws) == changed,
+                     qPrintable(QStringLiteral("card %1").arg(card->item().title.value_or(""))));
+        }
     }
 };
 

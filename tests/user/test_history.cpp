@@ -1,5 +1,5 @@
 // The watch-history list: its tab row, the rows of a kind newest first, the pages its cards
-// open, the cell shape by tab, and the grid by keys.
+// open, the cell shape by tab, the grid by keys, and what a focus move draws again.
 
 #include "user_fixture.h"
 
@@ -8,6 +8,8 @@
 #include "views/poster_grid.h"
 
 #include "ui/scroll/scroll_view.h"
+
+#include <map>
 
 namespace {
 
@@ -210,6 +212,33 @@ class HistoryTest : public QObject {
         }
         app.key(Qt::Key_Left);  // right to left: the next card stands to the left
         QCOMPARE(c->focusedIndex(), 19);
+    }
+
+    // A focus move draws again only the two cards whose frame changed; the others repaint from
+    // their kept pixels.
+    void aMoveDrawsOnlyTheCardsItChanged() {
+        auto* page = app.open<HistoryVideoList>("/history");
+        auto c = page->controller();
+        QTRY_COMPARE(c->data().size(), size_t(20));
+        app.frame();
+        auto* first = qobject_cast<PosterGridCard*>(page->grid()->cell(0));
+        QVERIFY(first);
+        first->focusNode()->requestFocus();
+        app.settle();
+        app.frame();
+        std::map<PosterGridCard*, int> before;
+        for (int i = 0; i < 12; ++i)
+            if (auto* card = qobject_cast<PosterGridCard*>(page->grid()->cell(i)))
+                before[card] = card->paintCache().draws();
+        QVERIFY(before.size() == 12 && before[first] > 0);
+        app.key(Qt::Key_Left);
+        app.frame();
+        QCOMPARE(c->focusedIndex(), 1);
+        for (auto [card, draws] : before) {
+            const bool changed = card->index() == 0 || card->index() == 1;
+            QVERIFY2((card->paintCache().draws() > draws) == changed,
+                     qPrintable(QStringLiteral("card %1").arg(card->index())));
+        }
     }
 };
 

@@ -15,14 +15,11 @@
 using ui::w;
 
 namespace {
-constexpr double kPosterWidth = 274;  // held to the card's width
-constexpr double kFrame = views::kFrameWidth;
-constexpr double kRadius = views::kCardRadius;
-constexpr double kBandWidth = 248;
-constexpr double kBandHeight = 50;
-constexpr double kTitleGap = 10;
-constexpr double kTitleSize = views::kCardTitleSize;
-constexpr double kDescribeSize = 24;
+constexpr double kItemPosterWidth = 274;  // held to the card's width
+constexpr double kItemBandWidth = 248;
+constexpr double kItemBandHeight = 50;
+constexpr double kItemTitleGap = 10;
+constexpr double kItemDescribeSize = 24;
 }  // namespace
 
 AllCategoryItem::AllCategoryItem(AllListItem item, qint64 type, int index, ui::FocusNode* node,
@@ -46,7 +43,7 @@ AllCategoryItem::AllCategoryItem(AllListItem item, qint64 type, int index, ui::F
     focused_ = focusNode() && focusNode()->hasFocus();
     setPaintScale(scale());
     runController(focused_ ? 1.0 : 0.0);
-    const double posterW = std::min(kPosterWidth, cardSize(type_).width());
+    const double posterW = std::min(kItemPosterWidth, cardSize(type_).width());
     picture_.load(item_.thumb.value_or(QString()), w(posterW), ui::NetworkImage::Fit::Width);
 }
 
@@ -123,26 +120,28 @@ void AllCategoryItem::paintCard(QPainter& p, double s) {
     const QSizeF card(w(cardSize(type_).width()), w(cardSize(type_).height()));
     const QRectF box(c.x() - card.width() / 2, c.y() - card.height() / 2, card.width(),
                      card.height());
-    const double posterW = std::min(w(kPosterWidth), box.width());
+    const double posterW = std::min(w(kItemPosterWidth), box.width());
     const double posterH = w(posterHeight(type_));
-    const double titleH = QFontMetricsF(views::uiFont(kTitleSize)).height();
-    const double total = posterH + w(kTitleGap) + titleH;
+    const double titleH = QFontMetricsF(views::uiFont(views::kCardTitleSize)).height();
+    const double total = posterH + w(kItemTitleGap) + titleH;
     const QRectF poster(box.center().x() - posterW / 2, box.top() + (box.height() - total) / 2,
                         posterW, posterH);
-    setOverlayShape(poster, w(kRadius));
-    views::drawPicture(p, poster.adjusted(w(kFrame), w(kFrame), -w(kFrame), -w(kFrame)), w(kRadius),
-                       picture_.image(), views::ImageFit::Cover);
-    views::drawFrame(p, poster, w(kFrame), w(kRadius), focused_);
+    const double frame = w(views::kFrameWidth);
+    const double radius = w(views::kCardRadius);
+    setOverlayShape(poster, radius);
+    views::drawPicture(p, poster.adjusted(frame, frame, -frame, -frame), radius, picture_.image(),
+                       views::ImageFit::Cover);
+    views::drawFrame(p, poster, frame, radius, focused_);
     if (item_.isVip && *item_.isVip == 1) views::drawVipBadge(p, poster.topLeft());
 
-    const QRectF band(poster.center().x() - w(kBandWidth) / 2, poster.bottom() - w(kBandHeight),
-                      w(kBandWidth), w(kBandHeight));
+    const QRectF band(poster.center().x() - w(kItemBandWidth) / 2,
+                      poster.bottom() - w(kItemBandHeight), w(kItemBandWidth), w(kItemBandHeight));
     p.save();
     views::paintDecoration(p, band, views::getDestripDecoration(item_.describe));
-    views::drawLine(p, band, item_.describe.value_or(QString()), kDescribeSize, Qt::AlignCenter,
+    views::drawLine(p, band, item_.describe.value_or(QString()), kItemDescribeSize, Qt::AlignCenter,
                     true);
     p.restore();
 
-    views::drawLine(p, QRectF(box.left(), poster.bottom() + w(kTitleGap), box.width(), titleH),
-                    item_.title.value_or(QString()), kTitleSize, Qt::AlignCenter, false);
+    views::drawLine(p, QRectF(box.left(), poster.bottom() + w(kItemTitleGap), box.width(), titleH),
+                    item_.title.value_or(QString()), views::kCardTitleSize, Qt::AlignCenter, false);
 }

@@ -3,6 +3,7 @@
 #include "screens/all_category/all_category_item.h"
 #include "views/all_category_one_list.h"
 #include "views/page_back_button.h"
+#include "views/poster_grid.h"
 #include "views/view_style.h"
 
 #include "providers/all_category_provider.h"
@@ -94,78 +95,9 @@ class FilterBlock : public QWidget {
     std::vector<QPointer<AllCategoryOneList>> lists_;
 };
 
-// One row of up to six result cards, the first at the right. Its cards are made anew only when
-// the results it shows change.
-class GridRow : public QWidget {
-  public:
-    GridRow(AllCategoryScreenController* controller, int row, QWidget* parent = nullptr)
-        : QWidget(parent), controller_(controller), row_(row) {
-        setFocusPolicy(Qt::NoFocus);
-    }
-
-    void sync() {
-        const auto& list = controller_->data.value().data.list1;
-        const qint64 type = controller_->type.value();
-        std::vector<std::optional<qint64>> shown;
-        const size_t first = size_t(row_) * AllCategoryScreen::kColumns;
-        for (size_t i = first; i < list.size() && i < first + AllCategoryScreen::kColumns; ++i)
-            shown.push_back(list[i].vid);
-        if (shown == shown_ && type == type_ && !cards_.empty()) {
-            relayout();
-            return;
-        }
-        shown_ = shown;
-        type_ = type;
-        for (auto& card : cards_) {
-            if (!card) continue;
-            card->hide();
-            card->deleteLater();
-        }
-        cards_.clear();
-        QPointer<AllCategoryScreenController> controller = controller_;
-        auto showFilters = [controller](bool shown) {
-            if (controller) controller->showFilters.set(shown);
-        };
-        for (size_t k = 0; k < shown.size(); ++k) {
-            const int index = int(first + k);
-            auto* card =
-                new AllCategoryItem(list[first + k], type, index,
-                                    controller_->getResultFocusNode(index), showFilters, this);
-            card->show();
-            cards_.push_back(card);
-        }
-        relayout();
-    }
-
-    AllCategoryItem* card(int column) const {
-        return column >= 0 && size_t(column) < cards_.size() ? cards_[size_t(column)].data()
-                                                             : nullptr;
-    }
-
-  protected:
-    void resizeEvent(QResizeEvent*) override { relayout(); }
-
-  private:
-    void relayout() {
-        const double cellW = double(width()) / AllCategoryScreen::kColumns;
-        for (size_t k = 0; k < cards_.size(); ++k) {
-            if (!cards_[k]) continue;
-            const double right = width() - double(k) * cellW;
-            cards_[k]->setGeometry(ui::edgeRect(right - cellW, 0, cellW, height()));
-        }
-    }
-
-    QPointer<AllCategoryScreenController> controller_;
-    int row_;
-    std::vector<std::optional<qint64>> shown_;
-    qint64 type_ = -1;
-    std::vector<QPointer<AllCategoryItem>> cards_;
-};
-
 }  // namespace all_category
 
 using all_category::FilterBlock;
-using all_category::GridRow;
 
 AllCategoryScreen::AllCategoryScreen(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
@@ -181,11 +113,27 @@ AllCategoryScreen::AllCategoryScreen(QWidget* parent) : QWidget(parent) {
     registry.putNew<AllCurrentProvider>();
     controller = kit::find<AllCategoryScreenController>();
 
-    list_ = new ui::ScrollView(ui::AxisDirection::Down, this);
+    // Rows keep the height of the list's design width whatever the view's rounding.
+    list_ = new PosterGrid(PosterGrid::Layout::filledRows(kColumns, 0, 0, kWidth), this);
     list_->setController(controller->scrollController);
     list_->setCacheExtent(w(kCacheExtent));
-    list_->setItemBuilder([this](int index, double) { return extentOf(index); },
-                          [this](int index) { return buildItem(index); });
+    list_->setCellAspect([this] { return cellAspect(controller->type.value()); });
+    list_->setHeader([this](int, double) { return blockExtent(); },
+                     [this](int) { return buildBlock(); });
+    // A row's cards are made anew only when the results it shows (or the kind) change.
+    list_->setCellKey([this](int index) {
+        const auto& vid = controller->data.value().data.list1.at(size_t(index)).vid;
+        return QVariant(QVariantList{controller->type.value(), vid ? QVariant(*vid) : QVariant()});
+    });
+    list_->setCellBuilder([this](int index, QWidget* parent) -> QWidget* {
+        QPointer<AllCategoryScreenController> c = controller.get();
+        auto showFilters = [c](bool shown) {
+            if (c) c->showFilters.set(shown);
+        };
+        return new AllCategoryItem(controller->data.value().data.list1.at(size_t(index)),
+                                   controller->type.value(), index,
+                                   controller->getResultFocusNode(index), showFilters, parent);
+    });
 
     kit::rebuildOn(
         this, [this] { sync(); }, controller->data, controller->showFilters, controller->type);
@@ -221,44 +169,33 @@ PageBackButton* AllCategoryScreen::backButton() const {
 }
 
 AllCategoryItem* AllCategoryScreen::card(int index) const {
-    auto* row = dynamic_cast<GridRow*>(list_->itemWidget(1 + index / kColumns));
-    return row ? row->card(index % kColumns) : nullptr;
+    return qobject_cast<AllCategoryItem*>(list_->cell(index));
 }
 
-double AllCategoryScreen::extentOf(int index) const {
-    if (index == 0) {
-        if (!controller->showFilters.value()) return 0;
-        return w(FilterBlock::heightFor(controller->data.value().data.filter));
-    }
-    const double cellW = w(kWidth) / kColumns;
-    return cellW / cellAspect(controller->type.value());
+ui::ScrollView* AllCategoryScreen::list() const {
+    return list_;
 }
 
-QWidget* AllCategoryScreen::buildItem(int index) {
-    if (index == 0) {
-        auto* block = new FilterBlock(controller->scrollController);
-        block->sync(controller->data.value().data.filter);
-        block->setShown(controller->showFilters.value());
-        block_ = block;
-        return block;
-    }
-    auto* row = new GridRow(controller.get(), index - 1);
-    row->sync();
-    return row;
+double AllCategoryScreen::blockExtent() const {
+    if (!controller->showFilters.value()) return 0;
+    return w(FilterBlock::heightFor(controller->data.value().data.filter));
+}
+
+QWidget* AllCategoryScreen::buildBlock() {
+    auto* block = new FilterBlock(controller->scrollController);
+    block->sync(controller->data.value().data.filter);
+    block->setShown(controller->showFilters.value());
+    block_ = block;
+    return block;
 }
 
 void AllCategoryScreen::sync() {
     const auto& d = controller->data.value().data;
-    const int rows = int((d.list1.size() + kColumns - 1) / kColumns);
-    list_->setItemCount(1 + rows);
-    if (block_) {
+    list_->refresh(int(d.list1.size()), [this, &d] {
+        if (!block_) return;
         block_->sync(d.filter);
         block_->setShown(controller->showFilters.value());
-    }
-    for (int i = 1; i <= rows; ++i) {
-        if (auto* row = dynamic_cast<GridRow*>(list_->itemWidget(i))) row->sync();
-    }
-    list_->invalidateExtents();
+    });
     // The block comes back above the first row: the page shows it from its top, so the next
     // move up finds the filter rows.
     const bool shown = controller->showFilters.value();

@@ -19,10 +19,10 @@ class ScrollView;
 class AllCategoryItem;
 class AllCategoryOneList;
 class PageBackButton;
+class PosterGrid;
 
 namespace all_category {
 class FilterBlock;
-class GridRow;
 }  // namespace all_category
 
 class AllCategoryScreen : public QWidget {
@@ -42,7 +42,7 @@ class AllCategoryScreen : public QWidget {
 
     std::shared_ptr<AllCategoryScreenController> controller;
 
-    ui::ScrollView* list() const { return list_; }
+    ui::ScrollView* list() const;
     // The built filter block and its parts, or nullptr.
     QWidget* filterBlock() const;
     // The block is built and shows its rows and the back button.
@@ -61,10 +61,10 @@ class AllCategoryScreen : public QWidget {
   private:
     void sync();
     void layoutChildren();
-    double extentOf(int index) const;
-    QWidget* buildItem(int index);
+    double blockExtent() const;
+    QWidget* buildBlock();
 
-    ui::ScrollView* list_ = nullptr;
+    PosterGrid* list_ = nullptr;
     QPointer<all_category::FilterBlock> block_;
     bool filtersWereShown_ = true;
 };

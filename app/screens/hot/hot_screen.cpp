@@ -3,6 +3,7 @@
 #include "providers/hot_provider.h"
 #include "tools/nav_utils.h"
 #include "views/page_back_button.h"
+#include "views/poster_grid.h"
 #include "views/view_style.h"
 
 #include "kit/registry.h"
@@ -19,23 +20,20 @@
 using ui::w;
 
 namespace {
-constexpr double kTop = 30;
-constexpr double kLabelSize = 34;
-constexpr double kLabelPadX = 24;
-constexpr double kLabelPadY = 6;
-constexpr double kBarWidth = 100;
-constexpr double kBarHeight = 12;
-constexpr double kBarBelow = 6;
-constexpr double kSelectorGap = 20;
-constexpr double kRowGap = 10;
-constexpr double kGridTopGap = 20;
-constexpr double kSelectorRadius = 10;
+constexpr double kHotTop = 30;
+constexpr double kHotLabelSize = 34;
+constexpr double kHotLabelPadX = 24;
+constexpr double kHotLabelPadY = 6;
+constexpr double kHotBarWidth = 100;
+constexpr double kHotBarHeight = 12;
+constexpr double kHotBarBelow = 6;
+constexpr double kHotSelectorGap = 20;
+constexpr double kHotRowGap = 10;
+constexpr double kHotGridTopGap = 20;
+constexpr double kHotSelectorRadius = 10;
 
-constexpr double kPosterWidth = 274;
-constexpr double kFrame = views::kFrameWidth;
-constexpr double kPosterRadius = views::kCardRadius;
-constexpr double kTitleGap = 10;
-constexpr double kTitleSize = views::kCardTitleSize;
+constexpr double kHotPosterWidth = 274;
+constexpr double kHotTitleGap = 10;
 }  // namespace
 
 namespace hot {
@@ -80,9 +78,10 @@ bool HotSelector::barShown() const {
 }
 
 QSize HotSelector::sizeHint() const {
-    const QFontMetricsF m(views::uiFont(kLabelSize));
-    const double width = std::max(m.horizontalAdvance(label_), w(kBarWidth)) + 2 * w(kLabelPadX);
-    const double height = m.height() + 2 * w(kLabelPadY) + w(kBarHeight) + w(kBarBelow);
+    const QFontMetricsF m(views::uiFont(kHotLabelSize));
+    const double width =
+        std::max(m.horizontalAdvance(label_), w(kHotBarWidth)) + 2 * w(kHotLabelPadX);
+    const double height = m.height() + 2 * w(kHotLabelPadY) + w(kHotBarHeight) + w(kHotBarBelow);
     return {int(std::ceil(width)), int(std::ceil(height))};
 }
 
@@ -90,17 +89,17 @@ void HotSelector::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box(rect());
-    setOverlayShape(box, w(kSelectorRadius));
+    setOverlayShape(box, w(kHotSelectorRadius));
     const bool focused = isFocused();
     if (focused) {
         QPainterPath path;
-        path.addRoundedRect(box, w(kSelectorRadius), w(kSelectorRadius));
+        path.addRoundedRect(box, w(kHotSelectorRadius), w(kHotSelectorRadius));
         p.fillPath(path, QColor::fromRgba(views::kGold));
     }
-    const QFontMetricsF m(views::uiFont(kLabelSize));
-    const QRectF label(0, w(kLabelPadY), width(), m.height());
+    const QFontMetricsF m(views::uiFont(kHotLabelSize));
+    const QRectF label(0, w(kHotLabelPadY), width(), m.height());
     p.save();
-    p.setFont(views::uiFont(kLabelSize));
+    p.setFont(views::uiFont(kHotLabelSize));
     p.setPen(focused ? Qt::black : Qt::white);
     QTextOption option(Qt::AlignCenter);
     option.setTextDirection(Qt::RightToLeft);
@@ -109,9 +108,9 @@ void HotSelector::paintEvent(QPaintEvent*) {
     p.restore();
     if (barShown()) {
         views::drawBar(p,
-                       QRectF((width() - w(kBarWidth)) / 2, label.bottom() + w(kLabelPadY),
-                              w(kBarWidth), w(kBarHeight)),
-                       w(kBarHeight) / 2);
+                       QRectF((width() - w(kHotBarWidth)) / 2, label.bottom() + w(kHotLabelPadY),
+                              w(kHotBarWidth), w(kHotBarHeight)),
+                       w(kHotBarHeight) / 2);
     }
     paintOverlays(p);
 }
@@ -128,8 +127,12 @@ HotCard::HotCard(HotScreenController* controller, HotMoreInfo item, qint64 type,
     setOnTap([vid = item_.vid] {
         if (vid) openMovieDetailPage(*vid);
     });
-    connect(&picture_, &ui::NetworkImage::ready, this, qOverload<>(&QWidget::update));
-    picture_.load(item_.thumb.value_or(QString()), w(kPosterWidth), ui::NetworkImage::Fit::Width);
+    connect(&picture_, &ui::NetworkImage::ready, this, [this] {
+        cache_.invalidate();
+        update();
+    });
+    picture_.load(item_.thumb.value_or(QString()), w(kHotPosterWidth),
+                  ui::NetworkImage::Fit::Width);
     setPaintScale(counted() ? 1.0 : views::kCardRestScale);
 }
 
@@ -151,93 +154,40 @@ void HotCard::onFocusChanged(bool focused) {
 
 void HotCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    const double s = counted() ? 1.0 : views::kCardRestScale;
+    cache_.paint(p, this, {s, ui::w(1000)}, [this, s](QPainter& cp) { paintCard(cp, s); });
     p.setRenderHint(QPainter::Antialiasing);
-    const bool focused = counted();
     const QPointF c = QRectF(rect()).center();
-    const double s = focused ? 1.0 : views::kCardRestScale;
     p.translate(c);
     p.scale(s, s);
     p.translate(-c);
-    const double posterW = std::min(w(kPosterWidth), double(width()));
-    const double posterH = w(type_ == 5 ? 171 : 370);
-    const double titleH = QFontMetricsF(views::uiFont(kTitleSize)).height();
-    const double total = posterH + w(kTitleGap) + titleH;
-    const QRectF poster(c.x() - posterW / 2, std::max(0.0, (height() - total) / 2), posterW,
-                        posterH);
-    setOverlayShape(poster, w(kPosterRadius));
-    views::drawPicture(p, poster.adjusted(w(kFrame), w(kFrame), -w(kFrame), -w(kFrame)),
-                       w(kPosterRadius), picture_.image(), views::ImageFit::Cover);
-    views::drawFrame(p, poster, w(kFrame), w(kPosterRadius), focused);
-    if (item_.isVip && *item_.isVip == 1) views::drawVipBadge(p, poster.topLeft());
-    views::drawLine(p, QRectF(0, poster.bottom() + w(kTitleGap), width(), titleH),
-                    item_.title.value_or(QString()), kTitleSize, Qt::AlignCenter, false);
     paintOverlays(p);
 }
 
-namespace {
+void HotCard::paintCard(QPainter& p, double s) {
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool focused = s >= 1.0;
+    const QPointF c = QRectF(rect()).center();
+    p.translate(c);
+    p.scale(s, s);
+    p.translate(-c);
+    const double posterW = std::min(w(kHotPosterWidth), double(width()));
+    const double posterH = w(type_ == 5 ? 171 : 370);
+    const double titleH = QFontMetricsF(views::uiFont(views::kCardTitleSize)).height();
+    const double total = posterH + w(kHotTitleGap) + titleH;
+    const QRectF poster(c.x() - posterW / 2, std::max(0.0, (height() - total) / 2), posterW,
+                        posterH);
+    const double frame = w(views::kFrameWidth);
+    const double radius = w(views::kCardRadius);
+    setOverlayShape(poster, radius);
+    views::drawPicture(p, poster.adjusted(frame, frame, -frame, -frame), radius, picture_.image(),
+                       views::ImageFit::Cover);
+    views::drawFrame(p, poster, frame, radius, focused);
+    if (item_.isVip && *item_.isVip == 1) views::drawVipBadge(p, poster.topLeft());
+    views::drawLine(p, QRectF(0, poster.bottom() + w(kHotTitleGap), width(), titleH),
+                    item_.title.value_or(QString()), views::kCardTitleSize, Qt::AlignCenter, false);
+}
 
-// One row of up to six cards, the first at the right, 26 between columns. Its cards are made
-// anew only when the titles it shows (or the kind) change.
-class GridRow : public QWidget {
-  public:
-    GridRow(HotScreenController* controller, int row, QWidget* parent = nullptr)
-        : QWidget(parent), controller_(controller), row_(row) {
-        setFocusPolicy(Qt::NoFocus);
-    }
-
-    void sync() {
-        if (!controller_) return;
-        const auto& list = controller_->data.value().data.moreInfo;
-        const qint64 type = controller_->type.value();
-        const size_t first = size_t(row_) * HotScreen::kColumns;
-        std::vector<std::optional<qint64>> shown;
-        for (size_t i = first; i < list.size() && i < first + HotScreen::kColumns; ++i)
-            shown.push_back(list[i].vid);
-        if (!(shown == shown_ && type == type_ && !cards_.empty())) {
-            shown_ = shown;
-            type_ = type;
-            for (auto& card : cards_) {
-                if (!card) continue;
-                card->hide();
-                card->deleteLater();
-            }
-            cards_.clear();
-            for (size_t k = 0; k < shown.size(); ++k) {
-                auto* card = new HotCard(controller_, list[first + k], type, int(first + k), this);
-                card->show();
-                cards_.push_back(card);
-            }
-        }
-        relayout();
-    }
-
-    HotCard* card(int column) const {
-        return column >= 0 && size_t(column) < cards_.size() ? cards_[size_t(column)].data()
-                                                             : nullptr;
-    }
-
-  protected:
-    void resizeEvent(QResizeEvent*) override { relayout(); }
-
-  private:
-    void relayout() {
-        const double gap = w(HotScreen::kColumnGap);
-        const double cellW = (width() - (HotScreen::kColumns - 1) * gap) / HotScreen::kColumns;
-        for (size_t k = 0; k < cards_.size(); ++k) {
-            if (!cards_[k]) continue;
-            const double right = width() - double(k) * (cellW + gap);
-            cards_[k]->setGeometry(ui::edgeRect(right - cellW, 0, cellW, height()));
-        }
-    }
-
-    QPointer<HotScreenController> controller_;
-    int row_;
-    std::vector<std::optional<qint64>> shown_;
-    qint64 type_ = -1;
-    std::vector<QPointer<HotCard>> cards_;
-};
-
-}  // namespace
 }  // namespace hot
 
 const std::vector<HotScreen::Choice>& HotScreen::typeRow() {
@@ -273,15 +223,22 @@ HotScreen::HotScreen(QWidget* parent) : QWidget(parent) {
     for (const Choice& c : periodRow())
         periods_.push_back(new hot::HotSelector(controller_.get(), c, this));
 
-    grid_ = new ui::ScrollView(ui::AxisDirection::Down, this);
+    // Rows keep the height of the grid's design width whatever the view's rounding.
+    grid_ =
+        new PosterGrid(PosterGrid::Layout::filledRows(kColumns, kColumnGap, 0, kGridWidth), this);
     grid_->setController(controller_->scrollController);
     grid_->setCacheExtent(w(kCacheExtent));
-    grid_->setItemBuilder([this](int, double) { return rowExtent(); },
-                          [this](int index) -> QWidget* {
-                              auto* row = new hot::GridRow(controller_.get(), index);
-                              row->sync();
-                              return row;
-                          });
+    grid_->setCellAspect([this] { return cellAspect(controller_->type.value()); });
+    // A row's cards are made anew only when the titles it shows (or the kind) change.
+    grid_->setCellKey([this](int index) {
+        const auto& vid = controller_->data.value().data.moreInfo.at(size_t(index)).vid;
+        return QVariant(QVariantList{controller_->type.value(), vid ? QVariant(*vid) : QVariant()});
+    });
+    grid_->setCellBuilder([this](int index, QWidget* parent) -> QWidget* {
+        const auto& list = controller_->data.value().data.moreInfo;
+        return new hot::HotCard(controller_.get(), list.at(size_t(index)),
+                                controller_->type.value(), index, parent);
+    });
 
     kit::rebuildOn(
         this, [this] { sync(); }, controller_->data, controller_->type);
@@ -303,48 +260,39 @@ hot::HotSelector* HotScreen::selector(const QString& key) const {
     return nullptr;
 }
 
-hot::HotCard* HotScreen::card(int index) const {
-    auto* row = dynamic_cast<hot::GridRow*>(grid_->itemWidget(index / kColumns));
-    return row ? row->card(index % kColumns) : nullptr;
+ui::ScrollView* HotScreen::grid() const {
+    return grid_;
 }
 
-double HotScreen::rowExtent() const {
-    const double gap = w(kColumnGap);
-    const double cellW = (w(kGridWidth) - (kColumns - 1) * gap) / kColumns;
-    return cellW / cellAspect(controller_->type.value());
+hot::HotCard* HotScreen::card(int index) const {
+    return qobject_cast<hot::HotCard*>(grid_->cell(index));
 }
 
 void HotScreen::sync() {
-    const auto& list = controller_->data.value().data.moreInfo;
-    const int rows = int((list.size() + kColumns - 1) / kColumns);
-    grid_->setItemCount(rows);
-    for (int i = 0; i < rows; ++i) {
-        if (auto* row = dynamic_cast<hot::GridRow*>(grid_->itemWidget(i))) row->sync();
-    }
-    grid_->invalidateExtents();
+    grid_->refresh(int(controller_->data.value().data.moreInfo.size()));
 }
 
 void HotScreen::layoutChildren() {
     // The back button and the type row start no higher than the window's title strip lets them.
-    const double top = views::belowTitleStrip(w(kTop));
-    back_->move(int(std::lround(w(kTop))), int(top));
+    const double top = views::belowTitleStrip(w(kHotTop));
+    back_->move(int(std::lround(w(kHotTop))), int(top));
     auto placeRow = [this](const std::vector<hot::HotSelector*>& row, double top) {
         double total = 0;
         for (auto* s : row) total += s->sizeHint().width();
-        total += (row.size() - 1) * w(kSelectorGap);
+        total += (row.size() - 1) * w(kHotSelectorGap);
         double x = (width() - total) / 2;
         double height = 0;
         for (auto* s : row) {
             const QSize size = s->sizeHint();
             s->setGeometry(int(std::lround(x)), int(std::lround(top)), size.width(), size.height());
-            x += size.width() + w(kSelectorGap);
+            x += size.width() + w(kHotSelectorGap);
             height = std::max(height, double(size.height()));
         }
         return top + height;
     };
     double y = placeRow(types_, top);
-    y = placeRow(periods_, y + w(kRowGap));
-    y += w(kGridTopGap);
+    y = placeRow(periods_, y + w(kHotRowGap));
+    y += w(kHotGridTopGap);
     grid_->setGeometry(ui::edgeRect((width() - w(kGridWidth)) / 2, y, w(kGridWidth), height() - y));
     grid_->invalidateExtents();
 }

@@ -8,6 +8,7 @@
 #include "views/my_ink_well.h"
 
 #include "ui/network_image.h"
+#include "ui/paint_cache.h"
 
 #include <QPointer>
 
@@ -19,6 +20,7 @@ namespace ui {
 class ScrollView;
 }
 class PageBackButton;
+class PosterGrid;
 
 namespace hot {
 class HotCard;
@@ -46,7 +48,7 @@ class HotScreen : public QWidget {
     ~HotScreen() override;
 
     std::shared_ptr<HotScreenController> controller() const { return controller_; }
-    ui::ScrollView* grid() const { return grid_; }
+    ui::ScrollView* grid() const;
     PageBackButton* backButton() const { return back_; }
     // The selector with that translation key, or nullptr.
     hot::HotSelector* selector(const QString& key) const;
@@ -62,13 +64,12 @@ class HotScreen : public QWidget {
   private:
     void sync();
     void layoutChildren();
-    double rowExtent() const;
 
     std::shared_ptr<HotScreenController> controller_;
     PageBackButton* back_ = nullptr;
     std::vector<hot::HotSelector*> types_;
     std::vector<hot::HotSelector*> periods_;
-    ui::ScrollView* grid_ = nullptr;
+    PosterGrid* grid_ = nullptr;
 };
 
 namespace hot {
@@ -95,7 +96,9 @@ class HotSelector : public MyInkWell {
     QString label_;
 };
 
-// A title of the ranking: drawn at 1.0 while focused and 0.97 otherwise, without animation.
+// A title of the ranking: drawn at 1.0 while focused and 0.97 otherwise, without animation. Its
+// drawing is kept as pixels while its look holds, so a move draws again only the two cards whose
+// focus changed.
 class HotCard : public MyInkWell {
     Q_OBJECT
   public:
@@ -103,17 +106,22 @@ class HotCard : public MyInkWell {
             QWidget* parent = nullptr);
     const HotMoreInfo& item() const { return item_; }
     bool counted() const;  // cardFocused holds 1 for this card
+    bool posterShown() const { return picture_.hasImage(); }
+    const ui::PaintCache& paintCache() const { return cache_; }
 
   protected:
     void onFocusChanged(bool focused) override;
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    void paintCard(QPainter& p, double scale);
+
     QPointer<HotScreenController> controller_;
     HotMoreInfo item_;
     qint64 type_;
     int index_;
     ui::NetworkImage picture_;
+    ui::PaintCache cache_;
 };
 
 }  // namespace hot

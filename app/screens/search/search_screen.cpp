@@ -5,6 +5,7 @@
 #include "views/destrip_decoration.h"
 #include "views/my_ink_well.h"
 #include "views/page_back_button.h"
+#include "views/poster_grid.h"
 #include "views/raised_button_look.h"
 #include "views/search_keyboards.h"
 #include "views/view_style.h"
@@ -184,12 +185,25 @@ SearchScreen::SearchScreen(QWidget* parent) : QWidget(parent) {
 
     back_ = new PageBackButton(this);
     heading_ = new search::Heading(this);
-    grid_ = new ui::ScrollView(ui::AxisDirection::Down, this);
+    PosterGrid::Layout layout;
+    layout.columns = kColumns;
+    layout.rowGap = kGap;
+    layout.columnGap = kGap;
+    layout.gapInRow = false;
+    layout.aspect = kCellAspect;
+    // The 254 x 470 cards stand centred in their cells.
+    layout.fit = PosterGrid::CellFit::Card;
+    layout.cardSize = QSizeF(kCardWidth, kCardHeight);
+    layout.cacheRows = false;
+    grid_ = new PosterGrid(layout, this);
     grid_->setShrinkWrap(true);
-    grid_->setSpacing(ui::w(kGap));
+    grid_->applyScale();
     grid_->setController(controller_->scrollController);
-    grid_->setItemBuilder([this](int, double) { return cellHeight(); },
-                          [this](int row) { return buildRow(row); });
+    grid_->setCellBuilder([this](int index, QWidget* parent) -> QWidget* {
+        const auto& list = controller_->results->data.list;
+        if (index < 0 || index >= int(list.size())) return nullptr;
+        return new search::ResultCard(list[size_t(index)], cardNode(index), parent);
+    });
 
     panel_ = new QWidget(this);
     panel_->setFocusPolicy(Qt::NoFocus);
@@ -251,13 +265,8 @@ void SearchScreen::syncKeyboard() {
     keyboard_->show();
 }
 
-double SearchScreen::cellWidth() const {
-    const double gridWidth = grid_->width();
-    return (gridWidth - (kColumns - 1) * ui::w(kGap)) / kColumns;
-}
-
-double SearchScreen::cellHeight() const {
-    return cellWidth() / kCellAspect;
+ui::ScrollView* SearchScreen::grid() const {
+    return grid_;
 }
 
 ui::FocusNode* SearchScreen::cardNode(int index) {
@@ -268,39 +277,12 @@ ui::FocusNode* SearchScreen::cardNode(int index) {
 }
 
 ui::FocusableWidget* SearchScreen::card(int index) const {
-    QWidget* row = grid_->itemWidget(index / kColumns);
-    if (!row) return nullptr;
-    const auto cards = row->findChildren<ui::FocusableWidget*>(Qt::FindDirectChildrenOnly);
-    for (ui::FocusableWidget* card : cards) {
-        if (card->focusNode() == cardNodes_.value(index)) return card;
-    }
-    return nullptr;
-}
-
-QWidget* SearchScreen::buildRow(int row) {
-    auto* box = new QWidget;
-    box->setFocusPolicy(Qt::NoFocus);
-    const double cw = cellWidth(), ch = cellHeight();
-    box->resize(grid_->width(), ui::Screen::edge(ch));
-    const auto& list = controller_->results->data.list;
-    // Right to left: the first result of the row stands at the right.
-    for (int column = 0; column < kColumns; ++column) {
-        const int index = row * kColumns + column;
-        if (index >= int(list.size())) break;
-        auto* card = new search::ResultCard(list[index], cardNode(index), box);
-        const double cellRight = grid_->width() - column * (cw + ui::w(kGap));
-        const double left = cellRight - cw + (cw - ui::w(kCardWidth)) / 2;
-        const double top = (ch - ui::w(kCardHeight)) / 2;
-        card->setGeometry(ui::edgeRect(left, top, ui::w(kCardWidth), ui::w(kCardHeight)));
-    }
-    return box;
+    return qobject_cast<ui::FocusableWidget*>(grid_->cell(index));
 }
 
 void SearchScreen::syncResults() {
-    const int count = int(controller_->results->data.list.size());
-    grid_->setItemCount((count + kColumns - 1) / kColumns);
     // Cards are rebuilt on their kept nodes, within this event, so the focus stays where it is.
-    grid_->rebuildItems();
+    grid_->rebuild(int(controller_->results->data.list.size()));
 }
 
 void SearchScreen::resizeEvent(QResizeEvent* event) {
@@ -335,7 +317,7 @@ void SearchScreen::layoutChildren() {
     const double gridLeft = w(10), gridWidth = panelLeft - w(20);
     const int oldWidth = grid_->width();
     grid_->setGeometry(ui::edgeRect(gridLeft, h(140), gridWidth, h(kGridHeight)));
-    grid_->setSpacing(w(kGap));
+    grid_->applyScale();
     if (grid_->width() != oldWidth) {
         grid_->invalidateExtents();
         grid_->rebuildItems();

@@ -22,6 +22,7 @@ class FocusableWidget;
 class ScrollView;
 }  // namespace ui
 class PageBackButton;
+class PosterGrid;
 
 class SearchScreen : public QWidget {
     Q_OBJECT
@@ -41,7 +42,7 @@ class SearchScreen : public QWidget {
     // The keyboard shown now and the kind it is of ("ug_32", "ug_9", "number" or "detail").
     SearchKeyboard* keyboard() const { return keyboard_; }
     QString keyboardKind() const { return keyboardKind_; }
-    ui::ScrollView* grid() const { return grid_; }
+    ui::ScrollView* grid() const;
     QWidget* queryLine() const { return queryLine_; }
     ui::FocusableWidget* fullKeyboardButton() const { return fullButton_; }
     ui::FocusableWidget* t9Button() const { return t9Button_; }
@@ -63,14 +64,11 @@ class SearchScreen : public QWidget {
     void syncKeyboard();
     void syncResults();
     void layoutChildren();
-    double cellWidth() const;
-    double cellHeight() const;
-    QWidget* buildRow(int row);
 
     std::shared_ptr<SearchScreenController> controller_;
     PageBackButton* back_ = nullptr;
     QWidget* heading_ = nullptr;
-    ui::ScrollView* grid_ = nullptr;
+    PosterGrid* grid_ = nullptr;
     QWidget* panel_ = nullptr;
     QWidget* queryLine_ = nullptr;
     QPointer<SearchKeyboard> keyboard_;

@@ -4,6 +4,7 @@
 #include "tools/nav_utils.h"
 #include "views/icon_font.h"
 #include "views/page_header.h"
+#include "views/poster_grid.h"
 #include "views/view_style.h"
 
 #include "kit/frame_scheduler.h"
@@ -20,33 +21,7 @@ using ui::w;
 
 namespace {
 
-constexpr double kAvatarRadius = 50;
-constexpr QRgb kGrey = views::kCaptionGrey;
-
-// A row of up to two cards, the first at the right.
-class StarRow : public QWidget {
-  public:
-    explicit StarRow(QWidget* parent = nullptr) : QWidget(parent) { setFocusPolicy(Qt::NoFocus); }
-    void add(StarListCard* card) {
-        card->setParent(this);
-        cards_.append(card);
-    }
-    const QList<StarListCard*>& cards() const { return cards_; }
-
-    void relayoutCards() {
-        const double cardW = (width() - w(StarListScreen::kColumnGap)) / 2;
-        for (int i = 0; i < cards_.size(); ++i) {
-            const double right = width() - i * (cardW + w(StarListScreen::kColumnGap));
-            cards_[i]->setGeometry(ui::edgeRect(right - cardW, 0, cardW, height()));
-        }
-    }
-
-  protected:
-    void resizeEvent(QResizeEvent*) override { relayoutCards(); }
-
-  private:
-    QList<StarListCard*> cards_;
-};
+constexpr double kStarAvatarRadius = 50;
 
 }  // namespace
 
@@ -63,7 +38,7 @@ StarListCard::StarListCard(std::shared_ptr<StarListScreenController> controller,
     controller_->focusedByIndex.listen(this, [this] { update(); });
     connect(&avatar_, &ui::NetworkImage::ready, this, qOverload<>(&QWidget::update));
     // A plain network image: avatars skip the disk cache.
-    avatar_.load(star().thumb.value_or(QString()), w(2 * kAvatarRadius),
+    avatar_.load(star().thumb.value_or(QString()), w(2 * kStarAvatarRadius),
                  ui::NetworkImage::Fit::Bound, false);
 }
 
@@ -88,11 +63,11 @@ void StarListCard::paintEvent(QPaintEvent*) {
 
     const StarMoreInfo& s = star();
     const QColor main = focused ? Qt::black : Qt::white;
-    const QColor second = focused ? QColor(Qt::black) : QColor(kGrey);
+    const QColor second = focused ? QColor(Qt::black) : QColor(views::kCaptionGrey);
     const double pad = w(30);
 
     // Avatar at the right.
-    const double r = w(kAvatarRadius);
+    const double r = w(kStarAvatarRadius);
     const QRectF circle(box.right() - pad - 2 * r, box.center().y() - r, 2 * r, 2 * r);
     p.save();
     QPainterPath clip;
@@ -134,10 +109,14 @@ StarListScreen::StarListScreen(QWidget* parent) : QWidget(parent) {
     controller_ = registry.putNew<StarListScreenController>();
 
     header_ = new PageHeader(kit::tr(QStringLiteral("چولپانلار")), this);
-    grid_ = new ui::ScrollView(ui::AxisDirection::Down, this);
+    // Rows keep the height of the full-width page whatever the view's rounding.
+    auto layout = PosterGrid::Layout::filledRows(kColumns, kColumnGap, kRowGap, 1920, kAspect);
+    layout.padding = QMarginsF(kMarginX, 0, kMarginX, kMarginBottom);
+    grid_ = new PosterGrid(layout, this);
     grid_->setController(controller_->scrollController);
-    grid_->setItemBuilder([this](int, double) { return cardHeight(); },
-                          [this](int row) { return buildRow(row); });
+    grid_->setCellBuilder([this](int index, QWidget* parent) -> QWidget* {
+        return new StarListCard(controller_, index, parent);
+    });
     controller_->data.listen(this, [this] {
         kit::FrameScheduler::instance().scheduleRebuild(this, [this] { sync(); });
     });
@@ -149,48 +128,22 @@ StarListScreen::StarListScreen(QWidget* parent) : QWidget(parent) {
 
 StarListScreen::~StarListScreen() = default;
 
-double StarListScreen::cardHeight() const {
-    const double inner = w(1920) - 2 * w(kMarginX) - w(kColumnGap);
-    return inner / kColumns / kAspect;
+ui::ScrollView* StarListScreen::grid() const {
+    return grid_;
 }
 
 void StarListScreen::sync() {
-    const int n = int(controller_->data().data.moreInfo.size());
-    // A short last row takes the page's first card in place: its shown card (and the focus on
-    // it) stays.
-    const int before = grid_->itemCount();
-    if (auto* last = before > 0 ? static_cast<StarRow*>(grid_->itemWidget(before - 1)) : nullptr) {
-        for (int i = (before - 1) * kColumns + int(last->cards().size());
-             i < std::min(n, before * kColumns); ++i) {
-            auto* card = new StarListCard(controller_, i);
-            last->add(card);
-            card->show();
-        }
-        last->relayoutCards();
-    }
-    grid_->setItemCount((n + kColumns - 1) / kColumns);
-}
-
-QWidget* StarListScreen::buildRow(int row) {
-    auto* box = new StarRow;
-    const int n = int(controller_->data().data.moreInfo.size());
-    for (int i = row * kColumns; i < std::min(n, (row + 1) * kColumns); ++i)
-        box->add(new StarListCard(controller_, i));
-    return box;
+    grid_->refresh(int(controller_->data().data.moreInfo.size()));
 }
 
 StarListCard* StarListScreen::card(int index) const {
-    auto* row = static_cast<StarRow*>(grid_->itemWidget(index / kColumns));
-    if (!row) return nullptr;
-    const int at = index % kColumns;
-    return at < row->cards().size() ? row->cards()[at] : nullptr;
+    return qobject_cast<StarListCard*>(grid_->cell(index));
 }
 
 void StarListScreen::layoutChildren() {
     header_->setGeometry(0, 0, width(), header_->boxHeight());
     const int top = int(std::lround(PageHeader::contentTop()));
-    grid_->setPadding(QMarginsF(w(kMarginX), 0, w(kMarginX), w(kMarginBottom)));
-    grid_->setSpacing(w(kRowGap));
+    grid_->applyScale();
     grid_->setGeometry(0, top, width(), std::max(0, height() - top));
     grid_->invalidateExtents();
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The star list (route "/star-list"): the page title and back button over a grid of star cards,
 // two to a row, right to left. Rows are built as they come into view; the cards carry the
-// controller's nodes, so a row built again keeps the focus. Nearing the end asks the
-// controller for the next page.
+// controller's nodes, so a row built again keeps the focus, and a short last row keeps its cards
+// when a page is appended. Nearing the end asks the controller for the next page.
 
 #include "screens/stars/star_list_screen_controller.h"
 
@@ -17,6 +17,7 @@ namespace ui {
 class ScrollView;
 }
 class PageHeader;
+class PosterGrid;
 
 // One star: the number of titles under the works glyph, the name above the occupation, and the
 // round avatar at the right. Gold with black text while focused.
@@ -52,7 +53,7 @@ class StarListScreen : public QWidget {
     ~StarListScreen() override;
 
     std::shared_ptr<StarListScreenController> controller() const { return controller_; }
-    ui::ScrollView* grid() const { return grid_; }
+    ui::ScrollView* grid() const;
     PageHeader* header() const { return header_; }
     // The card of a star index while its row is built, else nullptr.
     StarListCard* card(int index) const;
@@ -63,10 +64,8 @@ class StarListScreen : public QWidget {
   private:
     void sync();
     void layoutChildren();
-    double cardHeight() const;
-    QWidget* buildRow(int row);
 
     std::shared_ptr<StarListScreenController> controller_;
     PageHeader* header_;
-    ui::ScrollView* grid_;
+    PosterGrid* grid_;
 };

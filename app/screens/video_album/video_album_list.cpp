@@ -3,6 +3,7 @@
 #include "providers/album_provider.h"
 #include "tools/nav_utils.h"
 #include "views/page_header.h"
+#include "views/poster_grid.h"
 #include "views/view_style.h"
 
 #include "kit/frame_scheduler.h"
@@ -21,36 +22,9 @@ using ui::w;
 
 namespace {
 
-constexpr double kImageHeight = 285;
-constexpr double kFrame = views::kFrameWidth;
-constexpr double kTitleGap = 15;
-constexpr double kTitleSize = 37;
-
-class AlbumRow : public QWidget {
-  public:
-    explicit AlbumRow(QWidget* parent = nullptr) : QWidget(parent) { setFocusPolicy(Qt::NoFocus); }
-    void add(VideoAlbumCard* card) {
-        card->setParent(this);
-        cards_.append(card);
-    }
-    const QList<VideoAlbumCard*>& cards() const { return cards_; }
-
-    void relayoutCards() {
-        const double gap = w(VideoAlbumList::kColumnGap);
-        const double cellW =
-            (width() - (VideoAlbumList::kColumns - 1) * gap) / VideoAlbumList::kColumns;
-        for (int i = 0; i < cards_.size(); ++i) {
-            const double right = width() - i * (cellW + gap);
-            cards_[i]->setGeometry(ui::edgeRect(right - cellW, 0, cellW, height()));
-        }
-    }
-
-  protected:
-    void resizeEvent(QResizeEvent*) override { relayoutCards(); }
-
-  private:
-    QList<VideoAlbumCard*> cards_;
-};
+constexpr double kAlbumImageHeight = 285;
+constexpr double kAlbumTitleGap = 15;
+constexpr double kAlbumTitleSize = 37;
 
 }  // namespace
 
@@ -75,18 +49,19 @@ const AlbumListItem& VideoAlbumCard::album() const {
 void VideoAlbumCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF block(0, 0, width(), w(kImageHeight) + 2 * w(kFrame));
-    views::drawFrame(p, block, w(kFrame), w(views::kCardRadius), drawnFocused());
-    const QRectF picture = block.adjusted(w(kFrame), w(kFrame), -w(kFrame), -w(kFrame));
+    const double frame = w(views::kFrameWidth);
+    const QRectF block(0, 0, width(), w(kAlbumImageHeight) + 2 * frame);
+    views::drawFrame(p, block, frame, w(views::kCardRadius), drawnFocused());
+    const QRectF picture = block.adjusted(frame, frame, -frame, -frame);
     QPainterPath shape;
     shape.addRoundedRect(picture, w(18), w(18));
     p.fillPath(shape, QColor::fromRgba(views::kAlbumFill));
     if (image_.hasImage())
         views::drawPicture(p, picture, w(18), image_.image(), views::ImageFit::Cover);
     setOverlayShape(block, w(views::kCardRadius));
-    const double titleH = QFontMetricsF(views::uiFont(kTitleSize)).height();
-    views::drawText(p, QRectF(0, block.bottom() + w(kTitleGap), width(), titleH),
-                    album().title.value_or(QString()), kTitleSize, Qt::white,
+    const double titleH = QFontMetricsF(views::uiFont(kAlbumTitleSize)).height();
+    views::drawText(p, QRectF(0, block.bottom() + w(kAlbumTitleGap), width(), titleH),
+                    album().title.value_or(QString()), kAlbumTitleSize, Qt::white,
                     Qt::AlignRight | Qt::AlignVCenter);
     paintOverlays(p);
 }
@@ -103,10 +78,14 @@ VideoAlbumList::VideoAlbumList(QWidget* parent) : QWidget(parent) {
     controller_ = registry.putNew<VideoAlbumListController>();
 
     header_ = new PageHeader(kit::tr(QStringLiteral("بارلىق توپلاملار")), this);
-    grid_ = new ui::ScrollView(ui::AxisDirection::Down, this);
+    // Rows keep the height of the full-width page whatever the view's rounding.
+    auto layout = PosterGrid::Layout::filledRows(kColumns, kColumnGap, kRowGap, 1920, kAspect);
+    layout.padding = QMarginsF(kMarginX, 0, kMarginX, kMarginBottom);
+    grid_ = new PosterGrid(layout, this);
     grid_->setController(controller_->scrollController);
-    grid_->setItemBuilder([this](int, double) { return cellHeight(); },
-                          [this](int row) { return buildRow(row); });
+    grid_->setCellBuilder([this](int index, QWidget* parent) -> QWidget* {
+        return new VideoAlbumCard(controller_, index, cardNode(index), parent);
+    });
     controller_->data.listen(this, [this] {
         kit::FrameScheduler::instance().scheduleRebuild(this, [this] { sync(); });
     });
@@ -130,48 +109,24 @@ ui::FocusNode* VideoAlbumList::cardNode(int index) {
     return node;
 }
 
-double VideoAlbumList::cellHeight() const {
-    const double inner = w(1920) - 2 * w(kMarginX) - (kColumns - 1) * w(kColumnGap);
-    return inner / kColumns / kAspect;
+ui::ScrollView* VideoAlbumList::grid() const {
+    return grid_;
 }
 
 void VideoAlbumList::sync() {
-    const int n = int(controller_->data().data.list1.size());
     // A short last row takes the page's first cards in place: its shown cards (and the focus on
     // one) stay. A change of a focus flag alone changes nothing here.
-    const int before = grid_->itemCount();
-    if (auto* last = before > 0 ? static_cast<AlbumRow*>(grid_->itemWidget(before - 1)) : nullptr) {
-        for (int i = (before - 1) * kColumns + int(last->cards().size());
-             i < std::min(n, before * kColumns); ++i) {
-            auto* card = new VideoAlbumCard(controller_, i, cardNode(i));
-            last->add(card);
-            card->show();
-        }
-        last->relayoutCards();
-    }
-    grid_->setItemCount((n + kColumns - 1) / kColumns);
-}
-
-QWidget* VideoAlbumList::buildRow(int row) {
-    auto* box = new AlbumRow;
-    const int n = int(controller_->data().data.list1.size());
-    for (int i = row * kColumns; i < std::min(n, (row + 1) * kColumns); ++i)
-        box->add(new VideoAlbumCard(controller_, i, cardNode(i)));
-    return box;
+    grid_->refresh(int(controller_->data().data.list1.size()));
 }
 
 VideoAlbumCard* VideoAlbumList::card(int index) const {
-    auto* row = static_cast<AlbumRow*>(grid_->itemWidget(index / kColumns));
-    if (!row) return nullptr;
-    const int at = index % kColumns;
-    return at < row->cards().size() ? row->cards()[at] : nullptr;
+    return qobject_cast<VideoAlbumCard*>(grid_->cell(index));
 }
 
 void VideoAlbumList::layoutChildren() {
     header_->setGeometry(0, 0, width(), header_->boxHeight());
     const int top = int(std::lround(PageHeader::contentTop()));
-    grid_->setPadding(QMarginsF(w(kMarginX), 0, w(kMarginX), w(kMarginBottom)));
-    grid_->setSpacing(w(kRowGap));
+    grid_->applyScale();
     grid_->setGeometry(0, top, width(), std::max(0, height() - top));
     grid_->invalidateExtents();
 }

@@ -19,6 +19,7 @@ class FocusNode;
 class ScrollView;
 }  // namespace ui
 class PageHeader;
+class PosterGrid;
 
 class VideoAlbumCard : public MyInkWell {
     Q_OBJECT
@@ -53,7 +54,7 @@ class VideoAlbumList : public QWidget {
     ~VideoAlbumList() override;
 
     std::shared_ptr<VideoAlbumListController> controller() const { return controller_; }
-    ui::ScrollView* grid() const { return grid_; }
+    ui::ScrollView* grid() const;
     PageHeader* header() const { return header_; }
     VideoAlbumCard* card(int index) const;
     ui::FocusNode* cardNode(int index);
@@ -64,11 +65,9 @@ class VideoAlbumList : public QWidget {
   private:
     void sync();
     void layoutChildren();
-    double cellHeight() const;
-    QWidget* buildRow(int row);
 
     std::shared_ptr<VideoAlbumListController> controller_;
     PageHeader* header_;
-    ui::ScrollView* grid_;
+    PosterGrid* grid_;
     std::map<int, ui::FocusNode*> nodes_;
 };
