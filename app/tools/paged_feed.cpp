@@ -9,9 +9,10 @@
 
 Q_LOGGING_CATEGORY(lcBrowse, "velmor.browse", QtWarningMsg)
 
-bool paged_feed::nearEnd(const ui::ScrollController& scroll) {
+bool paged_feed::nearEnd(const ui::ScrollController& scroll, double designUnits, ScaledBy by) {
     if (scroll.positionCount() != 1) return false;
-    return std::abs(scroll.maxScrollExtent() - scroll.offset()) < ui::w(kNearEnd);
+    const double within = by == ScaledBy::Height ? ui::h(designUnits) : ui::w(designUnits);
+    return std::abs(scroll.maxScrollExtent() - scroll.offset()) < within;
 }
 
 const QLoggingCategory& lcBrowseLog() {
@@ -19,5 +20,9 @@ const QLoggingCategory& lcBrowseLog() {
 }
 
 void logReplyBody(const kit::HttpReply& reply) {
-    qCDebug(lcBrowse).noquote() << QString::fromUtf8(kit::config::redactedBody(reply));
+    logReplyBody(lcBrowse(), reply);
+}
+
+void logReplyBody(const QLoggingCategory& log, const kit::HttpReply& reply) {
+    qCDebug(log).noquote() << QString::fromUtf8(kit::config::redactedBody(reply));
 }

@@ -10,7 +10,6 @@
 #include "ui/screen_scale.h"
 
 #include <QRegularExpression>
-#include <cmath>
 
 AllCategoryScreenController::AllCategoryScreenController()
     : scrollController(new ui::ScrollController(this)),
@@ -27,20 +26,29 @@ AllEntity AllCategoryScreenController::emptyReply() {
     return e;
 }
 
-void AllCategoryScreenController::onInit() {
-    connect(scrollController, &ui::ScrollController::offsetChanged, this,
-            &AllCategoryScreenController::onScroll);
+AllCategoryScreenController::Feed::Settings AllCategoryScreenController::feedSettings() {
+    Feed::Settings s;
+    s.pageSize = kPageSize;
+    s.request = [this] { return getDate(); };
+    s.name = QStringLiteral("getDate");
+    s.firstPage = Feed::FirstPage::Replace;
+    s.inFlight = Feed::InFlight::Supersede;
+    // The grid's rows are tall: the next page is asked for well before the end.
+    s.nearEnd = 400;
+    s.nearEndScaledBy = paged_feed::ScaledBy::Height;
+    s.log = nullptr;
+    s.onFirstPage = [this](AllEntity& reply) { addFirstRow(reply); };
+    s.onLoaded = [this](qint64 loaded) {
+        if (loaded == 1 && scrollController->hasClients()) {
+            scrollController->animateTo(0, 300, ui::easingCurve(ui::ScrollCurve::Ease));
+        }
+    };
+    return s;
 }
 
-void AllCategoryScreenController::onScroll() {
-    if (scrollController->positionCount() != 1) return;
-    const double distance =
-        std::abs(scrollController->maxScrollExtent() - scrollController->offset());
-    if (distance < ui::h(400) && hasMore && !loading) {
-        loading = true;
-        page += 1;
-        kit::spawn(getDate(), "getDate");
-    }
+void AllCategoryScreenController::onInit() {
+    connect(scrollController, &ui::ScrollController::offsetChanged, this,
+            [this] { feed_.scrolled(*scrollController); });
 }
 
 void AllCategoryScreenController::clearAll() {
@@ -53,11 +61,9 @@ void AllCategoryScreenController::clearAll() {
 
 void AllCategoryScreenController::clearAllDate() {
     // The closed visit's requests are superseded: a late reply must not fill the next visit.
-    requests_.invalidate();
-    loading = false;
     // Nor may its paging run on: the next visit's list is empty at first, and a further page
     // asked for before its first load would stand there without the filter rows.
-    hasMore = false;
+    feed_.reset();
     clearAll();
     data.set(emptyReply());
     clearAll();
@@ -81,8 +87,7 @@ void AllCategoryScreenController::updateClickParamByItem(const AllFilterItem& it
         if (!parsed) return;  // not a kind the service knows: nothing to change, nothing to load
         type.set(*parsed);
     }
-    page = 1;
-    kit::spawn(getDate(), "getDate");
+    feed_.first();
 }
 
 AllFilterItem AllCategoryScreenController::addOneItem(const QString& title, int value) const {
@@ -123,53 +128,11 @@ ui::FocusNode* AllCategoryScreenController::getResultFocusNode(qint64 index) {
 }
 
 QCoro::Task<> AllCategoryScreenController::getDate() {
-    loading = true;
-    const qint64 askedPage = page;
-    // Every request supersedes the ones before it: only the newest reply is applied and only it
-    // clears `loading` (a further page starts only while nothing is in flight).
-    const kit::Latest::Ticket ticket = requests_.next();
-    auto provider = provider_;
-    std::optional<kit::HttpReply> answer;
-    try {
-        answer = co_await kit::guarded(
-            this, requests_, ticket,
-            provider->getAllList(askedPage, type.value(), catId.value(), cityId.value(),
-                                 year.value(), hasType.value(), order.value()));
-    } catch (...) {
-        // A failure is a failed page: paging must not stay blocked behind `loading`.
-        loading = false;
-        if (askedPage > 1 && page == askedPage) page = askedPage - 1;
-        throw;
-    }
-    if (!answer) co_return;
-    const kit::HttpReply& reply = *answer;
-    loading = false;
-    if (!reply.isOk() || !reply.hasCode(1) || !reply.map()) {
-        // A failed further page steps back, so the next scroll asks for that page again.
-        if (askedPage > 1 && page == askedPage) page = askedPage - 1;
-        co_return;
-    }
-    auto parsed = kit::json::tryParse<AllEntity>(*reply.map());
-    if (!parsed) {
-        if (askedPage > 1 && page == askedPage) page = askedPage - 1;
-        co_return;
-    }
-    AllEntity entity = std::move(*parsed);
-    const size_t received = entity.data.list1.size();
-    if (askedPage == 1) {
-        addFirstRow(entity);
-        data.set(std::move(entity));
-        if (scrollController->hasClients()) {
-            scrollController->animateTo(0, 300, ui::easingCurve(ui::ScrollCurve::Ease));
-        }
-    } else {
-        data.update([&](AllEntity& held) {
-            auto& list = held.data.list1;
-            list.insert(list.end(), entity.data.list1.begin(), entity.data.list1.end());
-        });
-    }
-    data.refresh();
-    hasMore = received >= 24;
+    return feed_.load([p = provider_, type = type.value(), catId = catId.value(),
+                       cityId = cityId.value(), year = year.value(), hasType = hasType.value(),
+                       order = order.value()](qint64 asked) {
+        return p->getAllList(asked, type, catId, cityId, year, hasType, order);
+    });
 }
 
 void AllCurrentProvider::onInit() {

@@ -3,8 +3,8 @@
 // openers of the category view write its filters before they push the route.
 
 #include "models/all_entity.h"
+#include "tools/paged_feed.h"
 
-#include "kit/guard.h"
 #include "kit/lifecycle.h"
 #include "kit/rx.h"
 #include "ui/focus/focus_node.h"
@@ -17,9 +17,15 @@
 
 class AllCategoryProvider;
 
+inline auto& allCategoryItems(AllEntity& e) {
+    return e.data.list1;
+}
+
 class AllCategoryScreenController : public kit::Controller {
     Q_OBJECT
   public:
+    static constexpr std::size_t kPageSize = 24;
+
     AllCategoryScreenController();
     ~AllCategoryScreenController() override;
 
@@ -52,12 +58,13 @@ class AllCategoryScreenController : public kit::Controller {
     static std::optional<qint64> decimalInteger(const QString& text);
 
   private:
-    void onScroll();
     std::shared_ptr<AllCategoryProvider> provider_;
     std::map<qint64, ui::FocusNode*> resultFocusNodes_;
-    // Each load carries the number it was given; a reply to a superseded request (an older
-    // filter choice, or a visit that closed) is dropped, its failure too.
-    kit::Latest requests_;
+    // Every load supersedes the ones before it: a reply to an older filter choice, or to a
+    // visit that closed, is dropped, its failure too, and only the newest clears `loading`.
+    using Feed = PagedFeed<AllEntity, allCategoryItems>;
+    Feed::Settings feedSettings();
+    Feed feed_{this, data, page, hasMore, loading, feedSettings()};
 };
 
 // The category page's companion: starts the first load 200 ms after the page opens and resets

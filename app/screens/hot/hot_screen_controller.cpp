@@ -5,9 +5,6 @@
 
 #include "kit/registry.h"
 #include "kit/task.h"
-#include "ui/screen_scale.h"
-
-#include <cmath>
 
 HotScreenController::HotScreenController()
     : data(emptyReply()),
@@ -23,91 +20,48 @@ HotEntity HotScreenController::emptyReply() {
     return e;
 }
 
+HotScreenController::Feed::Settings HotScreenController::feedSettings() {
+    Feed::Settings s;
+    s.pageSize = std::size_t(kPageSize);
+    s.request = [this] { return getData(); };
+    s.name = QStringLiteral("getData");
+    s.firstPage = Feed::FirstPage::Replace;
+    s.inFlight = Feed::InFlight::Supersede;
+    s.log = nullptr;
+    s.onNoReply = [] { ShowErrorDialog(QStringLiteral("خاتالىق كۆرۈلدى")); };
+    // A viewer who is not logged in sees the same notice as for a failed request.
+    s.onOtherCode = [](const kit::HttpReply& reply) {
+        if (reply.hasCode(2)) ShowErrorDialog(QStringLiteral("خاتالىق كۆرۈلدى"));
+        return false;
+    };
+    // The desktop gives no card the focus by itself.
+    s.onLoaded = [this](qint64) { firstLoad = false; };
+    return s;
+}
+
 void HotScreenController::onInit() {
     connect(scrollController, &ui::ScrollController::offsetChanged, this,
-            &HotScreenController::onScroll);
+            [this] { feed_.scrolled(*scrollController); });
 }
 
 void HotScreenController::onReady() {
-    page = 1;
-    kit::spawn(getData(), QStringLiteral("getData"));
-}
-
-void HotScreenController::onScroll() {
-    if (scrollController->positionCount() != 1) return;
-    const double distance =
-        std::abs(scrollController->maxScrollExtent() - scrollController->offset());
-    if (distance < ui::w(kLoadMoreDistance) && hasMore && !inFlight_) {
-        page += 1;
-        kit::spawn(getData(), QStringLiteral("getData"));
-    }
+    feed_.first();
 }
 
 void HotScreenController::chooseType(qint64 value) {
-    page = 1;
     type.set(value);
-    kit::spawn(getData(), QStringLiteral("getData"));
+    feed_.first();
 }
 
 void HotScreenController::chooseHot(const QString& value) {
-    page = 1;
     hot.set(value);
-    kit::spawn(getData(), QStringLiteral("getData"));
-}
-
-void HotScreenController::failed(qint64 askedPage, bool showDialog) {
-    // A failed further page steps back, so a later scroll asks for it again.
-    if (askedPage > 1 && page == askedPage) page = askedPage - 1;
-    if (showDialog) ShowErrorDialog(QStringLiteral("خاتالىق كۆرۈلدى"));
+    feed_.first();
 }
 
 QCoro::Task<> HotScreenController::getData() {
-    inFlight_ = true;
-    const qint64 askedPage = page;
-    const kit::Latest::Ticket ticket = requests_.next();
-    auto provider = provider_;
-    kit::HttpReply reply;
-    bool threw = false;
-    try {
-        // The page closed, or a newer choice asked since: this reply is no longer wanted.
-        auto answer = co_await kit::guarded(this, requests_, ticket,
-                                            provider->getHotList(hot.value(), type.value(), askedPage));
-        if (!answer) co_return;
-        reply = std::move(*answer);
-    } catch (...) {
-        threw = true;
-    }
-    inFlight_ = false;
-    if (threw || !reply.isOk()) {
-        failed(askedPage, true);
-        co_return;
-    }
-    if (reply.hasCode(2)) {
-        failed(askedPage, true);
-        co_return;
-    }
-    if (!reply.hasCode(1) || !reply.map()) {
-        failed(askedPage, false);
-        co_return;
-    }
-    auto parsed = kit::json::tryParse<HotEntity>(*reply.map());
-    if (!parsed) {
-        failed(askedPage, false);
-        co_return;
-    }
-    const size_t received = parsed->data.moreInfo.size();
-    if (askedPage == 1) {
-        data.set(std::move(*parsed));
-    } else {
-        data.update([&](HotEntity& held) {
-            auto& list = held.data.moreInfo;
-            list.insert(list.end(), parsed->data.moreInfo.begin(), parsed->data.moreInfo.end());
-        });
-    }
-    data.refresh();
-    hasMore = received >= size_t(kPageSize);
-    // The desktop gives no card the focus by itself.
-    if (firstLoad) firstLoad = false;
+    return feed_.load([p = provider_, hot = hot.value(), type = type.value()](qint64 asked) {
+        return p->getHotList(hot, type, asked);
+    });
 }
 
 ui::FocusNode* HotScreenController::getGridFocusNode(int index) {

@@ -3,8 +3,8 @@
 // the page's build and released with its route.
 
 #include "models/hot_entity.h"
+#include "tools/paged_feed.h"
 
-#include "kit/guard.h"
 #include "kit/lifecycle.h"
 #include "kit/rx.h"
 #include "ui/focus/focus_node.h"
@@ -17,11 +17,14 @@
 
 class HotProvider;
 
+inline auto& hotListItems(HotEntity& e) {
+    return e.data.moreInfo;
+}
+
 class HotScreenController : public kit::Controller {
     Q_OBJECT
   public:
     static constexpr int kPageSize = 24;
-    static constexpr double kLoadMoreDistance = 150;  // width-scaled
 
     HotScreenController();
     ~HotScreenController() override;
@@ -52,14 +55,13 @@ class HotScreenController : public kit::Controller {
     static HotEntity emptyReply();
 
   private:
-    void onScroll();
-    void failed(qint64 askedPage, bool showDialog);
-
     std::shared_ptr<HotProvider> provider_;
     std::map<QString, ui::FocusNode*> buttonFocusNodes_;
     std::map<int, ui::FocusNode*> gridFocusNodes_;
     bool inFlight_ = false;
     // Each request supersedes the ones before it: a reply (or failure) of an older one is
     // dropped, so crossing replies never show an older choice or an error it no longer owns.
-    kit::Latest requests_;
+    using Feed = PagedFeed<HotEntity, hotListItems>;
+    Feed::Settings feedSettings();
+    Feed feed_{this, data, page, hasMore, inFlight_, feedSettings()};
 };

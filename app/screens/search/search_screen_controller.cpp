@@ -5,13 +5,8 @@
 #include "kit/console.h"
 #include "kit/registry.h"
 #include "kit/task.h"
-#include "ui/screen_scale.h"
-
-#include <cmath>
 
 namespace {
-
-using kit::print;
 
 std::vector<std::pair<QString, QString>> makeHamzaMap() {
     return {
@@ -25,6 +20,15 @@ std::vector<std::pair<QString, QString>> makeHamzaMap() {
         {QStringLiteral("\u0626\u0648"), QStringLiteral("\u0648")},
         {QString(), QStringLiteral(" ")},
     };
+}
+
+// Every reply is reported as it comes, also one that a newer key has made stale; the report
+// holds what it prints by value and touches no page.
+QCoro::Task<kit::HttpReply> searchPageReported(std::shared_ptr<SearchProvider> provider,
+                                               QString query, qint64 page) {
+    kit::HttpReply reply = co_await provider->getSearch(query, page);
+    kit::print(QStringLiteral("当前的分页  ") + QString::number(page) + QLatin1Char(' ') + query);
+    co_return reply;
 }
 
 }  // namespace
@@ -51,12 +55,24 @@ const QString& SearchScreenController::spaceKey() {
     return key;
 }
 
+SearchScreenController::Feed::Settings SearchScreenController::feedSettings() {
+    Feed::Settings s;
+    s.pageSize = std::size_t(kPageSize);
+    s.request = [this] { return getData(); };
+    s.name = QStringLiteral("getData");
+    s.firstPage = Feed::FirstPage::ReplaceList;
+    s.inFlight = Feed::InFlight::Supersede;
+    s.log = nullptr;
+    s.onUnreadable = [] { kit::print(QStringLiteral("error happended")); };
+    return s;
+}
+
 void SearchScreenController::onInit() {
     initFocusNodes();
     kit::spawn(getData(), QStringLiteral("getData"));
     // The focus highlight is always shown on the desktop; nothing to switch here.
     connect(scrollController, &ui::ScrollController::offsetChanged, this,
-            &SearchScreenController::onScroll);
+            [this] { feed_.scrolled(*scrollController); });
 }
 
 void SearchScreenController::initFocusNodes() {
@@ -89,11 +105,11 @@ QString SearchScreenController::applyKey(const QString& current, const QString& 
 
 void SearchScreenController::processKeyEvent(const QString& key) {
     query.set(applyKey(query.value(), key));
-    page = 1;
     if (scrollController->hasClients()) {
         scrollController->animateTo(0, kScrollTopMs, ui::easingCurve(ui::ScrollCurve::Ease));
     }
-    kit::spawn(getData(), QStringLiteral("getData"));
+    // Keys do not wait for a request in flight: each one asks for page 1 of its query at once.
+    feed_.first();
 }
 
 void SearchScreenController::updateKeyboardType(const QString& name) {
@@ -105,59 +121,8 @@ void SearchScreenController::updateDetailKeyboard(const Ug9KeyGroup& group) {
     detailKeyboard = group;
 }
 
-void SearchScreenController::onScroll() {
-    if (!scrollController->hasClients()) return;
-    const double distance =
-        std::abs(scrollController->maxScrollExtent() - scrollController->offset());
-    if (distance < ui::w(kLoadMoreDistance) && hasMore && !loading) {
-        loading = true;
-        page += 1;
-        kit::spawn(getData(), QStringLiteral("getData"));
-    }
-}
-
 QCoro::Task<> SearchScreenController::getData() {
-    loading = true;
-    const qint64 askedPage = page;
-    const QString askedQuery = query.value();
-    const kit::Latest::Ticket ticket = requests_.next();
-    auto searchProvider = provider;
-
-    // A failure of the newest request ends it; a further page steps back so that a later
-    // scroll asks for it again.
-    auto failed = [this, askedPage] {
-        loading = false;
-        if (askedPage > 1 && page == askedPage) page = askedPage - 1;
-    };
-
-    // The page's own reply, superseded or not; only the newest one is applied.
-    std::optional<kit::HttpReply> answer;
-    try {
-        answer = co_await kit::guarded(this, searchProvider->getSearch(askedQuery, askedPage));
-    } catch (...) {
-        if (requests_.isCurrent(ticket)) failed();
-        throw;
-    }
-    if (!answer) co_return;
-    print(QStringLiteral("当前的分页  ") + QString::number(askedPage) + QLatin1Char(' ') +
-          askedQuery);
-    if (!requests_.isCurrent(ticket)) co_return;  // an older query or a superseded page
-    const kit::HttpReply& reply = *answer;
-    if (!reply.isOk() || !reply.hasCode(1) || !reply.map()) {
-        failed();
-        co_return;
-    }
-    auto parsed = kit::json::tryParse<SearchEntity>(*reply.map());
-    if (!parsed) {
-        print(QStringLiteral("error happended"));
-        failed();
-        co_return;
-    }
-    const std::vector<SearchListItem>& received = parsed->data.list;
-    results.update([&](SearchEntity& shown) {
-        if (askedPage == 1) shown.data.list.clear();
-        shown.data.list.insert(shown.data.list.end(), received.begin(), received.end());
+    return feed_.load([p = provider, asked = query.value()](qint64 page) {
+        return searchPageReported(p, asked, page);
     });
-    hasMore = int(received.size()) >= kPageSize;
-    loading = false;
 }

@@ -4,8 +4,8 @@
 // it by type, so it ends with the page's route; the on-screen keyboards find it by type.
 
 #include "models/search_entity.h"
+#include "tools/paged_feed.h"
 
-#include "kit/guard.h"
 #include "kit/lifecycle.h"
 #include "kit/rx.h"
 #include "ui/focus/focus_node.h"
@@ -28,11 +28,14 @@ struct Ug9KeyGroup {
     bool operator==(const Ug9KeyGroup&) const = default;
 };
 
+inline auto& searchResultItems(SearchEntity& e) {
+    return e.data.list;
+}
+
 class SearchScreenController : public kit::Controller {
     Q_OBJECT
   public:
     static constexpr int kPageSize = 16;
-    static constexpr double kLoadMoreDistance = 150;
     static constexpr int kScrollTopMs = 300;
 
     SearchScreenController();
@@ -71,8 +74,9 @@ class SearchScreenController : public kit::Controller {
     static const QString& spaceKey();
 
   private:
-    void onScroll();
-    // Each request carries the number it was given; only the newest one's reply (or failure)
-    // counts, so a slow reply of an older query or of a superseded page changes nothing.
-    kit::Latest requests_;
+    // Every request supersedes the ones before it: a slow reply of an older query or of a
+    // superseded page changes nothing, and leaves `loading` to the newest.
+    using Feed = PagedFeed<SearchEntity, searchResultItems>;
+    Feed::Settings feedSettings();
+    Feed feed_{this, results, page, hasMore, loading, feedSettings()};
 };

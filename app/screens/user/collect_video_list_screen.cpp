@@ -25,9 +25,9 @@
 Q_LOGGING_CATEGORY(lcCollect, "velmor.app.collect", QtWarningMsg)
 
 namespace {
-constexpr double kTitleSize = views::kListTitleSize;
-constexpr double kTitleTop = 30;
-constexpr double kTabGap = 40;
+constexpr double kCollectTitleSize = views::kListTitleSize;
+constexpr double kCollectTitleTop = 30;
+constexpr double kCollectTabGap = 40;
 }  // namespace
 
 // ---- controller ----
@@ -43,9 +43,29 @@ CollectVideoListController::CollectVideoListController()
 
 CollectVideoListController::~CollectVideoListController() = default;
 
+CollectVideoListController::Feed::Settings CollectVideoListController::feedSettings() {
+    Feed::Settings s;
+    s.pageSize = std::size_t(pageSize);
+    s.request = [this] { return getData(); };
+    s.name = QStringLiteral("CollectVideoListController.getData");
+    s.firstPage = Feed::FirstPage::Replace;
+    s.inFlight = Feed::InFlight::Supersede;
+    s.log = lcCollect;
+    s.onNoReply = [] { ShowErrorDialog(QStringLiteral("خاتالىق كۆرۈلدى")); };
+    s.onOtherCode = [this](const kit::HttpReply& reply) { return askForLogin(reply); };
+    s.onLoaded = [this](qint64) {
+        // No initial focus: the first arrow key finds the cards.
+        firstLoad = false;
+        // The list may already stand near its end (a short first page on a tall window).
+        kit::singleShot(0, this, [this] { feed_.scrolled(*scrollController); });
+    };
+    return s;
+}
+
 void CollectVideoListController::onInit() {
-    connect(scrollController, &ui::ScrollController::offsetChanged, this, [this] { onScroll(); });
-    connect(scrollController, &ui::ScrollController::metricsChanged, this, [this] { onScroll(); });
+    auto scrolled = [this] { feed_.scrolled(*scrollController); };
+    connect(scrollController, &ui::ScrollController::offsetChanged, this, scrolled);
+    connect(scrollController, &ui::ScrollController::metricsChanged, this, scrolled);
 }
 
 void CollectVideoListController::onReady() {
@@ -54,72 +74,20 @@ void CollectVideoListController::onReady() {
 
 void CollectVideoListController::selectType(int code) {
     selectedType.set(code);
-    page = 1;
-    requests_.invalidate();
-    inFlight_ = 0;
-    kit::spawn(getData(), QStringLiteral("CollectVideoListController.getData"));
-}
-
-void CollectVideoListController::onScroll() {
-    if (!hasMore || inFlight_ > 0 || !scrollController->hasClients()) return;
-    const double distance = scrollController->maxScrollExtent() - scrollController->offset();
-    if (distance >= ui::w(kLoadMoreDistance)) return;
-    ++page;
-    kit::spawn(getData(), QStringLiteral("CollectVideoListController.getData"));
+    feed_.first();
 }
 
 QCoro::Task<> CollectVideoListController::getData() {
-    const kit::Latest::Ticket ticket = requests_.current();
-    const int askedPage = page;
-    const int type = selectedType();
-    std::shared_ptr<CollectProvider> p = provider;
-    ++inFlight_;
-    // A newer tab choice supersedes this request: nothing of it counts then.
-    const auto answer =
-        co_await kit::guarded(this, requests_, ticket, p->collectVideoList(type, askedPage));
-    if (!answer) co_return;
-    const kit::HttpReply& reply = *answer;
-    --inFlight_;
-    qCDebug(lcCollect).noquote() << QString::fromUtf8(kit::config::redactedBody(reply));
-    // A further page that did not arrive is asked again by the next scroll.
-    auto stepBack = [this, askedPage] {
-        if (askedPage > 1 && page == askedPage) --page;
-    };
-    if (!reply.isOk()) {
-        stepBack();
-        ShowErrorDialog(QStringLiteral("خاتالىق كۆرۈلدى"));
-        co_return;
-    }
-    if (reply.hasCode(2)) {
-        QPointer<CollectVideoListController> guard(this);
-        ShowLoginDialog(
-            [guard] {
-                if (guard && !guard->isClosed())
-                    kit::spawn(guard->getData(),
-                               QStringLiteral("CollectVideoListController.getData"));
-            },
-            [] { kit::Navigator::instance().back(); });
-        co_return;
-    }
-    if (!reply.hasCode(1) || !reply.map()) {
-        stepBack();
-        co_return;
-    }
-    CollectListEntity entity = CollectListEntity::fromJson(*reply.map());
-    const size_t received = entity.data.list1.size();
-    if (askedPage == 1) {
-        data.set(std::move(entity));
-    } else {
-        data.update([&](CollectListEntity& shown) {
-            for (auto& item : entity.data.list1) shown.data.list1.push_back(std::move(item));
-        });
-    }
-    data.refresh();
-    hasMore = received >= size_t(pageSize);
-    // No initial focus: the first arrow key finds the cards.
-    firstLoad = false;
-    // The list may already stand near its end (a short first page on a tall window).
-    kit::singleShot(0, this, [this] { onScroll(); });
+    return feed_.load([p = provider, type = selectedType()](qint64 asked) {
+        return p->collectVideoList(type, asked);
+    });
+}
+
+bool CollectVideoListController::askForLogin(const kit::HttpReply& reply) {
+    if (!reply.hasCode(2)) return false;
+    // After a login the same kind and page are asked for again; without one the page is left.
+    ShowLoginDialog(feed_.retryWhileOpen(), [] { kit::Navigator::instance().back(); });
+    return true;
 }
 
 MyFocusNode* CollectVideoListController::getGridFocusNode(int index) {
@@ -260,9 +228,9 @@ void CollectVideoList::layoutChildren() {
     const QSize back = back_->sizeHint();
     back_->setGeometry(int(ui::w(20)), views::belowTitleStrip(ui::h(20)), back.width(),
                       back.height());
-    const double titleBottom = ui::h(kTitleTop) + ui::w(kTitleSize) * 1.4;
+    const double titleBottom = ui::h(kCollectTitleTop) + ui::w(kCollectTitleSize) * 1.4;
     const QSize tabs = tabRow_->sizeHint();
-    const int tabTop = int(titleBottom + ui::h(kTabGap));
+    const int tabTop = int(titleBottom + ui::h(kCollectTabGap));
     tabRow_->setGeometry((width() - tabs.width()) / 2, tabTop, tabs.width(), tabs.height());
     const int gridTop = tabTop + tabs.height() + int(ui::h(30));
     const int side = int(ui::w(60));
@@ -276,6 +244,6 @@ void CollectVideoList::resizeEvent(QResizeEvent*) {
 void CollectVideoList::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), QColor(views::kPageBackground));
-    const QRectF titleBox(0, ui::h(kTitleTop), width(), ui::w(kTitleSize) * 1.4);
-    views::drawLine(p, titleBox, QStringLiteral("ساقلىۋالغانلىرىم"), kTitleSize, Qt::AlignCenter);
+    const QRectF titleBox(0, ui::h(kCollectTitleTop), width(), ui::w(kCollectTitleSize) * 1.4);
+    views::drawLine(p, titleBox, QStringLiteral("ساقلىۋالغانلىرىم"), kCollectTitleSize, Qt::AlignCenter);
 }

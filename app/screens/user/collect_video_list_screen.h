@@ -2,20 +2,19 @@
 // The favourites ("/collect"): what the logged-in viewer marked, as the service keeps it, by
 // kind tabs and page by page (18 a page) in the six-column poster grid.
 //
-// Every tab focus or selection starts a new generation of requests: a reply of an older one is
-// dropped whatever it says. A further page is asked only while no request of the current
-// generation is in flight, each reply is applied for the page it asked, and a further page that
+// Every tab focus or selection asks for page 1 at once, and its request supersedes the one in
+// flight: a reply of an older one is dropped whatever it says. A further page is asked only while
+// nothing is in flight, each reply is applied for the page it asked, and a further page that
 // fails steps the page number back so that the next scroll asks for it again.
 
 #include "models/collect_list_entity.h"
+#include "tools/paged_feed.h"
 #include "views/my_focus_node.h"
 
-#include "kit/guard.h"
 #include "kit/lifecycle.h"
 #include "kit/rx.h"
 
 #include <QCoro/QCoroTask>
-#include <QPointer>
 #include <QWidget>
 #include <map>
 #include <memory>
@@ -29,11 +28,13 @@ namespace ui {
 class ScrollController;
 }
 
+inline auto& collectListItems(CollectListEntity& e) {
+    return e.data.list1;
+}
+
 class CollectVideoListController : public kit::Controller {
     Q_OBJECT
   public:
-    static constexpr double kLoadMoreDistance = 150;  // design units
-
     CollectVideoListController();
     ~CollectVideoListController() override;
 
@@ -43,7 +44,7 @@ class CollectVideoListController : public kit::Controller {
     const int pageSize = 18;
     kit::Rx<CollectListEntity> data;
     std::shared_ptr<CollectProvider> provider;
-    int page = 1;
+    qint64 page = 1;
     bool hasMore = false;
     bool firstLoad = true;
     std::map<QString, MyFocusNode*> tabFocusNodes;
@@ -52,21 +53,23 @@ class CollectVideoListController : public kit::Controller {
 
     void onInit() override;
     void onReady() override;
+    // Loads the page numbered `page` of the selected kind.
     QCoro::Task<> getData();
-    // A tab gained the focus or was selected: page 1 of its kind, in a new generation.
+    // A tab gained the focus or was selected: page 1 of its kind, superseding what is in flight.
     void selectType(int code);
     MyFocusNode* getGridFocusNode(int index);
     MyFocusNode* getTopTitleFocus(const QString& label);
 
     // The tab row: (label key, kind code) in order.
     static const std::vector<std::pair<QString, int>>& tabs();
-    // Requests of the current generation still unanswered.
-    int inFlight() const { return inFlight_; }
 
   private:
-    void onScroll();
-    kit::Latest requests_;
-    int inFlight_ = 0;
+    using Feed = PagedFeed<CollectListEntity, collectListItems>;
+    Feed::Settings feedSettings();
+    // A reply with `code` 2: the viewer is not logged in.
+    bool askForLogin(const kit::HttpReply& reply);
+    bool loading_ = false;
+    Feed feed_{this, data, page, hasMore, loading_, feedSettings()};
 };
 
 class CollectVideoList : public QWidget {
