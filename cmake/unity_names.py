@@ -11,7 +11,7 @@ Names a source means to keep to itself then reach every source after it in the u
   - a macro one source defines (and does not #undef) whose name a later source uses.
 The same name twice with the same signature would be a compile error anyway; it is listed too,
 with a better hint. Give the names their own identity (rename them, or move what two sources
-share into a header), or put one source into another layer: velmor_unity_layers.
+share into a header).
 
 usage: unity_names.py <stamp file> <unit.cxx>...
 """
@@ -193,7 +193,7 @@ def main():
                     problems.append(f"{unit}: the macro `{m}` of {a} reaches {b}")
     if problems:
         print("unity build: sources of one unit would share file-local names "
-              "(rename them, or see velmor_unity_layers in cmake/velmor.cmake):", file=sys.stderr)
+              "(give them names of their own, or move what they share into a header):", file=sys.stderr)
         for p in problems:
             print("  " + p, file=sys.stderr)
         return 1

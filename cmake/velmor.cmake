@@ -15,7 +15,7 @@ endforeach()
 
 # Build time. A fresh build is mostly parsing the same Qt, QCoro and nlohmann headers again for
 # every source, so each target compiles its sources in batches (one translation unit per batch
-# of VELMOR_UNITY_BATCH sources). Sources whose file-local names clash: velmor_unity_layers.
+# of VELMOR_UNITY_BATCH sources); file-local names are therefore unique across a target.
 # Batched, a source could see its neighbours' file-local names, and an overload or a
 # using-directive of one would then silently change what a later one calls: velmor_unity_check
 # fails the build where sources of one unit share such a name. -DVELMOR_UNITY_BUILD=OFF builds
@@ -30,46 +30,6 @@ if(VELMOR_UNITY_BUILD)
   # warning would fire where a build without units says nothing.
   add_compile_options($<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wno-subobject-linkage>)
 endif()
-
-# velmor_unity_layers(<target> [LAYER <source>...]...)
-# Sources of one unit share their file-local names (anonymous namespaces, static functions), so
-# two sources that each define a `kTop` or a `kGrey` cannot share one. The sources after the
-# first LAYER form units apart from the rest, those after the second apart again, and so on;
-# the sources of one layer must be free of such clashes among themselves. A new source whose
-# names clash with another's (a "redefinition" error that only the unity build shows) goes into
-# the first layer where it clashes with nothing, or gets other names.
-function(velmor_unity_layers target)
-  if(NOT VELMOR_UNITY_BUILD)
-    return()
-  endif()
-  set(_layer 0)
-  foreach(_arg ${ARGN})
-    if(_arg STREQUAL "LAYER")
-      math(EXPR _layer "${_layer} + 1")
-    else()
-      get_filename_component(_abs ${_arg} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-      set("_layer_of_${_abs}" ${_layer})
-    endif()
-  endforeach()
-  get_target_property(_sources ${target} SOURCES)
-  foreach(_src ${_sources})
-    if(NOT _src MATCHES "\\.cpp$")
-      continue()
-    endif()
-    get_filename_component(_abs ${_src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-    set(_l 0)
-    if(DEFINED "_layer_of_${_abs}")
-      set(_l ${_layer_of_${_abs}})
-    endif()
-    if(NOT DEFINED _count_${_l})
-      set(_count_${_l} 0)
-    endif()
-    math(EXPR _batch "${_count_${_l}} / ${VELMOR_UNITY_BATCH}")
-    set_source_files_properties(${_src} PROPERTIES UNITY_GROUP "${target}_${_l}_${_batch}")
-    math(EXPR _count_${_l} "${_count_${_l}} + 1")
-  endforeach()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
-endfunction()
 
 # lld links the test programs, each carrying the app's static libraries, in a fraction of the
 # time that the default linker takes.

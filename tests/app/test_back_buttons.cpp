@@ -6,6 +6,7 @@
 
 #include "../providers/provider_fixture.h"
 #include "client_idle.h"
+#include "test_driver.h"
 #include "x11_driver.h"
 
 #include "main.h"
@@ -75,12 +76,7 @@ class BackButtonsTest : public QObject {
         settle();
     }
 
-    static void settle() {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
+    static void settle() { support::settle(); }
 
     void resizeTo(QSize size) {
         window->setGeometry(QRect(QPoint(0, 0), size));

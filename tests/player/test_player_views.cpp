@@ -7,6 +7,7 @@
 #include "views/icon_font.h"
 
 #include "animation_driver.h"
+#include "test_driver.h"
 #include "engine/method_channel.h"
 #include "kit/time.h"
 #include "plugins/full_screen/full_screen_channel.h"
@@ -22,9 +23,7 @@ using player_test::ScriptedBackend;
 
 namespace {
 
-void settle() {
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-}
+void settle() { support::settle(); }
 
 struct Scene {
     ScriptedBackend* backend = nullptr;

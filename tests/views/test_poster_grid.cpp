@@ -3,6 +3,7 @@
 // above the rows), and what a refresh keeps: cards by index with a short last row gaining the
 // appended ones, or rows by the keys of their cards, with no card made for a row about to go.
 
+#include "test_driver.h"
 #include "views/poster_grid.h"
 
 #include "ui/screen_scale.h"
@@ -40,9 +41,7 @@ struct GridWindow {
         grid->setCellKey(
             [this](int index) { return keys.count(index) ? keys[index] : QVariant(index); });
     }
-    static void settle() {
-        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-    }
+    static void settle() { support::settle(); }
     QRect at(int index) const {
         QWidget* cell = grid->cell(index);
         return cell ? QRect(cell->mapTo(cell->window(), QPoint()), cell->size()) : QRect();
