@@ -182,6 +182,8 @@ AllCategoryScreen::AllCategoryScreen(QWidget* parent) : QWidget(parent) {
     controller = kit::find<AllCategoryScreenController>();
 
     list_ = new ui::ScrollView(ui::AxisDirection::Down, this);
+    // Filled with the page's own colour, the list is opaque and scrolls by copying its pixels.
+    list_->setAutoFillBackground(true);
     list_->setController(controller->scrollController);
     list_->setCacheExtent(w(kCacheExtent));
     list_->setItemBuilder([this](int index, double) { return extentOf(index); },
