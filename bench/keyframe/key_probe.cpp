@@ -177,7 +177,10 @@ class Probe : public QObject {
 
     void closeMove() {
         keyframe::Move m;
-        if (meter_.finish(&m) && scenario_) keyframe::writeMove(report_, scenario_, m);
+        if (meter_.finish(&m) && scenario_) {
+            keyframe::writeMove(report_, scenario_, m);
+            keyframe::writeMove(meter_.frameLog(), scenario_, m);
+        }
         scenario_ = nullptr;
     }
 

@@ -2,6 +2,10 @@
 // The toast overlay around the application: the application fills it, and toasts, when shown,
 // float above it without taking mouse input. Nothing in the program shows one today; the home
 // page's back notice goes to a platform channel instead.
+//
+// The toasts' layer is shown only while it holds one: an empty layer over the whole window would
+// still count as lying over every page, and Qt then repaints a scrolled list whole instead of
+// copying its pixels.
 
 #include <QPointer>
 #include <QWidget>
@@ -16,6 +20,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QPointer<QWidget> child_;

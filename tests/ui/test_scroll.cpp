@@ -5,7 +5,10 @@
 #include "animation_driver.h"
 #include "focus_fixture.h"
 #include "ui/screen_scale.h"
+#include "ui/toast_overlay.h"
 
+#include <QPainter>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QWheelEvent>
 
@@ -38,6 +41,40 @@ struct Strip {
     Nodes nodes;
     ScrollView* view = nullptr;
     int builds = 0;
+};
+
+// An item that counts its paints and fills itself with a colour of its own, with a line of text,
+// so that pixels copied to the wrong place show.
+class Tile : public QWidget {
+public:
+    Tile(int index, int* paints) : index_(index), paints_(paints) {}
+    int count = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        ++count;
+        ++*paints_;
+        QPainter p(this);
+        p.fillRect(rect().adjusted(4, 4, -4, -4), QColor::fromHsv((index_ * 47) % 360, 200, 230));
+        p.drawText(rect(), Qt::AlignCenter, QString::number(index_));
+    }
+
+private:
+    int index_;
+    int* paints_;
+};
+
+// A layer over the top of a view that lets it show through, as the window's title strip does.
+class Veil : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(255, 255, 255, 90));
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("veil"));
+    }
 };
 
 // A wheel turn over w, passed up to the parents while nobody accepts it, as Qt does with the
@@ -364,6 +401,93 @@ private slots:
         QCOMPARE(changed.count(), 2);
         ui::Screen::track(nullptr);
         ui::Screen::setWindowSize(QSize(1280, 720));
+    }
+
+    // An opaque view copies what stays on screen and paints only what comes into view and what the
+    // layer over it covers; what the window then holds is what a full repaint draws.
+    void opaqueViewCopiesWhatStaysOnScreen_data() {
+        QTest::addColumn<AxisDirection>("axis");
+        QTest::addColumn<bool>("opaque");
+        QTest::addColumn<QList<double>>("offsets");
+        QTest::newRow("down, one item then back") << AxisDirection::Down << true << QList<double>{100, 0};
+        QTest::newRow("down, part of an item") << AxisDirection::Down << true << QList<double>{37, 74, 160};
+        QTest::newRow("up") << AxisDirection::Up << true << QList<double>{100, 137};
+        QTest::newRow("left") << AxisDirection::Left << true << QList<double>{100, 30};
+        QTest::newRow("right") << AxisDirection::Right << true << QList<double>{63, 163};
+        QTest::newRow("see-through view repaints") << AxisDirection::Down << false << QList<double>{100};
+    }
+    void opaqueViewCopiesWhatStaysOnScreen() {
+        QFETCH(AxisDirection, axis);
+        QFETCH(bool, opaque);
+        QFETCH(QList<double>, offsets);
+        const bool h = ui::isHorizontal(axis);
+        // The page in the application's toast overlay, as the program's pages are.
+        auto* page = new QWidget;
+        ui::ToastOverlay root(page);
+        page->setAutoFillBackground(true);
+        root.resize(700, 700);
+        QPalette pal = page->palette();
+        pal.setColor(QPalette::Window, QColor(20, 30, 40));
+        page->setPalette(pal);
+        int paints = 0;
+        std::vector<QPointer<Tile>> tiles(40);
+        auto* view = new ScrollView(axis, page);
+        view->setAutoFillBackground(opaque);
+        view->setGeometry(20, 20, h ? 500 : 200, h ? 200 : 500);
+        view->setCacheExtent(100);
+        view->setItemBuilder([](int, double) { return 100.0; }, [&](int i) {
+            tiles[size_t(i)] = new Tile(i, &paints);
+            return tiles[size_t(i)].data();
+        });
+        view->setItemCount(40);
+        // Over the view's first 30 pixels (across a vertical view, along a horizontal one), and
+        // over the window beyond.
+        auto* veil = new Veil(page);
+        veil->setGeometry(h ? QRect(0, 0, 50, 700) : QRect(0, 0, 700, 50));
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        fixture::App::settle();
+        auto inView = [&](const Tile* t) {
+            const QRect r(t->mapTo(&root, QPoint(0, 0)), t->size());
+            return QRect(view->mapTo(&root, QPoint(0, 0)), view->size()).contains(r);
+        };
+        auto underVeil = [&](const Tile* t) {
+            return QRect(t->mapTo(page, QPoint(0, 0)), t->size()).intersects(veil->geometry());
+        };
+        for (double offset : offsets) {
+            // In view and clear of the veil before and after the jump: its pixels can be copied.
+            std::vector<std::pair<QPointer<Tile>, int>> staying;
+            for (const auto& t : tiles)
+                if (t && inView(t) && !underVeil(t)) staying.emplace_back(t, t->count);
+            view->jumpTo(offset);
+            fixture::App::settle();
+            int stayedQuiet = 0, repainted = 0;
+            for (const auto& [t, before] : staying) {
+                if (!t || !inView(t) || underVeil(t)) continue;
+                (t->count == before ? stayedQuiet : repainted)++;
+            }
+            if (opaque) {
+                QVERIFY2(stayedQuiet > 0, "no item stayed in view clear of the veil");
+                QCOMPARE(repainted, 0);
+            } else {
+                QCOMPARE(stayedQuiet, 0);
+            }
+            // The window's pixels as the backing store holds them, against a fresh render.
+            const QImage shown = root.screen()->grabWindow(root.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage fresh = root.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QCOMPARE(shown.size(), fresh.size());
+            QVERIFY2(shown == fresh, qPrintable(QStringLiteral("offset %1").arg(offset)));
+        }
+        QVERIFY(paints > 0);
+        // A toast still shows over the page.
+        QWidget* layer = nullptr;
+        for (QWidget* w : root.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w != page) layer = w;
+        QVERIFY(layer && !layer->isVisible());
+        auto* toast = new QWidget(layer);
+        QVERIFY(layer->isVisible());
+        delete toast;
+        QVERIFY(!layer->isVisible());
     }
 
     // A new scale keeps what a list showed: the item at its leading edge, at the same fraction

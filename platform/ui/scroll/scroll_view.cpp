@@ -6,6 +6,7 @@
 #include "ui/scroll/scroll_controller.h"
 
 #include <QChildEvent>
+#include <QRegion>
 #include <QResizeEvent>
 #include <QVariantAnimation>
 #include <QWheelEvent>
@@ -253,15 +254,73 @@ void ScrollView::relayoutOnce() {
     }
 }
 
-void ScrollView::placeContent() {
+QRect ScrollView::contentGeometry() const {
     const double v = viewportExtent();
     const int c = edge(contentExtent_);
     switch (axis_) {
-    case AxisDirection::Down: content_->setGeometry(0, -edge(offset_), width(), c); break;
-    case AxisDirection::Up: content_->setGeometry(0, edge(v + offset_) - c, width(), c); break;
-    case AxisDirection::Right: content_->setGeometry(-edge(offset_), 0, c, height()); break;
-    case AxisDirection::Left: content_->setGeometry(edge(v + offset_) - c, 0, c, height()); break;
+    case AxisDirection::Down: return QRect(0, -edge(offset_), width(), c);
+    case AxisDirection::Up: return QRect(0, edge(v + offset_) - c, width(), c);
+    case AxisDirection::Right: return QRect(-edge(offset_), 0, c, height());
+    case AxisDirection::Left: return QRect(edge(v + offset_) - c, 0, c, height());
     }
+    return {};
+}
+
+void ScrollView::placeContent() { content_->setGeometry(contentGeometry()); }
+
+bool ScrollView::copiesOnScroll() const {
+    if (!isVisible()) return false;
+    if (testAttribute(Qt::WA_OpaquePaintEvent)) return true;
+    if (!autoFillBackground()) return false;
+    const QBrush& brush = palette().brush(backgroundRole());
+    return brush.style() != Qt::NoBrush && brush.isOpaque();
+}
+
+QRegion ScrollView::coveredRegion() const {
+    QRegion covered;
+    const QWidget* top = window();
+    const QPoint origin = mapTo(top, QPoint(0, 0));
+    for (const QWidget* w = this; w && !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+        bool above = false;
+        for (QObject* child : w->parentWidget()->children()) {
+            auto* sibling = qobject_cast<QWidget*>(child);
+            if (!sibling || sibling->isWindow() || !sibling->isVisible()) continue;
+            if (!above) {
+                above = sibling == w;
+                continue;
+            }
+            const QRegion mask = sibling->mask();
+            const QRegion shape = mask.isEmpty() ? QRegion(sibling->rect()) : mask;
+            covered += shape.translated(sibling->mapTo(top, QPoint(0, 0)) - origin);
+        }
+    }
+    return covered & rect();
+}
+
+void ScrollView::moveContent() {
+    const QRect target = contentGeometry();
+    const QPoint delta = target.topLeft() - content_->pos();
+    if (target.size() != content_->size() || delta.isNull() || !copiesOnScroll()) {
+        content_->setGeometry(target);
+        return;
+    }
+    // Qt copies a moved widget's pixels only when nothing lies over it; the window's title strip
+    // lies over the top of most pages, so it would repaint the whole viewport on every step.
+    // The content moves without marking anything, then the view scrolls its pixels itself where
+    // nothing covers them and repaints the covered rest, where the copy would carry the pixels of
+    // what lies above.
+    content_->setAttribute(Qt::WA_UpdatesDisabled, true);
+    content_->move(target.topLeft());
+    content_->setAttribute(Qt::WA_UpdatesDisabled, false);
+    const QRegion open = QRegion(rect()) - coveredRegion();
+    QRect copied;
+    for (const QRect& r : open) {
+        if (qint64(r.width()) * r.height() > qint64(copied.width()) * copied.height()) copied = r;
+    }
+    // What cannot be copied (or is not copied after all: Qt repaints it then) is painted anew.
+    if (!copied.isEmpty()) scroll(delta.x(), delta.y(), copied);
+    const QRegion rest = QRegion(rect()) - copied;
+    if (!rest.isEmpty()) update(rest);
 }
 
 void ScrollView::placeItem(int index) {
@@ -420,7 +479,7 @@ void ScrollView::setOffsetInternal(double offset) {
     const double clamped = std::clamp(offset, 0.0, maxOffset());
     if (std::abs(clamped - offset_) <= kEpsilon) return;
     offset_ = clamped;
-    placeContent();
+    moveContent();
     if (lazy_) updateBuiltRange();
     emit offsetChanged(offset_);
     if (controller_) emit controller_->offsetChanged(offset_);

@@ -16,6 +16,11 @@
 // clamped and an animation that reaches an end stops there) and ensureVisible, which computes
 // from the current offset and leaves a running animation alone when it has nothing to do.
 //
+// An opaque view (autoFillBackground with an opaque brush, or Qt::WA_OpaquePaintEvent) scrolls
+// by copying what stays on screen within the window's backing store, and repaints only what
+// comes into view and the parts that widgets stacked above it (the window's title strip) cover.
+// A view that shows through to its page repaints the whole viewport on every scroll step.
+//
 // When the window's scale changes, the view keeps what it showed: the focused node when it is
 // in view (else the item at the viewport's leading edge) stays at the same place of the
 // viewport while the items take their new sizes, until the next scroll.
@@ -143,7 +148,14 @@ private:
     void setOffsetInternal(double offset);
     void relayout();
     void relayoutOnce();
+    QRect contentGeometry() const;
     void placeContent();
+    // placeContent for a change of the offset alone: by a copy where the view allows one.
+    void moveContent();
+    bool copiesOnScroll() const;
+
+    // What visible widgets stacked above this view cover of it, in its coordinates.
+    QRegion coveredRegion() const;
     void placeItem(int index);
     void updateBuiltRange();
     void discard(Item& item);
