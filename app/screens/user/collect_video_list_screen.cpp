@@ -4,7 +4,6 @@
 #include "tools/dialogs/error_dialog.h"
 #include "tools/dialogs/login_dialog.h"
 #include "tools/nav_utils.h"
-#include "views/page_back_button.h"
 #include "views/poster_grid.h"
 #include "views/view_style.h"
 
@@ -18,17 +17,9 @@
 #include "ui/scroll/scroll_controller.h"
 #include "ui/scroll/scroll_view.h"
 
-#include <QHBoxLayout>
 #include <QLoggingCategory>
-#include <QPainter>
 
 Q_LOGGING_CATEGORY(lcCollect, "velmor.app.collect", QtWarningMsg)
-
-namespace {
-constexpr double kCollectTitleSize = views::kListTitleSize;
-constexpr double kCollectTitleTop = 30;
-constexpr double kCollectTabGap = 40;
-}  // namespace
 
 // ---- controller ----
 
@@ -122,8 +113,8 @@ const std::vector<std::pair<QString, int>>& CollectVideoListController::tabs() {
 
 // ---- page ----
 
-CollectVideoList::CollectVideoList(QWidget* parent) : QWidget(parent) {
-    setFocusPolicy(Qt::NoFocus);
+CollectVideoList::CollectVideoList(QWidget* parent)
+    : PersonalListPage(QStringLiteral("ساقلىۋالغانلىرىم"), parent) {
     kit::Registry::instance().putNew<CollectProvider>();
     controller_ = kit::Registry::instance().putNew<CollectVideoListController>();
     getScreenMainView();
@@ -132,23 +123,15 @@ CollectVideoList::CollectVideoList(QWidget* parent) : QWidget(parent) {
 CollectVideoList::~CollectVideoList() = default;
 
 void CollectVideoList::getScreenMainView() {
-    back_ = new PageBackButton(this);
     buildGridView();
     layoutChildren();
 }
 
 void CollectVideoList::buildGridView() {
-    tabRow_ = new QWidget(this);
-    tabRow_->setFocusPolicy(Qt::NoFocus);
-    auto* row = new QHBoxLayout(tabRow_);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(int(ui::w(20)));
-    for (const auto& [label, code] : CollectVideoListController::tabs()) {
-        KindTab* tab = buildButtonItem(label, code);
-        row->addWidget(tab);
-        tabs_.push_back(tab);
-    }
-    grid_ = new PosterGrid(this);
+    buildFrame(CollectVideoListController::tabs(),
+               [this](const QString& label, int code, QWidget* row) {
+                   return buildButtonItem(label, code, row);
+               });
     grid_->setGaps(26, 26);
     grid_->setCellAspect(kCellAspect);
     grid_->setController(controller_->scrollController);
@@ -158,17 +141,12 @@ void CollectVideoList::buildGridView() {
     syncGrid();
 }
 
-KindTab* CollectVideoList::buildButtonItem(const QString& label, int code) {
+KindTab* CollectVideoList::buildButtonItem(const QString& label, int code, QWidget* row) {
     MyFocusNode* node = controller_->getTopTitleFocus(label);
-    auto* tab = new KindTab(kit::tr(label), code, node, controller_->selectedType, tabRow_);
+    auto* tab = new KindTab(kit::tr(label), code, node, controller_->selectedType, row);
     std::weak_ptr<CollectVideoListController> weak = controller_;
-    auto select = [weak, code] {
+    chooseOnFocus(tab, node, [weak, code] {
         if (auto c = weak.lock()) c->selectType(code);
-    };
-    node->onActivate = select;
-    connect(tab, &ui::FocusableWidget::focusChanged, tab, [select](bool has, bool restored) {
-        // The focus given back when a page above closes is no choice of the viewer.
-        if (has && !restored) select();
     });
     return tab;
 }
@@ -188,16 +166,7 @@ QWidget* CollectVideoList::buildCard(int index, QWidget* parent) {
     const qint64 vid = item.vid.value_or(0);
     const QString kind = item.itemType.value_or(QString());
     const bool albumTab = controller_->selectedType() == 8;
-    connect(card, &ui::FocusableWidget::focusChanged, card, [weak, index](bool has) {
-        auto c = weak.lock();
-        if (!c) return;
-        if (has) {
-            c->focusedIndex.set(index);
-        } else if (c->focusedIndex() == index) {
-            c->focusedIndex.set(-1);
-        }
-        c->focusedIndex.refresh();
-    });
+    followCardFocus(card, weak, index);
     node->onActivate = [weak, index, vid, kind, albumTab] {
         if (auto c = weak.lock()) c->focusedIndex.set(index);
         if (kind == QLatin1String("star")) {
@@ -222,28 +191,4 @@ void CollectVideoList::syncGrid() {
     shownType_ = type;
     grid_->setCount(count);
     if (!appended) grid_->rebuild();
-}
-
-void CollectVideoList::layoutChildren() {
-    const QSize back = back_->sizeHint();
-    back_->setGeometry(int(ui::w(20)), views::belowTitleStrip(ui::h(20)), back.width(),
-                      back.height());
-    const double titleBottom = ui::h(kCollectTitleTop) + ui::w(kCollectTitleSize) * 1.4;
-    const QSize tabs = tabRow_->sizeHint();
-    const int tabTop = int(titleBottom + ui::h(kCollectTabGap));
-    tabRow_->setGeometry((width() - tabs.width()) / 2, tabTop, tabs.width(), tabs.height());
-    const int gridTop = tabTop + tabs.height() + int(ui::h(30));
-    const int side = int(ui::w(60));
-    grid_->setGeometry(side, gridTop, width() - 2 * side, height() - gridTop);
-}
-
-void CollectVideoList::resizeEvent(QResizeEvent*) {
-    layoutChildren();
-}
-
-void CollectVideoList::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), QColor(views::kPageBackground));
-    const QRectF titleBox(0, ui::h(kCollectTitleTop), width(), ui::w(kCollectTitleSize) * 1.4);
-    views::drawLine(p, titleBox, QStringLiteral("ساقلىۋالغانلىرىم"), kCollectTitleSize, Qt::AlignCenter);
 }

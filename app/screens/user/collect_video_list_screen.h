@@ -8,6 +8,7 @@
 // fails steps the page number back so that the next scroll asks for it again.
 
 #include "models/collect_list_entity.h"
+#include "screens/user/personal_list_page.h"
 #include "tools/paged_feed.h"
 #include "views/my_focus_node.h"
 
@@ -72,7 +73,7 @@ class CollectVideoListController : public kit::Controller {
     Feed feed_{this, data, page, hasMore, loading_, feedSettings()};
 };
 
-class CollectVideoList : public QWidget {
+class CollectVideoList : public PersonalListPage {
     Q_OBJECT
   public:
     static constexpr double kCellAspect = 0.5986238532110092;
@@ -81,26 +82,15 @@ class CollectVideoList : public QWidget {
     ~CollectVideoList() override;
 
     std::shared_ptr<CollectVideoListController> controller() const { return controller_; }
-    PosterGrid* grid() const { return grid_; }
-    const std::vector<KindTab*>& tabs() const { return tabs_; }
-
-  protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
   private:
     void getScreenMainView();
     void buildGridView();
-    KindTab* buildButtonItem(const QString& label, int code);
+    KindTab* buildButtonItem(const QString& label, int code, QWidget* row);
     QWidget* buildCard(int index, QWidget* parent);
     void syncGrid();
-    void layoutChildren();
 
     std::shared_ptr<CollectVideoListController> controller_;
-    QWidget* back_ = nullptr;
-    QWidget* tabRow_ = nullptr;
-    std::vector<KindTab*> tabs_;
-    PosterGrid* grid_ = nullptr;
     int shownCount_ = 0;
     int shownType_ = -1;
 };

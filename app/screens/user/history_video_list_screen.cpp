@@ -4,7 +4,6 @@
 #include "models/home_top_title_entity.h"
 #include "screens/tabbars_screen/common_home_screen_controller.h"
 #include "tools/nav_utils.h"
-#include "views/page_back_button.h"
 #include "views/poster_grid.h"
 #include "views/view_style.h"
 
@@ -15,17 +14,11 @@
 #include "ui/screen_scale.h"
 #include "ui/scroll/scroll_view.h"
 
-#include <QHBoxLayout>
-#include <QPainter>
 #include <exception>
 
 namespace {
 
 using kit::print;
-
-constexpr double kTitleSize = views::kListTitleSize;
-constexpr double kTitleTop = 30;
-constexpr double kTabGap = 40;
 
 }  // namespace
 
@@ -105,8 +98,8 @@ std::vector<Navbar> HistoryVideoListController::homeTabs() {
 
 // ---- page ----
 
-HistoryVideoList::HistoryVideoList(QWidget* parent) : QWidget(parent) {
-    setFocusPolicy(Qt::NoFocus);
+HistoryVideoList::HistoryVideoList(QWidget* parent)
+    : PersonalListPage(QStringLiteral("كۆرگەنلىرىم"), parent) {
     controller_ = kit::Registry::instance().putNew<HistoryVideoListController>();
     getScreenMainView();
 }
@@ -118,27 +111,16 @@ double HistoryVideoList::cellAspectFor(int selectedType) {
 }
 
 void HistoryVideoList::getScreenMainView() {
-    back_ = new PageBackButton(this);
     buildGridView();
     layoutChildren();
 }
 
 void HistoryVideoList::buildGridView() {
-    tabRow_ = new QWidget(this);
-    tabRow_->setFocusPolicy(Qt::NoFocus);
-    auto* row = new QHBoxLayout(tabRow_);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(int(ui::w(20)));
-    // Left to right as listed: the row is centred, its order is the one the viewer reads.
-    for (const auto& [label, code] :
-         HistoryVideoListController::tabsFor(HistoryVideoListController::homeTabs())) {
-        print(label + QLatin1Char(' ') + QString::number(code));
-        KindTab* tab = buildButtonItem(label, code);
-        row->addWidget(tab);
-        tabs_.push_back(tab);
-    }
-
-    grid_ = new PosterGrid(this);
+    buildFrame(HistoryVideoListController::tabsFor(HistoryVideoListController::homeTabs()),
+               [this](const QString& label, int code, QWidget* row) {
+                   print(label + QLatin1Char(' ') + QString::number(code));
+                   return buildButtonItem(label, code, row);
+               });
     grid_->setGaps(26, 46);
     grid_->setCellAspect(cellAspectFor(controller_->selectedType()));
     grid_->setCellBuilder([this](int index, QWidget* parent) { return buildCard(index, parent); });
@@ -147,20 +129,15 @@ void HistoryVideoList::buildGridView() {
     syncGrid();
 }
 
-KindTab* HistoryVideoList::buildButtonItem(const QString& label, int code) {
+KindTab* HistoryVideoList::buildButtonItem(const QString& label, int code, QWidget* row) {
     MyFocusNode* node = controller_->getTopTitleFocus(label);
-    auto* tab = new KindTab(kit::tr(label), code, node, controller_->selectedType, tabRow_);
+    auto* tab = new KindTab(kit::tr(label), code, node, controller_->selectedType, row);
     std::weak_ptr<HistoryVideoListController> weak = controller_;
-    auto select = [weak, code] {
+    chooseOnFocus(tab, node, [weak, code] {
         auto c = weak.lock();
         if (!c) return;
         c->selectedType.set(code);
         kit::spawn(c->getData(), QStringLiteral("HistoryVideoListController.getData"));
-    };
-    node->onActivate = select;
-    connect(tab, &ui::FocusableWidget::focusChanged, tab, [select](bool has, bool restored) {
-        // The focus given back when a page above closes is no choice of the viewer.
-        if (has && !restored) select();
     });
     return tab;
 }
@@ -181,16 +158,7 @@ QWidget* HistoryVideoList::buildCard(int index, QWidget* parent) {
     std::weak_ptr<HistoryVideoListController> weak = controller_;
     const qint64 vid = row.vid.value_or(0);
     const qint64 type = row.type.value_or(0);
-    connect(card, &ui::FocusableWidget::focusChanged, card, [weak, index](bool has) {
-        auto c = weak.lock();
-        if (!c) return;
-        if (has) {
-            c->focusedIndex.set(index);
-        } else if (c->focusedIndex() == index) {
-            c->focusedIndex.set(-1);
-        }
-        c->focusedIndex.refresh();
-    });
+    followCardFocus(card, weak, index);
     node->onActivate = [weak, index, vid, type] {
         if (auto c = weak.lock()) c->focusedIndex.set(index);
         if (type == 7) {
@@ -208,28 +176,4 @@ void HistoryVideoList::syncGrid() {
     grid_->setCellAspect(cellAspectFor(controller_->selectedType()));
     grid_->setCount(int(controller_->data().size()));
     grid_->rebuild();
-}
-
-void HistoryVideoList::layoutChildren() {
-    const QSize back = back_->sizeHint();
-    back_->setGeometry(int(ui::w(20)), views::belowTitleStrip(ui::h(20)), back.width(),
-                      back.height());
-    const double titleBottom = ui::h(kTitleTop) + ui::w(kTitleSize) * 1.4;
-    const QSize tabs = tabRow_->sizeHint();
-    const int tabTop = int(titleBottom + ui::h(kTabGap));
-    tabRow_->setGeometry((width() - tabs.width()) / 2, tabTop, tabs.width(), tabs.height());
-    const int gridTop = tabTop + tabs.height() + int(ui::h(30));
-    const int side = int(ui::w(60));
-    grid_->setGeometry(side, gridTop, width() - 2 * side, height() - gridTop);
-}
-
-void HistoryVideoList::resizeEvent(QResizeEvent*) {
-    layoutChildren();
-}
-
-void HistoryVideoList::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), QColor(views::kPageBackground));
-    const QRectF titleBox(0, ui::h(kTitleTop), width(), ui::w(kTitleSize) * 1.4);
-    views::drawLine(p, titleBox, QStringLiteral("كۆرگەنلىرىم"), kTitleSize, Qt::AlignCenter);
 }

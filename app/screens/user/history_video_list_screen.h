@@ -3,6 +3,7 @@
 // kind tabs, in the six-column poster grid. Local only: nothing is sent, paged or deleted.
 
 #include "db/video.h"
+#include "screens/user/personal_list_page.h"
 #include "views/my_focus_node.h"
 
 #include "kit/guard.h"
@@ -53,34 +54,23 @@ class HistoryVideoListController : public kit::Controller {
     kit::Latest loads_;
 };
 
-class HistoryVideoList : public QWidget {
+class HistoryVideoList : public PersonalListPage {
     Q_OBJECT
   public:
     explicit HistoryVideoList(QWidget* parent = nullptr);
     ~HistoryVideoList() override;
 
     std::shared_ptr<HistoryVideoListController> controller() const { return controller_; }
-    PosterGrid* grid() const { return grid_; }
-    const std::vector<KindTab*>& tabs() const { return tabs_; }
 
     // Square cells for albums and music videos, tall ones for the rest.
     static double cellAspectFor(int selectedType);
 
-  protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-
   private:
     void getScreenMainView();
     void buildGridView();
-    KindTab* buildButtonItem(const QString& label, int code);
+    KindTab* buildButtonItem(const QString& label, int code, QWidget* row);
     QWidget* buildCard(int index, QWidget* parent);
     void syncGrid();
-    void layoutChildren();
 
     std::shared_ptr<HistoryVideoListController> controller_;
-    QWidget* back_ = nullptr;
-    QWidget* tabRow_ = nullptr;
-    std::vector<KindTab*> tabs_;
-    PosterGrid* grid_ = nullptr;
 };

@@ -1,0 +1,73 @@
+#include "screens/user/personal_list_page.h"
+
+#include "views/page_back_button.h"
+#include "views/title_strip.h"
+#include "views/view_style.h"
+
+#include "ui/screen_scale.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+
+namespace {
+constexpr double kPersonalTitleSize = views::kListTitleSize;
+constexpr double kPersonalTitleTop = 30;
+constexpr double kPersonalTabGap = 40;
+}  // namespace
+
+PersonalListPage::PersonalListPage(QString title, QWidget* parent)
+    : QWidget(parent), title_(std::move(title)) {
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void PersonalListPage::buildFrame(const std::vector<std::pair<QString, int>>& tabs,
+                                  const TabMaker& makeTab) {
+    back_ = new PageBackButton(this);
+    tabRow_ = new QWidget(this);
+    tabRow_->setFocusPolicy(Qt::NoFocus);
+    auto* row = new QHBoxLayout(tabRow_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(int(ui::w(20)));
+    // Left to right as listed: the row is centred, its order is the one the viewer reads.
+    for (const auto& [label, code] : tabs) {
+        KindTab* tab = makeTab(label, code, tabRow_);
+        row->addWidget(tab);
+        tabs_.push_back(tab);
+    }
+    grid_ = new PosterGrid(this);
+}
+
+void PersonalListPage::chooseOnFocus(KindTab* tab, ui::FocusNode* node,
+                                     std::function<void()> choose) {
+    node->onActivate = choose;
+    connect(tab, &ui::FocusableWidget::focusChanged, tab,
+            [choose = std::move(choose)](bool has, bool restored) {
+                if (has && !restored) choose();
+            });
+}
+
+void PersonalListPage::layoutChildren() {
+    if (!back_) return;
+    const QSize back = back_->sizeHint();
+    back_->setGeometry(int(ui::w(20)), views::belowTitleStrip(ui::h(20)), back.width(),
+                       back.height());
+    const double titleBottom = ui::h(kPersonalTitleTop) + ui::w(kPersonalTitleSize) * 1.4;
+    const QSize tabs = tabRow_->sizeHint();
+    const int tabTop = int(titleBottom + ui::h(kPersonalTabGap));
+    tabRow_->setGeometry((width() - tabs.width()) / 2, tabTop, tabs.width(), tabs.height());
+    const int gridTop = tabTop + tabs.height() + int(ui::h(30));
+    const int side = int(ui::w(60));
+    grid_->setGeometry(side, gridTop, width() - 2 * side, height() - gridTop);
+}
+
+void PersonalListPage::resizeEvent(QResizeEvent*) {
+    layoutChildren();
+}
+
+void PersonalListPage::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(views::kPageBackground));
+    const QRectF titleBox(0, ui::h(kPersonalTitleTop), width(),
+                          ui::w(kPersonalTitleSize) * 1.4);
+    views::drawLine(p, titleBox, title_, kPersonalTitleSize, Qt::AlignCenter);
+}
