@@ -97,58 +97,28 @@ void StarListCard::paintEvent(QPaintEvent*) {
     paintOverlays(p);
 }
 
-StarListScreen::StarListScreen(QWidget* parent) : QWidget(parent) {
-    setFocusPolicy(Qt::NoFocus);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(views::kPageBackground));
-    setPalette(pal);
+// Rows keep the height of the full-width page whatever the view's rounding.
+PosterGrid::Layout StarListScreen::gridLayout() {
+    auto layout = PosterGrid::Layout::filledRows(kColumns, kColumnGap, kRowGap, 1920, kAspect);
+    layout.padding = QMarginsF(kMarginX, 0, kMarginX, kMarginBottom);
+    return layout;
+}
 
+StarListScreen::StarListScreen(QWidget* parent)
+    : HeaderGridPage(kit::tr(QStringLiteral("چولپانلار")), gridLayout(), parent) {
     auto& registry = kit::Registry::instance();
     registry.putNew<StarProvider>();
     controller_ = registry.putNew<StarListScreenController>();
 
-    header_ = new PageHeader(kit::tr(QStringLiteral("چولپانلار")), this);
-    // Rows keep the height of the full-width page whatever the view's rounding.
-    auto layout = PosterGrid::Layout::filledRows(kColumns, kColumnGap, kRowGap, 1920, kAspect);
-    layout.padding = QMarginsF(kMarginX, 0, kMarginX, kMarginBottom);
-    grid_ = new PosterGrid(layout, this);
     grid_->setController(controller_->scrollController);
     grid_->setCellBuilder([this](int index, QWidget* parent) -> QWidget* {
         return new StarListCard(controller_, index, parent);
     });
-    controller_->data.listen(this, [this] {
-        kit::FrameScheduler::instance().scheduleRebuild(this, [this] { sync(); });
-    });
-    connect(&ui::Screen::notifier(), &ui::ScreenNotifier::windowSizeChanged, this,
-            [this] { layoutChildren(); });
-    layoutChildren();
-    sync();
+    keepInStep(controller_->data, [this] { return int(controller_->data().data.moreInfo.size()); });
 }
 
 StarListScreen::~StarListScreen() = default;
 
-ui::ScrollView* StarListScreen::grid() const {
-    return grid_;
-}
-
-void StarListScreen::sync() {
-    grid_->refresh(int(controller_->data().data.moreInfo.size()));
-}
-
 StarListCard* StarListScreen::card(int index) const {
     return qobject_cast<StarListCard*>(grid_->cell(index));
-}
-
-void StarListScreen::layoutChildren() {
-    header_->setGeometry(0, 0, width(), header_->boxHeight());
-    const int top = int(std::lround(PageHeader::contentTop()));
-    grid_->applyScale();
-    grid_->setGeometry(0, top, width(), std::max(0, height() - top));
-    grid_->invalidateExtents();
-}
-
-void StarListScreen::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    layoutChildren();
 }

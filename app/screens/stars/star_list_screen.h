@@ -6,6 +6,7 @@
 
 #include "screens/stars/star_list_screen_controller.h"
 
+#include "views/header_grid_page.h"
 #include "views/my_ink_well.h"
 
 #include "ui/network_image.h"
@@ -39,7 +40,7 @@ class StarListCard : public MyInkWell {
     ui::NetworkImage avatar_;
 };
 
-class StarListScreen : public QWidget {
+class StarListScreen : public HeaderGridPage {
     Q_OBJECT
   public:
     static constexpr int kColumns = 2;
@@ -53,19 +54,11 @@ class StarListScreen : public QWidget {
     ~StarListScreen() override;
 
     std::shared_ptr<StarListScreenController> controller() const { return controller_; }
-    ui::ScrollView* grid() const;
-    PageHeader* header() const { return header_; }
     // The card of a star index while its row is built, else nullptr.
     StarListCard* card(int index) const;
 
-  protected:
-    void resizeEvent(QResizeEvent* event) override;
-
   private:
-    void sync();
-    void layoutChildren();
+    static PosterGrid::Layout gridLayout();
 
     std::shared_ptr<StarListScreenController> controller_;
-    PageHeader* header_;
-    PosterGrid* grid_;
 };

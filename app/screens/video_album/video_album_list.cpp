@@ -66,33 +66,25 @@ void VideoAlbumCard::paintEvent(QPaintEvent*) {
     paintOverlays(p);
 }
 
-VideoAlbumList::VideoAlbumList(QWidget* parent) : QWidget(parent) {
-    setFocusPolicy(Qt::NoFocus);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(views::kPageBackground));
-    setPalette(pal);
+// Rows keep the height of the full-width page whatever the view's rounding.
+PosterGrid::Layout VideoAlbumList::gridLayout() {
+    auto layout = PosterGrid::Layout::filledRows(kColumns, kColumnGap, kRowGap, 1920, kAspect);
+    layout.padding = QMarginsF(kMarginX, 0, kMarginX, kMarginBottom);
+    return layout;
+}
 
+VideoAlbumList::VideoAlbumList(QWidget* parent)
+    : HeaderGridPage(kit::tr(QStringLiteral("بارلىق توپلاملار")), gridLayout(), parent) {
     auto& registry = kit::Registry::instance();
     registry.putNew<AlbumProvider>();
     controller_ = registry.putNew<VideoAlbumListController>();
 
-    header_ = new PageHeader(kit::tr(QStringLiteral("بارلىق توپلاملار")), this);
-    // Rows keep the height of the full-width page whatever the view's rounding.
-    auto layout = PosterGrid::Layout::filledRows(kColumns, kColumnGap, kRowGap, 1920, kAspect);
-    layout.padding = QMarginsF(kMarginX, 0, kMarginX, kMarginBottom);
-    grid_ = new PosterGrid(layout, this);
     grid_->setController(controller_->scrollController);
     grid_->setCellBuilder([this](int index, QWidget* parent) -> QWidget* {
         return new VideoAlbumCard(controller_, index, cardNode(index), parent);
     });
-    controller_->data.listen(this, [this] {
-        kit::FrameScheduler::instance().scheduleRebuild(this, [this] { sync(); });
-    });
-    connect(&ui::Screen::notifier(), &ui::ScreenNotifier::windowSizeChanged, this,
-            [this] { layoutChildren(); });
-    layoutChildren();
-    sync();
+    // A change of a focus flag alone changes nothing in the grid: it keeps its cards.
+    keepInStep(controller_->data, [this] { return int(controller_->data().data.list1.size()); });
 }
 
 VideoAlbumList::~VideoAlbumList() = default;
@@ -109,29 +101,6 @@ ui::FocusNode* VideoAlbumList::cardNode(int index) {
     return node;
 }
 
-ui::ScrollView* VideoAlbumList::grid() const {
-    return grid_;
-}
-
-void VideoAlbumList::sync() {
-    // A short last row takes the page's first cards in place: its shown cards (and the focus on
-    // one) stay. A change of a focus flag alone changes nothing here.
-    grid_->refresh(int(controller_->data().data.list1.size()));
-}
-
 VideoAlbumCard* VideoAlbumList::card(int index) const {
     return qobject_cast<VideoAlbumCard*>(grid_->cell(index));
-}
-
-void VideoAlbumList::layoutChildren() {
-    header_->setGeometry(0, 0, width(), header_->boxHeight());
-    const int top = int(std::lround(PageHeader::contentTop()));
-    grid_->applyScale();
-    grid_->setGeometry(0, top, width(), std::max(0, height() - top));
-    grid_->invalidateExtents();
-}
-
-void VideoAlbumList::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    layoutChildren();
 }

@@ -6,6 +6,7 @@
 
 #include "screens/video_album/video_album_list_controller.h"
 
+#include "views/header_grid_page.h"
 #include "views/my_ink_well.h"
 
 #include "ui/network_image.h"
@@ -40,7 +41,7 @@ class VideoAlbumCard : public MyInkWell {
     ui::NetworkImage image_;
 };
 
-class VideoAlbumList : public QWidget {
+class VideoAlbumList : public HeaderGridPage {
     Q_OBJECT
   public:
     static constexpr int kColumns = 3;
@@ -54,20 +55,12 @@ class VideoAlbumList : public QWidget {
     ~VideoAlbumList() override;
 
     std::shared_ptr<VideoAlbumListController> controller() const { return controller_; }
-    ui::ScrollView* grid() const;
-    PageHeader* header() const { return header_; }
     VideoAlbumCard* card(int index) const;
     ui::FocusNode* cardNode(int index);
 
-  protected:
-    void resizeEvent(QResizeEvent* event) override;
-
   private:
-    void sync();
-    void layoutChildren();
+    static PosterGrid::Layout gridLayout();
 
     std::shared_ptr<VideoAlbumListController> controller_;
-    PageHeader* header_;
-    PosterGrid* grid_;
     std::map<int, ui::FocusNode*> nodes_;
 };
