@@ -2,20 +2,14 @@
 
 #include "providers/collect_provider.h"
 #include "providers/star_provider.h"
-#include "tools/dialogs/error_dialog.h"
-#include "tools/dialogs/login_dialog.h"
-#include "tools/dialogs/success_dialog.h"
-#include "tools/dialogs/waiting_dialog.h"
+#include "tools/favourite_toggle.h"
 #include "tools/history_tool.h"
 
-#include "kit/guard.h"
-#include "kit/json.h"
 #include "kit/registry.h"
 #include "kit/task.h"
 #include "kit/time.h"
 
 #include <QDateTime>
-#include <QPointer>
 
 #include <optional>
 
@@ -78,39 +72,7 @@ void StarShowScreenController::recordVisit() {
 }
 
 QCoro::Task<> StarShowScreenController::collectStar() {
-    auto provider = collectProvider_;
-    const QString starId = id;
-    const QPointer<kit::Route> notice = ShowWaitingDialog();
-    std::optional<kit::HttpReply> answer;
-    try {
-        answer = co_await kit::guarded(this, provider->collectVideo(starId));
-    } catch (...) {
-        answer = kit::HttpReply{};
-    }
-    CloseWaitingDialog(notice);
-    if (!answer) co_return;
-    const kit::HttpReply& reply = *answer;
-    logReplyBody(reply);
-    if (!reply.isOk()) {
-        ShowErrorDialog(QStringLiteral("خاتالىق كۆرۈلدى"));
-        co_return;
-    }
-    if (reply.hasCode(2)) {
-        QPointer<StarShowScreenController> self(this);
-        ShowLoginDialog([self] {
-            if (!self || self->isClosed()) return;
-            // The wait belongs to the controller: a page closed within it repeats nothing.
-            kit::singleShot(kRetryAfterLoginMs, self.data(), [self] {
-                if (!self || self->isClosed()) return;
-                kit::spawn(self->collectStar(), QStringLiteral("collectStar"));
-            });
-        });
-        co_return;
-    }
-    if (reply.hasCode(1)) {
-        const QString info =
-            reply.map() ? kit::json::text(*reply.map(), "data.info").valueOr(QString()) : QString();
-        ShowSuccessDialog(info == QLatin1String("add") ? QStringLiteral("ساقلاش ئۇتۇقلۇق بولدى")
-                                                       : QStringLiteral("يۇيۇش ئۇتۇقلۇق بولدى"));
-    }
+    return toggleFavourite(this, {collectProvider_, id,
+                                  [this] { kit::spawn(collectStar(), QStringLiteral("collectStar")); },
+                                  /*logBody=*/true});
 }

@@ -25,8 +25,6 @@ class StarShowScreenController : public kit::Controller {
     Q_OBJECT
   public:
     static constexpr std::size_t kPageSize = 18;
-    // After a login the favourite is asked for again this much later.
-    static constexpr int kRetryAfterLoginMs = 2000;
 
     // The star's id comes from the route parameter `id` when the controller is made.
     explicit StarShowScreenController(QString id);

@@ -2,20 +2,13 @@
 
 #include "providers/album_provider.h"
 #include "providers/collect_provider.h"
-#include "tools/dialogs/error_dialog.h"
-#include "tools/dialogs/login_dialog.h"
-#include "tools/dialogs/success_dialog.h"
-#include "tools/dialogs/waiting_dialog.h"
+#include "tools/favourite_toggle.h"
 #include "tools/history_tool.h"
 
-#include "kit/guard.h"
-#include "kit/json.h"
 #include "kit/navigator.h"
 #include "kit/registry.h"
 #include "kit/task.h"
 #include "kit/time.h"
-
-#include <QPointer>
 
 #include <optional>
 
@@ -76,36 +69,8 @@ void VideoAlbumShowController::recordVisit() {
 }
 
 QCoro::Task<> VideoAlbumShowController::collectVideo(QString albumId) {
-    auto provider = collectProvider_;
-    const QPointer<kit::Route> notice = ShowWaitingDialog();
-    std::optional<kit::HttpReply> answer;
-    try {
-        answer = co_await kit::guarded(this, provider->collectVideo(albumId));
-    } catch (...) {
-        answer = kit::HttpReply{};
-    }
-    CloseWaitingDialog(notice);
-    if (!answer) co_return;
-    const kit::HttpReply& reply = *answer;
-    if (!reply.isOk()) {
-        ShowErrorDialog(QStringLiteral("خاتالىق كۆرۈلدى"));
-        co_return;
-    }
-    if (reply.hasCode(2)) {
-        QPointer<VideoAlbumShowController> self(this);
-        ShowLoginDialog([self, albumId] {
-            if (!self || self->isClosed()) return;
-            kit::singleShot(kRetryAfterLoginMs, self.data(), [self, albumId] {
-                if (!self || self->isClosed()) return;
-                kit::spawn(self->collectVideo(albumId), QStringLiteral("collectVideo"));
-            });
-        });
-        co_return;
-    }
-    if (reply.hasCode(1)) {
-        const QString info =
-            reply.map() ? kit::json::text(*reply.map(), "data.info").valueOr(QString()) : QString();
-        ShowSuccessDialog(info == QLatin1String("add") ? QStringLiteral("ساقلاش ئۇتۇقلۇق بولدى")
-                                                       : QStringLiteral("يۇيۇش ئۇتۇقلۇق بولدى"));
-    }
+    return toggleFavourite(this, {collectProvider_, albumId, [this, albumId] {
+                                      kit::spawn(collectVideo(albumId),
+                                                 QStringLiteral("collectVideo"));
+                                  }});
 }

@@ -25,7 +25,6 @@ class VideoAlbumShowController : public kit::Controller {
     Q_OBJECT
   public:
     static constexpr std::size_t kPageSize = 18;
-    static constexpr int kRetryAfterLoginMs = 2000;
 
     // Reads the album's id from the route parameter `id`.
     VideoAlbumShowController();
