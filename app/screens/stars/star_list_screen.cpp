@@ -113,6 +113,8 @@ StarListScreen::StarListScreen(QWidget* parent) : QWidget(parent) {
     auto layout = PosterGrid::Layout::filledRows(kColumns, kColumnGap, kRowGap, 1920, kAspect);
     layout.padding = QMarginsF(kMarginX, 0, kMarginX, kMarginBottom);
     grid_ = new PosterGrid(layout, this);
+    // Filled with the page's own colour, the list is opaque and scrolls by copying its pixels.
+    grid_->setAutoFillBackground(true);
     grid_->setController(controller_->scrollController);
     grid_->setCellBuilder([this](int index, QWidget* parent) -> QWidget* {
         return new StarListCard(controller_, index, parent);

@@ -149,6 +149,12 @@ void CollectVideoList::buildGridView() {
         tabs_.push_back(tab);
     }
     grid_ = new PosterGrid(this);
+    // Filled with the colour the page paints under it, the list is opaque and scrolls by copying
+    // its pixels.
+    grid_->setAutoFillBackground(true);
+    QPalette pal = grid_->palette();
+    pal.setColor(QPalette::Window, QColor(views::kPageBackground));
+    grid_->setPalette(pal);
     grid_->setGaps(26, 26);
     grid_->setCellAspect(kCellAspect);
     grid_->setController(controller_->scrollController);

@@ -139,6 +139,12 @@ void HistoryVideoList::buildGridView() {
     }
 
     grid_ = new PosterGrid(this);
+    // Filled with the colour the page paints under it, the list is opaque and scrolls by copying
+    // its pixels.
+    grid_->setAutoFillBackground(true);
+    QPalette pal = grid_->palette();
+    pal.setColor(QPalette::Window, QColor(views::kPageBackground));
+    grid_->setPalette(pal);
     grid_->setGaps(26, 46);
     grid_->setCellAspect(cellAspectFor(controller_->selectedType()));
     grid_->setCellBuilder([this](int index, QWidget* parent) { return buildCard(index, parent); });
