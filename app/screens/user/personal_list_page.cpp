@@ -8,6 +8,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPalette>
 
 namespace {
 constexpr double kPersonalTitleSize = views::kListTitleSize;
@@ -35,6 +36,12 @@ void PersonalListPage::buildFrame(const std::vector<std::pair<QString, int>>& ta
         tabs_.push_back(tab);
     }
     grid_ = new PosterGrid(this);
+    // Filled with the colour the page paints under it, the list is opaque and scrolls by copying
+    // its pixels.
+    grid_->setAutoFillBackground(true);
+    QPalette pal = grid_->palette();
+    pal.setColor(QPalette::Window, QColor(views::kPageBackground));
+    grid_->setPalette(pal);
 }
 
 void PersonalListPage::chooseOnFocus(KindTab* tab, ui::FocusNode* node,
