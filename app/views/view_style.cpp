@@ -108,6 +108,15 @@ void drawVipBadge(QPainter& p, QPointF topLeft) {
     p.restore();
 }
 
+void drawFramedPoster(QPainter& p, const QRectF& poster, const QImage& image, bool focused,
+                      bool vip) {
+    const double frame = ui::w(kFrameWidth);
+    const double radius = ui::w(kCardRadius);
+    drawPicture(p, poster.adjusted(frame, frame, -frame, -frame), radius, image, ImageFit::Cover);
+    drawFrame(p, poster, frame, radius, focused);
+    if (vip) drawVipBadge(p, poster.topLeft());
+}
+
 void drawBar(QPainter& p, const QRectF& rect, double radius) {
     if (rect.width() <= 0) return;
     p.save();

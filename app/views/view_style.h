@@ -114,6 +114,11 @@ void drawFrame(QPainter& p, const QRectF& rect, double width, double radius, boo
 // The members' badge, 62 x 34 design units, with its top-left corner at topLeft.
 void drawVipBadge(QPainter& p, QPointF topLeft);
 
+// A card's poster: the picture inside the focus frame's width (covering its rounded box), the
+// frame while focused, and the members' badge at the top left for a members' title.
+void drawFramedPoster(QPainter& p, const QRectF& poster, const QImage& image, bool focused,
+                      bool vip);
+
 // The section heading bar: gold, the given size and radius.
 void drawBar(QPainter& p, const QRectF& rect, double radius);
 

@@ -126,13 +126,8 @@ void AllCategoryItem::paintCard(QPainter& p, double s) {
     const double total = posterH + w(kItemTitleGap) + titleH;
     const QRectF poster(box.center().x() - posterW / 2, box.top() + (box.height() - total) / 2,
                         posterW, posterH);
-    const double frame = w(views::kFrameWidth);
-    const double radius = w(views::kCardRadius);
-    setOverlayShape(poster, radius);
-    views::drawPicture(p, poster.adjusted(frame, frame, -frame, -frame), radius, picture_.image(),
-                       views::ImageFit::Cover);
-    views::drawFrame(p, poster, frame, radius, focused_);
-    if (item_.isVip && *item_.isVip == 1) views::drawVipBadge(p, poster.topLeft());
+    setOverlayShape(poster, w(views::kCardRadius));
+    views::drawFramedPoster(p, poster, picture_.image(), focused_, item_.isVip && *item_.isVip == 1);
 
     const QRectF band(poster.center().x() - w(kItemBandWidth) / 2,
                       poster.bottom() - w(kItemBandHeight), w(kItemBandWidth), w(kItemBandHeight));

@@ -177,13 +177,8 @@ void HotCard::paintCard(QPainter& p, double s) {
     const double total = posterH + w(kHotTitleGap) + titleH;
     const QRectF poster(c.x() - posterW / 2, std::max(0.0, (height() - total) / 2), posterW,
                         posterH);
-    const double frame = w(views::kFrameWidth);
-    const double radius = w(views::kCardRadius);
-    setOverlayShape(poster, radius);
-    views::drawPicture(p, poster.adjusted(frame, frame, -frame, -frame), radius, picture_.image(),
-                       views::ImageFit::Cover);
-    views::drawFrame(p, poster, frame, radius, focused);
-    if (item_.isVip && *item_.isVip == 1) views::drawVipBadge(p, poster.topLeft());
+    setOverlayShape(poster, w(views::kCardRadius));
+    views::drawFramedPoster(p, poster, picture_.image(), focused, item_.isVip && *item_.isVip == 1);
     views::drawLine(p, QRectF(0, poster.bottom() + w(kHotTitleGap), width(), titleH),
                     item_.title.value_or(QString()), views::kCardTitleSize, Qt::AlignCenter, false);
 }
