@@ -20,8 +20,6 @@ HeaderGridPage::HeaderGridPage(const QString& title, const PosterGrid::Layout& l
     setPalette(pal);
     header_ = new PageHeader(title, this);
     grid_ = new PosterGrid(layout, this);
-    // Filled with the page's own colour, the list is opaque and scrolls by copying its pixels.
-    grid_->setAutoFillBackground(true);
 }
 
 ui::ScrollView* HeaderGridPage::grid() const {

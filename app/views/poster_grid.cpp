@@ -102,6 +102,9 @@ PosterGrid::PosterGrid(QWidget* parent) : PosterGrid(Layout{}, parent) {}
 
 PosterGrid::PosterGrid(const Layout& layout, QWidget* parent)
     : ui::ScrollView(ui::AxisDirection::Down, parent), layout_(layout) {
+    // The lists lie on their page's flat colour: filled with it (the window colour of the
+    // palette the page hands down), the list is opaque and scrolls by copying its pixels.
+    setAutoFillBackground(true);
     setItemBuilder(
         [this](int index, double cross) {
             if (index < firstRow()) return headerExtent_ ? headerExtent_(index, cross) : 0.0;

@@ -115,8 +115,6 @@ AllCategoryScreen::AllCategoryScreen(QWidget* parent) : QWidget(parent) {
 
     // Rows keep the height of the list's design width whatever the view's rounding.
     list_ = new PosterGrid(PosterGrid::Layout::filledRows(kColumns, 0, 0, kWidth), this);
-    // Filled with the page's own colour, the list is opaque and scrolls by copying its pixels.
-    list_->setAutoFillBackground(true);
     list_->setController(controller->scrollController);
     list_->setCacheExtent(w(kCacheExtent));
     list_->setCellAspect([this] { return cellAspect(controller->type.value()); });

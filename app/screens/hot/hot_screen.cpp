@@ -221,8 +221,6 @@ HotScreen::HotScreen(QWidget* parent) : QWidget(parent) {
     // Rows keep the height of the grid's design width whatever the view's rounding.
     grid_ =
         new PosterGrid(PosterGrid::Layout::filledRows(kColumns, kColumnGap, 0, kGridWidth), this);
-    // Filled with the page's own colour, the list is opaque and scrolls by copying its pixels.
-    grid_->setAutoFillBackground(true);
     grid_->setController(controller_->scrollController);
     grid_->setCacheExtent(w(kCacheExtent));
     grid_->setCellAspect([this] { return cellAspect(controller_->type.value()); });

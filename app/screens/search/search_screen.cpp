@@ -196,8 +196,6 @@ SearchScreen::SearchScreen(QWidget* parent) : QWidget(parent) {
     layout.cardSize = QSizeF(kCardWidth, kCardHeight);
     layout.cacheRows = false;
     grid_ = new PosterGrid(layout, this);
-    // Filled with the page's own colour, the list is opaque and scrolls by copying its pixels.
-    grid_->setAutoFillBackground(true);
     grid_->setShrinkWrap(true);
     grid_->applyScale();
     grid_->setController(controller_->scrollController);

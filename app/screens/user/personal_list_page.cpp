@@ -19,6 +19,10 @@ constexpr double kPersonalTabGap = 40;
 PersonalListPage::PersonalListPage(QString title, QWidget* parent)
     : QWidget(parent), title_(std::move(title)) {
     setFocusPolicy(Qt::NoFocus);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(views::kPageBackground));
+    setPalette(pal);
 }
 
 void PersonalListPage::buildFrame(const std::vector<std::pair<QString, int>>& tabs,
@@ -36,12 +40,6 @@ void PersonalListPage::buildFrame(const std::vector<std::pair<QString, int>>& ta
         tabs_.push_back(tab);
     }
     grid_ = new PosterGrid(this);
-    // Filled with the colour the page paints under it, the list is opaque and scrolls by copying
-    // its pixels.
-    grid_->setAutoFillBackground(true);
-    QPalette pal = grid_->palette();
-    pal.setColor(QPalette::Window, QColor(views::kPageBackground));
-    grid_->setPalette(pal);
 }
 
 void PersonalListPage::chooseOnFocus(KindTab* tab, ui::FocusNode* node,
@@ -73,7 +71,6 @@ void PersonalListPage::resizeEvent(QResizeEvent*) {
 
 void PersonalListPage::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), QColor(views::kPageBackground));
     const QRectF titleBox(0, ui::h(kPersonalTitleTop), width(),
                           ui::w(kPersonalTitleSize) * 1.4);
     views::drawLine(p, titleBox, title_, kPersonalTitleSize, Qt::AlignCenter);
