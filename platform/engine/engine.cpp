@@ -128,19 +128,22 @@ class StartupLoads {
         fonts_ = readFontConfiguration();
     }
 
-    // The program is loaded and the configuration read. Qt's font database, which the first
-    // text lists in full, can be filled now that the application object exists: on a worker
-    // too, while the UI thread starts the event loop (the database is guarded by Qt's lock).
     void waitForProgram() {
         if (program_.joinable()) program_.join();
         if (fonts_.joinable()) fonts_.join();
+    }
+
+    // Once an engine will start its program: Qt's font database, which the first text lists in
+    // full, can be filled now that the application object exists, on a worker too, while the UI
+    // thread starts the event loop (the database is guarded by Qt's lock).
+    void listFonts() {
         if (listed_) return;
         listed_ = true;
         fontList_ = std::jthread([] { QFontDatabase::families(); });
     }
 
-    // Before the program's first text, and before an engine goes (the worker must not outlive
-    // the application object).
+    // Before the program's first text, and before its engine goes: the worker must not outlive
+    // the application object.
     void waitForFonts() {
         if (fontList_.joinable()) fontList_.join();
     }
@@ -193,6 +196,7 @@ VelmorViewControllerRef VelmorViewControllerCreate(int width, int height,
             << "the application program has no entry point" << QString::fromStdString(entryName);
         return nullptr;
     }
+    loads.listFonts();
 
     for (int i = 0; i < properties->entry_point_argc; ++i) {
         const char* arg = properties->entry_point_argv ? properties->entry_point_argv[i] : nullptr;
