@@ -1,6 +1,8 @@
 #include "ui/qr_view.h"
 
 #include <qrencode.h>
+#include <QLibrary>
+#include <QLoggingCategory>
 #include <QPainter>
 
 #include <memory>
@@ -8,8 +10,33 @@
 namespace ui {
 
 namespace {
+Q_LOGGING_CATEGORY(lcQr, "velmor.ui.qr", QtWarningMsg)
+
+// libqrencode is loaded at the first code, not with the program: few viewers open a page that
+// shows one, and the start need not map it.
+struct QrEncoder {
+    decltype(&QRcode_encodeString8bit) encode = nullptr;
+    decltype(&QRcode_free) free = nullptr;
+};
+
+const QrEncoder& qrEncoder() {
+    static const QrEncoder encoder = [] {
+        QLibrary library(QStringLiteral("qrencode"), 4);
+        library.setLoadHints(QLibrary::PreventUnloadHint);
+        QrEncoder e;
+        e.encode = reinterpret_cast<decltype(e.encode)>(library.resolve("QRcode_encodeString8bit"));
+        e.free = reinterpret_cast<decltype(e.free)>(library.resolve("QRcode_free"));
+        if (!e.encode || !e.free) {
+            qCWarning(lcQr).noquote() << "no QR encoder:" << library.errorString();
+            return QrEncoder{};
+        }
+        return e;
+    }();
+    return encoder;
+}
+
 struct QrCodeFree {
-    void operator()(QRcode* code) const { QRcode_free(code); }
+    void operator()(QRcode* code) const { qrEncoder().free(code); }
 };
 using QrCodePtr = std::unique_ptr<QRcode, QrCodeFree>;
 
@@ -45,8 +72,10 @@ void QrView::setText(const QString& text) {
 QrMatrix QrView::encode(const QString& text) {
     QrMatrix m;
     if (text.isEmpty()) return m;
+    const QrEncoder& encoder = qrEncoder();
+    if (!encoder.encode) return m;
     const QByteArray utf8 = text.toUtf8();
-    QrCodePtr code(QRcode_encodeString8bit(utf8.constData(), 0, QR_ECLEVEL_M));
+    QrCodePtr code(encoder.encode(utf8.constData(), 0, QR_ECLEVEL_M));
     if (!code) return m;
     m.size = code->width;
     m.modules.resize(size_t(m.size) * size_t(m.size));

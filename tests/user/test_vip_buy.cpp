@@ -15,6 +15,7 @@
 #include "ui/focus/focusable_widget.h"
 #include "ui/qr_view.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -22,6 +23,11 @@ namespace {
 const char* kPoll = "/app_tv_v1/tv_vip/order_query";
 const char* kOrder = "/app_tv_v1/TvVip/add";
 const char* kPlans = "/app_tv_v1/Vip/index";
+
+bool mapped(const char* library) {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+}
 
 std::vector<bool> highlights(const VipBuyScreenController& c) {
     std::vector<bool> out;
@@ -55,6 +61,8 @@ class VipBuyTest : public QObject {
 
   private slots:
     void initTestCase() {
+        // The encoder is loaded by the first code drawn, not with the program.
+        QVERIFY(!mapped("/libqrencode"));
         app.start({user_fixture::blank("/"), user_fixture::page<VipBuyScreen>("/vip-center"),
                    user_fixture::blank("/login")});
         EventBusUtils::_getInstance().bus.on<LoginEvent>(&eventContext,
@@ -248,6 +256,7 @@ class VipBuyTest : public QObject {
         zbar.start(zbarimg, {"--raw", "-q", png});
         QVERIFY(zbar.waitForFinished(30000));
         QCOMPARE(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(), url);
+        QVERIFY(mapped("/libqrencode"));
         // Nothing to encode: a blank square.
         const QImage blank = ui::QrView::render(QString(), 64);
         QCOMPARE(blank.pixelColor(32, 32), QColor(Qt::white));

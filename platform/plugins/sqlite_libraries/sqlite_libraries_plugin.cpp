@@ -1,6 +1,7 @@
 #include "plugins/sqlite_libraries/sqlite_libraries_plugin.h"
 
 #include <sqlite3.h>
+#include <QLibrary>
 #include <QLoggingCategory>
 
 namespace {
@@ -8,11 +9,25 @@ Q_LOGGING_CATEGORY(lcSqlite, "velmor.sqlite", QtWarningMsg)
 }
 
 void SqliteLibrariesPluginRegisterWithRegistrar(VelmorPluginRegistrarRef) {
-    // Initialised once here, on the UI thread, before the application opens its first database.
-    const int rc = sqlite3_initialize();
-    if (rc != SQLITE_OK) {
-        qCWarning(lcSqlite) << "SQLite failed to initialise:" << sqlite3_errstr(rc);
+    // The library is the application program's (it links it); the host only finds it by name, so
+    // that its own start maps nothing of it. The program, loaded on the start-up worker, has
+    // mapped it by the time plugins are registered.
+    QLibrary library(QStringLiteral("sqlite3"), 0);
+    library.setLoadHints(QLibrary::PreventUnloadHint);
+    auto initialize =
+        reinterpret_cast<decltype(&sqlite3_initialize)>(library.resolve("sqlite3_initialize"));
+    auto errstr = reinterpret_cast<decltype(&sqlite3_errstr)>(library.resolve("sqlite3_errstr"));
+    auto libversion =
+        reinterpret_cast<decltype(&sqlite3_libversion)>(library.resolve("sqlite3_libversion"));
+    if (!initialize || !errstr || !libversion) {
+        qCWarning(lcSqlite).noquote() << "SQLite cannot be loaded:" << library.errorString();
         return;
     }
-    qCDebug(lcSqlite) << "SQLite" << sqlite3_libversion();
+    // Initialised once here, on the UI thread, before the application opens its first database.
+    const int rc = initialize();
+    if (rc != SQLITE_OK) {
+        qCWarning(lcSqlite) << "SQLite failed to initialise:" << errstr(rc);
+        return;
+    }
+    qCDebug(lcSqlite) << "SQLite" << libversion();
 }
