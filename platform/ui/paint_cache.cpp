@@ -5,6 +5,12 @@
 
 namespace ui {
 
+namespace {
+QSize deviceSize(const QWidget* widget) {
+    return (QSizeF(widget->size()) * widget->devicePixelRatioF()).toSize();
+}
+}  // namespace
+
 void PaintCache::paint(QPainter& p, const QWidget* widget, Key key,
                        const std::function<void(QPainter&)>& draw, bool cacheable) {
     if (!cacheable) {
@@ -14,20 +20,26 @@ void PaintCache::paint(QPainter& p, const QWidget* widget, Key key,
         p.restore();
         return;
     }
-    const qreal dpr = widget->devicePixelRatioF();
-    const QSize device = (QSizeF(widget->size()) * dpr).toSize();
-    if (device.isEmpty()) return;
-    if (!valid_ || key != key_ || pixels_.size() != device || pixels_.devicePixelRatio() != dpr) {
-        if (pixels_.size() != device) pixels_ = QPixmap(device);
-        pixels_.setDevicePixelRatio(dpr);
-        pixels_.fill(Qt::transparent);
-        QPainter cp(&pixels_);
-        ++draws_;
-        draw(cp);
-        key_ = std::move(key);
-        valid_ = true;
-    }
+    if (deviceSize(widget).isEmpty()) return;
+    fill(widget, std::move(key), draw);
     p.drawPixmap(QPointF(0, 0), pixels_);
+}
+
+bool PaintCache::fill(const QWidget* widget, Key key, const std::function<void(QPainter&)>& draw) {
+    const qreal dpr = widget->devicePixelRatioF();
+    const QSize device = deviceSize(widget);
+    if (device.isEmpty()) return false;
+    if (valid_ && key == key_ && pixels_.size() == device && pixels_.devicePixelRatio() == dpr)
+        return false;
+    if (pixels_.size() != device) pixels_ = QPixmap(device);
+    pixels_.setDevicePixelRatio(dpr);
+    pixels_.fill(Qt::transparent);
+    QPainter cp(&pixels_);
+    ++draws_;
+    draw(cp);
+    key_ = std::move(key);
+    valid_ = true;
+    return true;
 }
 
 void PaintCache::clear() {

@@ -33,6 +33,10 @@ public:
     // cacheable false: drawn straight onto p, the cache kept.
     void paint(QPainter& p, const QWidget* widget, Key key,
                const std::function<void(QPainter&)>& draw, bool cacheable = true);
+    // Draws into the cache without painting, so the widget's first paint is a copy (a view out
+    // of sight, drawn in idle time before a scroll brings it in); true when it drew, false when
+    // the cache already holds this look or the widget has no size yet.
+    bool fill(const QWidget* widget, Key key, const std::function<void(QPainter&)>& draw);
     // The next paint draws anew (the contents changed in a way the key does not show).
     void invalidate() { valid_ = false; }
     // Releases the pixels.

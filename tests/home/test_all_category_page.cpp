@@ -15,6 +15,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <map>
 
 using category_hot::kCategoryPath;
@@ -303,6 +304,49 @@ class AllCategoryPageTest : public QObject {
         for (auto [card, draws] : before) {
             const bool changed = card->index() == 0 || card->index() == 6;
             if (draws == 0 && !changed) continue;
+            QVERIFY2((card->paintCache().draws() > draws) == changed,
+                     qPrintable(QStringLiteral("card %1").arg(card->index())));
+        }
+    }
+
+    // The cards built beyond the viewport draw their pixels in the turns after a frame, so the
+    // move that scrolls them in draws none of them anew: only the two whose look changed.
+    void cardsOutOfSightAreDrawnBeforeTheyScrollIn() {
+        QVERIFY(open());
+        focus(c->getResultFocusNode(0));
+        t.driver->finish();
+        t.frame();
+        auto built = [&] {
+            std::vector<AllCategoryItem*> out;
+            for (int i = 0; i < int(c->data.value().data.list1.size()); ++i)
+                if (AllCategoryItem* card = page()->card(i)) out.push_back(card);
+            return out;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (AllCategoryItem* card : built())
+                    if (!card->posterShown() || card->paintCache().draws() == 0) return false;
+                return true;
+            }(),
+            8000);
+        std::vector<std::pair<QPointer<AllCategoryItem>, int>> before;
+        std::vector<QPointer<AllCategoryItem>> outOfSight;
+        for (AllCategoryItem* card : built()) {
+            before.emplace_back(card, card->paintCache().draws());
+            if (card->visibleRegion().isEmpty()) outOfSight.emplace_back(card);
+        }
+        QVERIFY(!outOfSight.empty());
+        t.key(Qt::Key_Down);
+        t.advance(AllCategoryItem::kFocusDelayMs);
+        t.driver->finish();
+        t.frame();
+        QCOMPARE(category_hot::App::primary(), c->getResultFocusNode(6));
+        QVERIFY(std::any_of(outOfSight.begin(), outOfSight.end(), [](const auto& card) {
+            return card && !card->visibleRegion().isEmpty();
+        }));
+        for (const auto& [card, draws] : before) {
+            if (!card) continue;  // its row left the built range
+            const bool changed = card->index() == 0 || card->index() == 6;
             QVERIFY2((card->paintCache().draws() > draws) == changed,
                      qPrintable(QStringLiteral("card %1").arg(card->index())));
         }

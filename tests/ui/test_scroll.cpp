@@ -4,6 +4,7 @@
 
 #include "animation_driver.h"
 #include "focus_fixture.h"
+#include "ui/paint_ahead.h"
 #include "ui/screen_scale.h"
 #include "ui/toast_overlay.h"
 
@@ -62,6 +63,27 @@ protected:
 private:
     int index_;
     int* paints_;
+};
+
+// An item that keeps its painting as pixels and can draw them ahead: it notes the order in which
+// it was drawn ahead; while its look is on the move it declines.
+class Ahead : public QWidget, public ui::PaintAhead {
+public:
+    Ahead(int index, std::vector<int>* order) : index_(index), order_(order) {}
+    bool moving = false;
+    bool drawn = false;
+    int asked = 0;
+    bool paintAhead() override {
+        ++asked;
+        if (moving || drawn) return false;
+        drawn = true;
+        order_->push_back(index_);
+        return true;
+    }
+
+private:
+    int index_;
+    std::vector<int>* order_;
 };
 
 // A layer over the top of a view that lets it show through, as the window's title strip does.
@@ -288,6 +310,61 @@ private slots:
         QCOMPARE(s.view->itemWidget(1), kept);
         QCOMPARE(s.builds, buildsBefore);
         QCOMPARE(s.view->maxOffset(), 8000.0 - 300);
+    }
+
+    // The built items out of sight draw their pixels ahead after the frame, nearest to the
+    // viewport first; those in view are left to their own paint; one whose look is on the move
+    // is drawn once it asks again; then the steps end; and a step due when the view goes runs
+    // into nothing.
+    void outOfSightItemsArePaintedAhead() {
+        QWidget root;
+        root.resize(300, 500);
+        auto* view = new ScrollView(AxisDirection::Down, &root);
+        view->setGeometry(0, 0, 100, 300);
+        view->setCacheExtent(200);
+        std::vector<int> order;
+        std::vector<QPointer<Ahead>> items(20);
+        view->setItemBuilder([](int, double) { return 100.0; }, [&](int i) {
+            items[size_t(i)] = new Ahead(i, &order);
+            return items[size_t(i)].data();
+        });
+        view->setItemCount(20);
+        // Enough turns of the event loop for every step there is to take.
+        auto turns = [] {
+            for (int i = 0; i < 10; ++i) fixture::App::settle();
+        };
+        root.show();
+        view->jumpTo(500);  // 5 to 7 in view, 3 and 4 above, 8 and 9 below
+        turns();
+        QCOMPARE(order, std::vector<int>({4, 8, 3, 9}));
+        for (int i : {5, 6, 7}) QVERIFY(!items[size_t(i)]->drawn);
+
+        // A step that finds nothing to draw schedules no other.
+        int asked = 0;
+        for (const auto& item : items) asked += item ? item->asked : 0;
+        turns();
+        int askedLater = 0;
+        for (const auto& item : items) askedLater += item ? item->asked : 0;
+        QCOMPARE(askedLater, asked);
+
+        // Built while on the move (the next row of a scroll): drawn when it comes to rest. The
+        // item the jump takes out of view, never painted ahead while it showed, is drawn now.
+        order.clear();
+        view->jumpTo(600);  // 6 to 8 in view; 10 is built
+        QVERIFY(items[10]);
+        items[10]->moving = true;
+        turns();
+        QCOMPARE(order, std::vector<int>({5}));
+        items[10]->moving = false;
+        ui::requestPaintAhead(items[10]);
+        turns();
+        QCOMPARE(order, std::vector<int>({5, 10}));
+
+        items[4]->drawn = false;
+        ui::requestPaintAhead(items[4]);
+        delete view;
+        turns();
+        QCOMPARE(order, std::vector<int>({5, 10}));
     }
 
     void shrinkWrapAndPadding() {

@@ -38,6 +38,7 @@ AllCategoryItem::AllCategoryItem(AllListItem item, qint64 type, int index, ui::F
     connect(&picture_, &ui::NetworkImage::ready, this, [this] {
         cache_.invalidate();
         update();
+        ui::requestPaintAhead(this);
     });
     // A card made for the node that has the focus (a reload under the focus) shows it at once.
     focused_ = focusNode() && focusNode()->hasFocus();
@@ -58,6 +59,8 @@ void AllCategoryItem::setValue(double value) {
     value_ = value;
     setPaintScale(scale());
     update();
+    // A card built beyond the viewport comes to rest there (it is made running to its rest).
+    if (resting()) ui::requestPaintAhead(this);
 }
 
 void AllCategoryItem::runController(double target) {
@@ -94,15 +97,21 @@ void AllCategoryItem::select() {
     }
 }
 
+ui::PaintCache::Key AllCategoryItem::cacheKey() const {
+    return {scale(), focused_ ? 1.0 : 0.0, w(1000)};
+}
+
+bool AllCategoryItem::paintAhead() {
+    if (!resting()) return false;
+    const double s = scale();
+    return cache_.fill(this, cacheKey(), [this, s](QPainter& cp) { paintCard(cp, s); });
+}
+
 void AllCategoryItem::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const double s = scale();
-    // At rest and fully focused the card looks the same from frame to frame; the scale in
-    // between is drawn directly.
-    const bool resting = value_ <= 0.0 || value_ >= 1.0;
     cache_.paint(
-        p, this, {s, focused_ ? 1.0 : 0.0, w(1000)}, [this, s](QPainter& cp) { paintCard(cp, s); },
-        resting);
+        p, this, cacheKey(), [this, s](QPainter& cp) { paintCard(cp, s); }, resting());
     const QPointF c = QRectF(rect()).center();
     p.translate(c);
     p.scale(s, s);

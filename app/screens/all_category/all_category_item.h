@@ -9,13 +9,14 @@
 #include "views/my_ink_well.h"
 
 #include "ui/network_image.h"
+#include "ui/paint_ahead.h"
 #include "ui/paint_cache.h"
 
 #include <functional>
 
 class QVariantAnimation;
 
-class AllCategoryItem : public MyInkWell {
+class AllCategoryItem : public MyInkWell, public ui::PaintAhead {
     Q_OBJECT
   public:
     static constexpr double kRestScale = 0.98;
@@ -36,6 +37,7 @@ class AllCategoryItem : public MyInkWell {
     bool posterShown() const { return picture_.hasImage(); }
     // The card's painting, kept between frames while its look holds.
     const ui::PaintCache& paintCache() const { return cache_; }
+    bool paintAhead() override;
 
   protected:
     void onFocusChanged(bool focused) override;
@@ -44,6 +46,10 @@ class AllCategoryItem : public MyInkWell {
   private:
     void select();
     void paintCard(QPainter& p, double scale);
+    // At rest and fully focused the card looks the same from frame to frame; the scale in
+    // between is drawn directly.
+    bool resting() const { return value_ <= 0.0 || value_ >= 1.0; }
+    ui::PaintCache::Key cacheKey() const;
     void runController(double target);
     void setValue(double value);
 

@@ -130,6 +130,7 @@ HotCard::HotCard(HotScreenController* controller, HotMoreInfo item, qint64 type,
     connect(&picture_, &ui::NetworkImage::ready, this, [this] {
         cache_.invalidate();
         update();
+        ui::requestPaintAhead(this);
     });
     picture_.load(item_.thumb.value_or(QString()), w(kHotPosterWidth),
                   ui::NetworkImage::Fit::Width);
@@ -152,9 +153,18 @@ void HotCard::onFocusChanged(bool focused) {
     MyInkWell::onFocusChanged(focused);
 }
 
+double HotCard::shownScale() const {
+    return counted() ? 1.0 : views::kCardRestScale;
+}
+
+bool HotCard::paintAhead() {
+    const double s = shownScale();
+    return cache_.fill(this, {s, ui::w(1000)}, [this, s](QPainter& cp) { paintCard(cp, s); });
+}
+
 void HotCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const double s = counted() ? 1.0 : views::kCardRestScale;
+    const double s = shownScale();
     cache_.paint(p, this, {s, ui::w(1000)}, [this, s](QPainter& cp) { paintCard(cp, s); });
     p.setRenderHint(QPainter::Antialiasing);
     const QPointF c = QRectF(rect()).center();

@@ -8,6 +8,7 @@
 #include "views/my_ink_well.h"
 
 #include "ui/network_image.h"
+#include "ui/paint_ahead.h"
 #include "ui/paint_cache.h"
 
 #include <QPointer>
@@ -99,7 +100,7 @@ class HotSelector : public MyInkWell {
 // A title of the ranking: drawn at 1.0 while focused and 0.97 otherwise, without animation. Its
 // drawing is kept as pixels while its look holds, so a move draws again only the two cards whose
 // focus changed.
-class HotCard : public MyInkWell {
+class HotCard : public MyInkWell, public ui::PaintAhead {
     Q_OBJECT
   public:
     HotCard(HotScreenController* controller, HotMoreInfo item, qint64 type, int index,
@@ -108,6 +109,7 @@ class HotCard : public MyInkWell {
     bool counted() const;  // cardFocused holds 1 for this card
     bool posterShown() const { return picture_.hasImage(); }
     const ui::PaintCache& paintCache() const { return cache_; }
+    bool paintAhead() override;
 
   protected:
     void onFocusChanged(bool focused) override;
@@ -115,6 +117,7 @@ class HotCard : public MyInkWell {
 
   private:
     void paintCard(QPainter& p, double scale);
+    double shownScale() const;
 
     QPointer<HotScreenController> controller_;
     HotMoreInfo item_;

@@ -2,12 +2,14 @@
 
 #include "ui/focus/focus_manager.h"
 #include "ui/focus/focus_node.h"
+#include "ui/paint_ahead.h"
 #include "ui/screen_scale.h"
 #include "ui/scroll/scroll_controller.h"
 
 #include <QChildEvent>
 #include <QRegion>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 #include <algorithm>
@@ -384,6 +386,7 @@ void ScrollView::updateBuiltRange() {
                 }
             }
             w->show();
+            schedulePaintAhead();
         }
     } while (buildAgain_ && ++rounds < 8);
     building_ = false;
@@ -397,6 +400,50 @@ void ScrollView::discard(Item& item) {
     // whose handler is running.
     w->hide();
     w->deleteLater();
+}
+
+void ScrollView::schedulePaintAhead() {
+    if (!paintAhead_) {
+        paintAhead_ = new QTimer(this);
+        paintAhead_->setSingleShot(true);
+        paintAhead_->setInterval(0);
+        connect(paintAhead_, &QTimer::timeout, this, [this] { paintAheadStep(); });
+    }
+    if (!paintAhead_->isActive()) paintAhead_->start();
+}
+
+void ScrollView::paintAheadStep() {
+    if (!content_ || !isVisible()) return;
+    // The candidates out of sight, nearest to the viewport first; a nested list does its own.
+    const QRect viewport = rect();
+    std::vector<std::pair<int, QWidget*>> ahead;
+    std::vector<QWidget*> pending{content_};
+    while (!pending.empty()) {
+        QWidget* parent = pending.back();
+        pending.pop_back();
+        for (QObject* child : parent->children()) {
+            auto* w = qobject_cast<QWidget*>(child);
+            if (!w || w->isHidden() || qobject_cast<ScrollView*>(w)) continue;
+            if (!dynamic_cast<PaintAhead*>(w)) {
+                pending.push_back(w);
+                continue;
+            }
+            if (!w->visibleRegion().isEmpty()) continue;  // its own paint is due
+            const QRect r(w->mapTo(this, QPoint(0, 0)), w->size());
+            const int dx = std::max({0, viewport.left() - r.right(), r.left() - viewport.right()});
+            const int dy = std::max({0, viewport.top() - r.bottom(), r.top() - viewport.bottom()});
+            ahead.emplace_back(dx + dy, w);
+        }
+    }
+    std::stable_sort(ahead.begin(), ahead.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [distance, w] : ahead) {
+        // One view a turn, so a key that comes meanwhile waits for one view at most.
+        if (dynamic_cast<PaintAhead*>(w)->paintAhead()) {
+            paintAhead_->start();
+            return;
+        }
+    }
 }
 
 QRectF ScrollView::contentRectInWindow() const {

@@ -21,6 +21,10 @@
 // comes into view and the parts that widgets stacked above it (the window's title strip) cover.
 // A view that shows through to its page repaints the whole viewport on every scroll step.
 //
+// Built items that keep their painting as pixels (PaintAhead) and lie out of sight are drawn
+// into those pixels in idle time, one per event-loop turn, so the scroll that brings them in
+// copies them; see paint_ahead.h.
+//
 // When the window's scale changes, the view keeps what it showed: the focused node when it is
 // in view (else the item at the viewport's leading edge) stays at the same place of the
 // viewport while the items take their new sizes, until the next scroll.
@@ -36,6 +40,7 @@
 #include <optional>
 #include <vector>
 
+class QTimer;
 class QVariantAnimation;
 
 namespace ui {
@@ -113,6 +118,10 @@ public:
     void setController(ScrollController* controller);
     ScrollController* controller() const { return controller_; }
 
+    // Draws the built items out of sight that want it ahead of their first paint, one per turn
+    // of the event loop from the next on (paint_ahead.h).
+    void schedulePaintAhead();
+
     // The nearest scroll view that encloses widget (widget itself excluded), or nullptr.
     static ScrollView* of(const QWidget* widget);
 
@@ -159,6 +168,7 @@ private:
     void placeItem(int index);
     void updateBuiltRange();
     void discard(Item& item);
+    void paintAheadStep();
     QRectF contentRectInWindow() const;
     // A rectangle's leading edge in scroll coordinates (padding included).
     double leadingOf(const QRectF& rectInWindow) const;
@@ -183,6 +193,7 @@ private:
     double lastContent_ = -1;
     QWidget* content_;
     QVariantAnimation* animation_ = nullptr;
+    QTimer* paintAhead_ = nullptr;
     QPointer<ScrollController> controller_;
     bool inRelayout_ = false;
     bool relayoutAgain_ = false;
