@@ -80,6 +80,8 @@ class VELMOR_ENGINE_EXPORT Texture : public QObject {
     virtual quint64 decodedFrames() const { return 0; }
     // Frames painted since the texture was made (the bench reads it).
     quint64 paintedFrames() const { return painted_; }
+    // Distinct decoded frames painted at least once: the frames a viewer saw (the bench reads it).
+    quint64 shownFrames() const { return shown_; }
 
   signals:
     // A new frame is ready: at most one is pending at a time.
@@ -88,6 +90,7 @@ class VELMOR_ENGINE_EXPORT Texture : public QObject {
 
   protected:
     quint64 painted_ = 0;
+    quint64 shown_ = 0;
 };
 
 // The texture registered under id, or nullptr (never registered, or unregistered by dispose).

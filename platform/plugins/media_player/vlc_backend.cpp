@@ -83,6 +83,10 @@ class VlcFrames : public Texture {
         } else {
             painter.drawImage(target, image);
         }
+        if (shownSerial_ != frontSerial_) {
+            shownSerial_ = frontSerial_;
+            ++shown_;
+        }
         if (painted_++ == 0) emit firstFramePainted();
         return true;
     }
@@ -116,6 +120,7 @@ class VlcFrames : public Texture {
         {
             std::lock_guard lock(mutex_);
             front_ = int(reinterpret_cast<intptr_t>(picture)) - 1;
+            ++frontSerial_;
         }
         decoded.fetch_add(1);
         return !pending_.exchange(true);
@@ -129,6 +134,8 @@ class VlcFrames : public Texture {
     std::vector<uchar> buffers_[2];
     QSize size_;
     int front_ = -1;
+    quint64 frontSerial_ = 0;  // the front frame's number, under mutex_
+    quint64 shownSerial_ = 0;  // the last frame painted, UI thread
     std::atomic<bool> pending_{false};
     // Published by the UI thread, read by the format callback on libVLC's.
     std::atomic<quint64> box_{0};
