@@ -117,6 +117,8 @@ class VELMOR_ENGINE_EXPORT MediaBackend {
     virtual void release() = 0;
     // The frames, for the registered texture; nullptr when the backend draws none.
     virtual Texture* makeTexture() { return nullptr; }
+    // The box the picture is shown in (MediaPlayer::setDisplayBox), for the frames' size.
+    virtual void setDisplayBox(QSize) {}
 
   protected:
     MediaPlayer* player_ = nullptr;
@@ -145,6 +147,10 @@ class VELMOR_ENGINE_EXPORT MediaPlayer : public QObject {
     void next();
     void previous();
     void setVolume(double volume);  // 0.0 .. 1.0
+    // The box the view shows the picture fitted in, in device pixels (Texture::setDisplayBox).
+    // Taken before the texture id exists too: the medium may open, and its video format be set,
+    // before the view hears of the id.
+    void setDisplayBox(QSize box);
     // Unregisters the texture, clears the texture id, closes every stream, ends the native
     // player. Idempotent; the destructor does it too.
     void dispose();

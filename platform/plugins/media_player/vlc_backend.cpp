@@ -195,6 +195,7 @@ class VlcBackend : public MediaBackend {
     }
     void release() override { closePlayer(); }
     Texture* makeTexture() override { return frames_.get(); }
+    void setDisplayBox(QSize box) override { frames_->setDisplayBox(box); }
 
   private:
     static constexpr libvlc_event_type_t kEvents[] = {
