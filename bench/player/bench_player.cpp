@@ -6,8 +6,9 @@
 //   open and its Play focused, the page settled (its signature fetched, as a user who has read
 //   the page finds it): from the Enter key on Play to the first video frame painted, against the
 //   bare program's libvlc_new to its first display callback at the clip's size, and to its first
-//   frame painted at the page's size (decoded at 1920 x 1080, painted in a window of that size,
-//   as the page shows it); same arguments and callbacks, same clip from the same service.
+//   frame painted at the page's size (decoded at 1920 x 1080, painted in a window of that size
+//   that is on screen before its clock starts, as the page's is); same arguments and callbacks,
+//   same clip from the same service.
 // cpu: the page playing a 1080p clip in a 1920 x 1080 window, and a 640x360 clip in a 1280 x 720
 //   window, against bare programs (see cpuCase): process CPU time per decoded frame, with each
 //   program's decoded, painted and distinct painted (shown) frames and its decoded size.
@@ -114,7 +115,6 @@ class BareWindow : public QWidget {
 // of that size ("" for none).
 int runBare(const QString& url, bool wholeClip, const QString& size, const QString& window) {
     Bare bare;
-    bare.clock.start();
     if (!size.isEmpty())
         bare.size = QSize(size.section('x', 0, 0).toInt(), size.section('x', 1).toInt());
     std::unique_ptr<BareWindow> shown;
@@ -123,7 +123,14 @@ int runBare(const QString& url, bool wholeClip, const QString& size, const QStri
         shown->resize(window.section('x', 0, 0).toInt(), window.section('x', 1).toInt());
         shown->show();
         bare.window = shown.get();
+        // The page's clock starts with its window on screen: so does this one.
+        QElapsedTimer mapping;
+        mapping.start();
+        while (!(shown->windowHandle() && shown->windowHandle()->isExposed()) &&
+               mapping.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
+    bare.clock.start();
     std::vector<QByteArray> bytes;
     std::vector<const char*> argv;
     for (const QString& a : media::instanceArguments()) bytes.push_back(a.toUtf8());
