@@ -5,12 +5,15 @@
 // start: the whole application (its start-up, routes and window) with title 1001's detail page
 //   open and its Play focused, the page settled (its signature fetched, as a user who has read
 //   the page finds it): from the Enter key on Play to the first video frame painted, against the
-//   bare program's libvlc_new to its first display callback, same arguments and callbacks, same
-//   clip from the same service.
+//   bare program's libvlc_new to its first display callback at the clip's size, and to its first
+//   frame painted at the page's size (decoded at 1920 x 1080, painted in a window of that size
+//   that is on screen before its clock starts, as the page's is); same arguments and callbacks,
+//   same clip from the same service.
 // cpu: the page playing a 1080p clip in a 1920 x 1080 window, and a 640x360 clip in a 1280 x 720
-//   window, against bare programs (see cpuCase): process CPU time per decoded frame.
-// bench_player [start runs=5] [cpu runs=3]; VELMOR_BENCH_VLC_ARGS adds libVLC arguments to every
-//   program alike.
+//   window, against bare programs (see cpuCase): process CPU time per decoded frame, with each
+//   program's decoded, painted and distinct painted (shown) frames and its decoded size.
+// bench_player [start runs=5] [cpu runs=3] (0 skips that part); VELMOR_BENCH_VLC_ARGS adds libVLC
+//   arguments to every program alike.
 //
 // Each measurement runs in a child process of its own, with a home of its own (settings, history,
 // caches start empty), so one does not warm the other's caches beyond what the shared disk cache
@@ -70,9 +73,12 @@ struct Bare {
     std::vector<unsigned char> buffer;
     QSize size;  // empty: the size libVLC proposes
     QElapsedTimer clock;
-    qint64 firstMs = -1;
+    qint64 firstMs = -1;       // the first display callback
+    qint64 firstPaintMs = -1;  // the first frame painted, when the program paints
     std::atomic<int> frames{0};
     std::atomic<int> painted{0};
+    int shown = 0;  // distinct frames painted; the paint's thread
+    int lastShown = 0;
     double cpuAtFirst = 0;
     std::mutex mutex;
     QWidget* window = nullptr;  // paints every frame when set
@@ -94,7 +100,11 @@ class BareWindow : public QWidget {
         const QImage image(bare_->buffer.data(), bare_->size.width(), bare_->size.height(),
                            bare_->size.width() * 4, QImage::Format_RGB32);
         p.drawImage(QPoint(0, 0), image);
-        bare_->painted.fetch_add(1);
+        if (bare_->painted.fetch_add(1) == 0) bare_->firstPaintMs = bare_->clock.elapsed();
+        if (bare_->frames.load() != bare_->lastShown) {
+            bare_->lastShown = bare_->frames.load();
+            ++bare_->shown;
+        }
     }
 
   private:
@@ -105,7 +115,6 @@ class BareWindow : public QWidget {
 // of that size ("" for none).
 int runBare(const QString& url, bool wholeClip, const QString& size, const QString& window) {
     Bare bare;
-    bare.clock.start();
     if (!size.isEmpty())
         bare.size = QSize(size.section('x', 0, 0).toInt(), size.section('x', 1).toInt());
     std::unique_ptr<BareWindow> shown;
@@ -114,7 +123,14 @@ int runBare(const QString& url, bool wholeClip, const QString& size, const QStri
         shown->resize(window.section('x', 0, 0).toInt(), window.section('x', 1).toInt());
         shown->show();
         bare.window = shown.get();
+        // The page's clock starts with its window on screen: so does this one.
+        QElapsedTimer mapping;
+        mapping.start();
+        while (!(shown->windowHandle() && shown->windowHandle()->isExposed()) &&
+               mapping.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
+    bare.clock.start();
     std::vector<QByteArray> bytes;
     std::vector<const char*> argv;
     for (const QString& a : media::instanceArguments()) bytes.push_back(a.toUtf8());
@@ -167,7 +183,7 @@ int runBare(const QString& url, bool wholeClip, const QString& size, const QStri
     auto done = [&] {
         return (wholeClip ? libvlc_media_player_get_state(mp) == libvlc_Ended ||
                                 libvlc_media_player_get_state(mp) == libvlc_Error
-                          : bare.firstMs >= 0) ||
+                          : (shown ? bare.firstPaintMs : bare.firstMs) >= 0) ||
                bare.clock.elapsed() > 120000;
     };
     if (shown) {
@@ -182,8 +198,9 @@ int runBare(const QString& url, bool wholeClip, const QString& size, const QStri
         while (!done()) QThread::msleep(2);  // a benchmark's poll, not a test
     }
     const double cpu = cpuSeconds() - bare.cpuAtFirst;
-    std::printf("bare first_ms=%lld frames=%d painted=%d cpu_s=%.3f\n", bare.firstMs,
-                bare.frames.load(), bare.painted.load(), cpu);
+    std::printf("bare first_ms=%lld frames=%d painted=%d shown=%d size=%dx%d cpu_s=%.3f\n",
+                shown ? bare.firstPaintMs : bare.firstMs, bare.frames.load(), bare.painted.load(),
+                bare.shown, bare.size.width(), bare.size.height(), cpu);
     std::fflush(stdout);
     libvlc_media_player_stop(mp);
     libvlc_media_player_release(mp);
@@ -283,8 +300,10 @@ int runStart(const QString& origin) {
     QTimer::singleShot(120000, qApp, &QCoreApplication::quit);
     qApp->exec();
     kit::Navigator::instance().removeObserver(&watch);
-    std::printf("app first_ms=%lld push_ms=%lld frames=%llu cpu_s=0\n", firstMs, pushMs,
-                texture ? (unsigned long long)texture->paintedFrames() : 0ULL);
+    const QSize decoded = texture ? texture->frameSize() : QSize();
+    std::printf("app first_ms=%lld push_ms=%lld frames=%llu size=%dx%d cpu_s=0\n", firstMs, pushMs,
+                texture ? (unsigned long long)texture->paintedFrames() : 0ULL, decoded.width(),
+                decoded.height());
     std::fflush(stdout);
     if (firstMs < 0)
         std::fprintf(stderr, "start: %s\n",
@@ -375,9 +394,12 @@ int runApp(const QString& origin, const QString& mode, QSize window, const QStri
     QTimer::singleShot(120000, qApp, &QCoreApplication::quit);
     qApp->exec();
     const double cpu = cpuSeconds() - cpuAtFirst;
-    std::printf("app first_ms=%lld frames=%llu painted=%llu cpu_s=%.3f\n", firstMs,
-                texture ? (unsigned long long)texture->decodedFrames() : 0ULL,
-                texture ? (unsigned long long)texture->paintedFrames() : 0ULL, cpu);
+    const QSize decoded = texture ? texture->frameSize() : QSize();
+    std::printf("app first_ms=%lld frames=%llu painted=%llu shown=%llu size=%dx%d cpu_s=%.3f\n",
+                firstMs, texture ? (unsigned long long)texture->decodedFrames() : 0ULL,
+                texture ? (unsigned long long)texture->paintedFrames() : 0ULL,
+                texture ? (unsigned long long)texture->shownFrames() : 0ULL, decoded.width(),
+                decoded.height(), cpu);
     std::fflush(stdout);
     nav.clearAndPush(QStringLiteral("/"));
     QCoreApplication::processEvents();
@@ -389,6 +411,8 @@ struct Result {
     qint64 pushMs = -1;
     double frames = 0;  // decoded
     double painted = 0;
+    double shown = 0;  // distinct frames painted
+    QString size;      // the frames' decoded size
     double cpu = 0;
     double perFrameMs() const { return frames > 0 ? 1000.0 * cpu / frames : 0.0; }
 };
@@ -424,6 +448,8 @@ Result child(const QStringList& args) {
             if (field.startsWith(QLatin1String("push_ms="))) r.pushMs = v.toLongLong();
             if (field.startsWith(QLatin1String("frames="))) r.frames = v.toDouble();
             if (field.startsWith(QLatin1String("painted="))) r.painted = v.toDouble();
+            if (field.startsWith(QLatin1String("shown="))) r.shown = v.toDouble();
+            if (field.startsWith(QLatin1String("size="))) r.size = v;
             if (field.startsWith(QLatin1String("cpu_s="))) r.cpu = v.toDouble();
         }
     }
@@ -468,18 +494,23 @@ void cpuCase(const char* title, const QString& clip, const QString& window, cons
         const Result painting = child({"--bare", url, "whole", windowSize, window});
         const Result plain =
             withPlain ? child({"--app", origin, "hidden", window, "plain"}) : Result{};
-        std::printf(
-            "  run %d (load average %.1f), ms CPU per decoded frame: hidden %.2f (%.0f "
-            "decoded, %.0f painted), shown %.2f (%.0f, %.0f)%s, bare %.2f (%.0f), bare "
-            "painting %.2f (%.0f, %.0f)\n",
-            i + 1, load, hidden.perFrameMs(), hidden.frames, hidden.painted, shown.perFrameMs(),
-            shown.frames, shown.painted,
-            withPlain ? qPrintable(QStringLiteral(", hidden without the strip %1 (%2)")
-                                       .arg(plain.perFrameMs(), 0, 'f', 2)
-                                       .arg(plain.frames))
-                      : "",
-            bare.perFrameMs(), bare.frames, painting.perFrameMs(), painting.frames,
-            painting.painted);
+        // Each program's cost, and what it put on screen: decoded, painted and distinct frames
+        // painted, at the size it decoded.
+        auto line = [](const char* name, const Result& r) {
+            return QStringLiteral("%1 %2 (%3 decoded, %4 painted, %5 shown, at %6)")
+                .arg(QLatin1String(name))
+                .arg(r.perFrameMs(), 0, 'f', 2)
+                .arg(r.frames)
+                .arg(r.painted)
+                .arg(r.shown)
+                .arg(r.size);
+        };
+        std::printf("  run %d (load average %.1f), ms CPU per decoded frame:\n    %s\n    %s\n",
+                    i + 1, load, qPrintable(line("hidden", hidden)),
+                    qPrintable(line("shown", shown)));
+        if (withPlain) std::printf("    %s\n", qPrintable(line("hidden without the strip", plain)));
+        std::printf("    %s\n    %s\n", qPrintable(line("bare", bare)),
+                    qPrintable(line("bare painting", painting)));
         if (bare.perFrameMs() <= 0 || painting.perFrameMs() <= 0) continue;
         hiddenBare.push_back(hidden.perFrameMs() / bare.perFrameMs());
         shownBare.push_back(shown.perFrameMs() / bare.perFrameMs());
@@ -537,41 +568,52 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ffmpeg could not make the clips\n");
         return 1;
     }
-    const int runs = args.size() > 1 ? std::max(1, args[1].toInt()) : 5;
-    {
+    // 0 runs skips a part.
+    const int runs = args.size() > 1 ? std::max(0, args[1].toInt()) : 5;
+    if (runs > 0) {
         service::ContentService svc;
         svc.start();
         const QString origin = QString::fromStdString(svc.origin());
         const QString clip = origin + QStringLiteral("/media/clip.mp4?vid=1001&index=1");
-        std::vector<double> ratios, appMs, bareMs;
+        std::vector<double> ratios, paintRatios, appMs, bareMs, paintMs;
+        QString appSize;
         for (int i = 0; i < runs; ++i) {
             const double load = loadAverage();
             const Result a = child({"--start", origin});
             const Result b = child({"--bare", clip, "first"});
+            // The page decodes the service's clip at the size it shows it: the bare program
+            // doing the same, to its first frame painted in a window of the page's size.
+            const Result c = child({"--bare", clip, "first", "1920x1080", "1920x1080"});
+            appSize = a.size;
             std::printf(
-                "start run %d: Enter on Play %lld ms (player page pushed at %lld ms), bare "
-                "%lld ms (load average %.1f)\n",
-                i + 1, a.firstMs, a.pushMs, b.firstMs, load);
-            if (a.firstMs > 0 && b.firstMs > 0) {
+                "start run %d: Enter on Play %lld ms (player page pushed at %lld ms, frames at "
+                "%s), bare %lld ms, bare painting at 1920x1080 %lld ms (load average %.1f)\n",
+                i + 1, a.firstMs, a.pushMs, qPrintable(a.size), b.firstMs, c.firstMs, load);
+            if (a.firstMs > 0 && b.firstMs > 0 && c.firstMs > 0) {
                 ratios.push_back(double(a.firstMs) / b.firstMs);
+                paintRatios.push_back(double(a.firstMs) / c.firstMs);
                 appMs.push_back(double(a.firstMs));
                 bareMs.push_back(double(b.firstMs));
+                paintMs.push_back(double(c.firstMs));
             }
         }
         if (!ratios.empty()) {
+            auto range = [](const char* what, const std::vector<double>& v) {
+                std::printf("%s median %.0f ms (min %.0f, max %.0f)\n", what, median(v),
+                            *std::min_element(v.begin(), v.end()),
+                            *std::max_element(v.begin(), v.end()));
+            };
+            range("Enter on Play to first frame painted:           ", appMs);
+            range("bare libvlc_new to first display:               ", bareMs);
+            range("bare libvlc_new to first frame painted 1920x1080:", paintMs);
             std::printf(
-                "Enter on Play to first frame painted: median %.0f ms (min %.0f, max %.0f)\n",
-                median(appMs), *std::min_element(appMs.begin(), appMs.end()),
-                *std::max_element(appMs.begin(), appMs.end()));
-            std::printf(
-                "bare libvlc_new to first display:      median %.0f ms (min %.0f, max %.0f)\n",
-                median(bareMs), *std::min_element(bareMs.begin(), bareMs.end()),
-                *std::max_element(bareMs.begin(), bareMs.end()));
-            std::printf("start ratio (median of %zu runs' ratios): %.2f (aim <= 1.25)\n",
-                        ratios.size(), median(ratios));
+                "start ratios (medians of %zu runs' ratios): %.2f against the bare program, %.2f "
+                "against the bare program painting (aim <= 1.25)\n",
+                ratios.size(), median(ratios), median(paintRatios));
         }
     }
-    const int cpuRuns = args.size() > 2 ? std::max(1, args[2].toInt()) : 3;
+    const int cpuRuns = args.size() > 2 ? std::max(0, args[2].toInt()) : 3;
+    if (cpuRuns == 0) return 0;
     cpuCase("1080p clip, 1920 x 1080 window", clip1080, QStringLiteral("1920x1080"),
             QStringLiteral("1920x1080"), QStringLiteral("1920x1080"), false, cpuRuns);
     cpuCase("640x360 clip, 1280 x 720 window", clip360, QStringLiteral("1280x720"),

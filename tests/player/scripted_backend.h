@@ -11,6 +11,7 @@ namespace player_test {
 struct ScriptedBackend : media::MediaBackend {
     QStringList calls;
     bool refuseOpen = false;
+    QSize displayBox;  // the newest box the player passed on
 
     bool open(const QString& address) override {
         calls << QStringLiteral("open ") + address;
@@ -33,6 +34,7 @@ struct ScriptedBackend : media::MediaBackend {
     }
     void setVolume(double volume) override { calls << QStringLiteral("volume %1").arg(volume); }
     void release() override { calls << QStringLiteral("release"); }
+    void setDisplayBox(QSize box) override { displayBox = box; }
 };
 
 // A player over a scripted backend; backend points into it.

@@ -80,14 +80,27 @@ class MediaKitTest : public QObject {
     }
 
     // Shown in a 1280 x 720 box, the 640x360 clip is decoded at 1280 x 720 and painted there
-    // unscaled, while the stream still tells the video's own size.
+    // unscaled, while the stream still tells the video's own size; the box may come through the
+    // texture, or through the player before the texture id exists and the medium opens.
+    void decodedAtTheShownSize_data() {
+        QTest::addColumn<bool>("beforeTexture");
+        QTest::newRow("box on the texture") << false;
+        QTest::newRow("box on the player, before its texture") << true;
+    }
     void decodedAtTheShownSize() {
+        QFETCH(bool, beforeTexture);
         media::MediaPlayer player(1, QSize(2880, 1620), true);
         QSignalSpy texture(&player, &media::MediaPlayer::textureIdChanged);
-        QVERIFY(texture.wait(kLimitMs));
+        if (beforeTexture) {
+            player.setDisplayBox(QSize(1280, 720));
+            QVERIFY(player.open(url("/media/clip.mp4")));
+        }
+        QVERIFY(texture.count() == 1 || texture.wait(kLimitMs));
         media::Texture* tex = media::texture(*player.textureId());
-        tex->setDisplayBox(QSize(1280, 720));
-        QVERIFY(player.open(url("/media/clip.mp4")));
+        if (!beforeTexture) {
+            tex->setDisplayBox(QSize(1280, 720));
+            QVERIFY(player.open(url("/media/clip.mp4")));
+        }
         QTRY_COMPARE_WITH_TIMEOUT(tex->frameSize(), QSize(1280, 720), kLimitMs);
         QTRY_COMPARE_WITH_TIMEOUT(player.videoDimensions(), (media::VideoDimensions{640, 360}),
                                   kLimitMs);

@@ -7,10 +7,10 @@
 #include "views/icon_font.h"
 
 #include "animation_driver.h"
-#include "test_driver.h"
 #include "engine/method_channel.h"
 #include "kit/time.h"
 #include "plugins/full_screen/full_screen_channel.h"
+#include "test_driver.h"
 #include "ui/seek_bar.h"
 
 #include <QApplication>
@@ -23,7 +23,9 @@ using player_test::ScriptedBackend;
 
 namespace {
 
-void settle() { support::settle(); }
+void settle() {
+    support::settle();
+}
 
 struct Scene {
     ScriptedBackend* backend = nullptr;
@@ -219,6 +221,24 @@ class PlayerViewsTest : public QObject {
         QVERIFY(qAbs(r.center().x() - surface->width() / 2.0) < 1);
         QVERIFY(qAbs(r.width() / r.height() -
                      double(taken.last().width()) / taken.last().height()) < 0.01);
+    }
+
+    // The view tells the player its box from its first layout, before the texture id arrives
+    // (the medium may already be opening then), and again at each resize.
+    void boxReachesThePlayerBeforeTheTextureId() {
+        ScriptedBackend* backend = nullptr;
+        auto player = player_test::scriptedPlayer(&backend);
+        QWidget window;
+        window.resize(1280, 720);
+        auto* view = PlayerVideoView{player.get(), {}, {}}.createState(&window);
+        view->setGeometry(window.rect());
+        window.show();
+        QVERIFY(!player->textureId());
+        const qreal ratio = window.devicePixelRatioF();
+        QCOMPARE(backend->displayBox, (QSizeF(1280, 720) * ratio).toSize());
+        window.resize(1920, 1080);
+        view->setGeometry(window.rect());
+        QCOMPARE(backend->displayBox, (QSizeF(1920, 1080) * ratio).toSize());
     }
 
     void surfaceFollowsTheTextureId() {

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QVariantAnimation>
+#include <QtMath>
 #include <cmath>
 
 namespace {
@@ -25,7 +26,16 @@ class OverlayLayer : public QWidget {
         QLinearGradient g(0, 0, 0, height());
         const QColor dark(0, 0, 0, 0xCC), clear(0, 0, 0, 0);
         for (int i = 0; i < 7; ++i) g.setColorAt(i / 6.0, i == 0 || i == 6 ? dark : clear);
-        p.fillRect(rect(), g);
+        // The middle two thirds are clear: filling only the dark sixths (and a row of margin)
+        // spares blending nothing into every pixel of each video frame under the overlay.
+        const int top = qCeil(height() / 6.0) + 1;
+        const int bottom = qFloor(height() * 5 / 6.0) - 1;
+        if (bottom <= top) {
+            p.fillRect(rect(), g);
+            return;
+        }
+        p.fillRect(QRect(0, 0, width(), top), g);
+        p.fillRect(QRect(0, bottom, width(), height() - bottom), g);
     }
 };
 

@@ -29,7 +29,9 @@ void VideoSurface::setTexture(std::optional<qint64> id) {
 }
 
 void VideoSurface::publishBox() {
-    if (texture_) texture_->setDisplayBox((QSizeF(size()) * devicePixelRatioF()).toSize());
+    const QSize box = (QSizeF(size()) * devicePixelRatioF()).toSize();
+    if (texture_) texture_->setDisplayBox(box);
+    emit boxChanged(box);
 }
 
 void VideoSurface::resizeEvent(QResizeEvent*) {
@@ -107,7 +109,14 @@ PlayerTextureViewState::~PlayerTextureViewState() {
 }
 
 QWidget* PlayerTextureViewState::videoSurface() {
-    if (!surface_) surface_ = new VideoSurface(this);
+    if (!surface_) {
+        surface_ = new VideoSurface(this);
+        // The player hears the box from the first layout on, before its texture id arrives: the
+        // video format may be set before then, and it fixes the frames' size until it changes.
+        if (config_.player)
+            connect(surface_, &VideoSurface::boxChanged, config_.player,
+                    &media::MediaPlayer::setDisplayBox);
+    }
     surface_->setTexture(config_.player ? config_.player->textureId() : std::nullopt);
     surface_->setPictureSize(videoWidth, videoHeight);
     return surface_;

@@ -32,6 +32,10 @@ class VideoSurface : public QWidget {
     // The part of the box the picture covers; empty while its size is 0 x 0.
     QRectF pictureRect() const;
 
+  signals:
+    // The box the picture is shown in, in device pixels, at every resize and texture change.
+    void boxChanged(QSize box);
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -173,6 +173,12 @@ void MediaPlayer::registerTexture() {
     emit textureIdChanged(textureId_);
 }
 
+void MediaPlayer::setDisplayBox(QSize box) {
+    if (disposed_) return;
+    backend_->setDisplayBox(box);
+    if (texture_) texture_->setDisplayBox(box);
+}
+
 bool MediaPlayer::open(const QString& address) {
     if (disposed_) return false;
     if (!isPlayableAddress(address)) {

@@ -80,6 +80,8 @@ class VELMOR_ENGINE_EXPORT Texture : public QObject {
     virtual quint64 decodedFrames() const { return 0; }
     // Frames painted since the texture was made (the bench reads it).
     quint64 paintedFrames() const { return painted_; }
+    // Distinct decoded frames painted at least once: the frames a viewer saw (the bench reads it).
+    quint64 shownFrames() const { return shown_; }
 
   signals:
     // A new frame is ready: at most one is pending at a time.
@@ -88,6 +90,7 @@ class VELMOR_ENGINE_EXPORT Texture : public QObject {
 
   protected:
     quint64 painted_ = 0;
+    quint64 shown_ = 0;
 };
 
 // The texture registered under id, or nullptr (never registered, or unregistered by dispose).
@@ -114,6 +117,8 @@ class VELMOR_ENGINE_EXPORT MediaBackend {
     virtual void release() = 0;
     // The frames, for the registered texture; nullptr when the backend draws none.
     virtual Texture* makeTexture() { return nullptr; }
+    // The box the picture is shown in (MediaPlayer::setDisplayBox), for the frames' size.
+    virtual void setDisplayBox(QSize) {}
 
   protected:
     MediaPlayer* player_ = nullptr;
@@ -142,6 +147,10 @@ class VELMOR_ENGINE_EXPORT MediaPlayer : public QObject {
     void next();
     void previous();
     void setVolume(double volume);  // 0.0 .. 1.0
+    // The box the view shows the picture fitted in, in device pixels (Texture::setDisplayBox).
+    // Taken before the texture id exists too: the medium may open, and its video format be set,
+    // before the view hears of the id.
+    void setDisplayBox(QSize box);
     // Unregisters the texture, clears the texture id, closes every stream, ends the native
     // player. Idempotent; the destructor does it too.
     void dispose();

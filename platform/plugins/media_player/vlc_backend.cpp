@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -61,7 +62,7 @@ class VlcFrames : public Texture {
         std::lock_guard lock(mutex_);
         pending_.store(false);
         if (front_ < 0 || size_.isEmpty()) return false;
-        QImage image(buffers_[front_].data(), size_.width(), size_.height(), size_.width() * 4,
+        QImage image(buffers_[front_].get(), size_.width(), size_.height(), size_.width() * 4,
                      QImage::Format_RGB32);
         const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
         const QSizeF device = target.size() * ratio;
@@ -83,6 +84,10 @@ class VlcFrames : public Texture {
         } else {
             painter.drawImage(target, image);
         }
+        if (shownSerial_ != frontSerial_) {
+            shownSerial_ = frontSerial_;
+            ++shown_;
+        }
         if (painted_++ == 0) emit firstFramePainted();
         return true;
     }
@@ -102,13 +107,16 @@ class VlcFrames : public Texture {
     void setFormat(QSize size) {
         std::lock_guard lock(mutex_);
         size_ = size;
-        for (auto& b : buffers_) b.assign(size_t(size.width()) * size.height() * 4, 0);
+        // Left unfilled: nothing is painted from a buffer before the decoder has written it
+        // whole, and clearing two frames of the window's size would delay the first one.
+        for (auto& b : buffers_)
+            b = std::make_unique_for_overwrite<uchar[]>(size_t(size.width()) * size.height() * 4);
         front_ = -1;
     }
     void* lockBack(void** planes) {
         std::lock_guard lock(mutex_);
         const int back = front_ == 0 ? 1 : 0;
-        planes[0] = buffers_[back].data();
+        planes[0] = buffers_[back].get();
         return reinterpret_cast<void*>(intptr_t(back + 1));
     }
     // Decoder thread; true when the UI is to be told (no repaint is pending yet).
@@ -116,6 +124,7 @@ class VlcFrames : public Texture {
         {
             std::lock_guard lock(mutex_);
             front_ = int(reinterpret_cast<intptr_t>(picture)) - 1;
+            ++frontSerial_;
         }
         decoded.fetch_add(1);
         return !pending_.exchange(true);
@@ -126,9 +135,11 @@ class VlcFrames : public Texture {
 
   private:
     mutable std::mutex mutex_;
-    std::vector<uchar> buffers_[2];
+    std::unique_ptr<uchar[]> buffers_[2];
     QSize size_;
     int front_ = -1;
+    quint64 frontSerial_ = 0;  // the front frame's number, under mutex_
+    quint64 shownSerial_ = 0;  // the last frame painted, UI thread
     std::atomic<bool> pending_{false};
     // Published by the UI thread, read by the format callback on libVLC's.
     std::atomic<quint64> box_{0};
@@ -184,6 +195,7 @@ class VlcBackend : public MediaBackend {
     }
     void release() override { closePlayer(); }
     Texture* makeTexture() override { return frames_.get(); }
+    void setDisplayBox(QSize box) override { frames_->setDisplayBox(box); }
 
   private:
     static constexpr libvlc_event_type_t kEvents[] = {
