@@ -49,16 +49,6 @@ class EngineProject {
     std::vector<std::string> arguments_;
 };
 
-#if !defined(_WIN32)
-// Starts loading the project's application program before the application object exists (see
-// VelmorEnginePreload).
-inline void PreloadEngine(const EngineProject& project) {
-    VelmorEngineProperties properties{};
-    properties.app_program_path = project.appProgramPath().c_str();
-    VelmorEnginePreload(&properties);
-}
-#endif
-
 class EngineViewController {
   public:
     EngineViewController(int width, int height, const EngineProject& project) {

@@ -8,13 +8,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
 #include <QSet>
 #include <QTimer>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -72,22 +70,11 @@ QSet<VelmorEngineState*>& liveEngines() {
 }
 
 // Relative project paths belong to the executable's folder, whatever the working directory.
-// Before the application object exists the folder comes from the kernel's link to the running
-// executable, which is also where the application object reads it from.
 std::string resolveAgainstExecutable(const char* path) {
     if (!path || !*path) return {};
     const QString p = QString::fromUtf8(path);
     if (QDir::isAbsolutePath(p)) return QDir::cleanPath(p).toStdString();
-    QString folder;
-    if (QCoreApplication::instance()) {
-        folder = QCoreApplication::applicationDirPath();
-    } else {
-        std::error_code error;
-        const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-        if (error) return {};
-        folder = QString::fromStdString(exe.parent_path().string());
-    }
-    return QDir::cleanPath(QDir(folder).filePath(p)).toStdString();
+    return QDir::cleanPath(QDir(QCoreApplication::applicationDirPath()).filePath(p)).toStdString();
 }
 
 QByteArray hexOf(const char* text) {
@@ -96,65 +83,14 @@ QByteArray hexOf(const char* text) {
 
 // The first frame needs text, and the first text reads fontconfig's configuration: some fifty XML
 // files and the font caches, tens of milliseconds on the UI thread. fontconfig is thread-safe, so
-// a worker reads it, through the process's own fontconfig (Qt's), when Qt uses one. Nothing to do
-// when Qt has already read it.
+// a worker reads it while the application program loads, through the process's own fontconfig
+// (Qt's), when Qt uses one. Nothing to do when Qt has already read it.
 std::jthread readFontConfiguration() {
     using Init = int (*)();
     auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit"));
     if (!init) return {};
     return std::jthread([init] { init(); });
 }
-
-// The loads the first frame waits for that need no application object: the application program
-// (mapped, relocated and bound, some fifteen milliseconds with the libraries it needs) and the
-// font configuration. The host can start them before it makes the application object, whose
-// construction (the display connection, the platform plugin) they then overlap; the view
-// controller's creation starts whatever was not started and waits for both. The program's own
-// handle is never closed: the engine's dlopen of the same file finds it loaded.
-class StartupLoads {
-  public:
-    static StartupLoads& instance() {
-        static StartupLoads loads;
-        return loads;
-    }
-
-    void start(const std::string& programPath) {
-        if (started_) return;
-        started_ = true;
-        if (!programPath.empty()) {
-            program_ =
-                std::jthread([programPath] { dlopen(programPath.c_str(), RTLD_NOW | RTLD_LOCAL); });
-        }
-        fonts_ = readFontConfiguration();
-    }
-
-    void waitForProgram() {
-        if (program_.joinable()) program_.join();
-        if (fonts_.joinable()) fonts_.join();
-    }
-
-    // Once an engine will start its program: Qt's font database, which the first text lists in
-    // full, can be filled now that the application object exists, on a worker too, while the UI
-    // thread starts the event loop (the database is guarded by Qt's lock).
-    void listFonts() {
-        if (listed_) return;
-        listed_ = true;
-        fontList_ = std::jthread([] { QFontDatabase::families(); });
-    }
-
-    // Before the program's first text, and before its engine goes: the worker must not outlive
-    // the application object.
-    void waitForFonts() {
-        if (fontList_.joinable()) fontList_.join();
-    }
-
-  private:
-    bool started_ = false;
-    bool listed_ = false;
-    std::jthread program_;
-    std::jthread fonts_;
-    std::jthread fontList_;
-};
 
 }  // namespace
 
@@ -163,11 +99,6 @@ bool isLive(VelmorEngineRef engine) {
     return engine && liveEngines().contains(engine);
 }
 }  // namespace engine::internal
-
-void VelmorEnginePreload(const VelmorEngineProperties* properties) {
-    StartupLoads::instance().start(
-        resolveAgainstExecutable(properties ? properties->app_program_path : nullptr));
-}
 
 VelmorViewControllerRef VelmorViewControllerCreate(int width, int height,
                                                    const VelmorEngineProperties* properties) {
@@ -180,11 +111,9 @@ VelmorViewControllerRef VelmorViewControllerCreate(int width, int height,
                                       ? properties->entry_point
                                       : VELMOR_DEFAULT_ENTRY_POINT;
 
-    StartupLoads& loads = StartupLoads::instance();
-    loads.start(engine->appProgramPath);
-    loads.waitForProgram();
     // The program stays loaded for the rest of the process even if the engine shuts down: its
     // static objects and the types it registered with Qt must outlive every widget it made.
+    std::jthread fonts = readFontConfiguration();  // joined once the program is loaded
     void* program = dlopen(engine->appProgramPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!program) {
         qCWarning(lcEngine).noquote() << "cannot load the application program:" << dlerror();
@@ -196,7 +125,6 @@ VelmorViewControllerRef VelmorViewControllerCreate(int width, int height,
             << "the application program has no entry point" << QString::fromStdString(entryName);
         return nullptr;
     }
-    loads.listFonts();
 
     for (int i = 0; i < properties->entry_point_argc; ++i) {
         const char* arg = properties->entry_point_argv ? properties->entry_point_argv[i] : nullptr;
@@ -219,7 +147,6 @@ VelmorViewControllerRef VelmorViewControllerCreate(int width, int height,
         for (size_t i = 0; i < raw->arguments.size(); ++i) {
             qCDebug(lcEngine).noquote() << "argument" << i << "utf-8:" << hexOf(raw->argv[i]);
         }
-        StartupLoads::instance().waitForFonts();
         raw->entryPoint(raw, int(raw->arguments.size()), raw->argv.data());
     });
     controller->engine = std::move(engine);
@@ -228,7 +155,6 @@ VelmorViewControllerRef VelmorViewControllerCreate(int width, int height,
 
 void VelmorViewControllerDestroy(VelmorViewControllerRef controller) {
     if (!controller) return;
-    StartupLoads::instance().waitForFonts();
     VelmorEngineState* engine = controller->engine.get();
     liveEngines().remove(engine);
     engine->lifetime.reset();

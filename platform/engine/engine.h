@@ -61,13 +61,6 @@ typedef struct {
     const char* const* entry_point_argv; /* UTF-8 texts */
 } VelmorEngineProperties;
 
-/* Optional, first thing in the host's main, before the application object exists: starts loading
- * the application program (properties->app_program_path; the rest is not read) and reading the
- * system's font configuration on worker threads, so that both overlap the application object's
- * construction instead of following it. VelmorViewControllerCreate waits for them. A second call
- * does nothing. */
-VELMOR_ENGINE_EXPORT void VelmorEnginePreload(const VelmorEngineProperties* properties);
-
 /* Creates the engine and its view of width x height logical pixels. Loads the application
  * program and finds its entry point; NULL when either is missing (the reason goes to the
  * diagnostic log). */

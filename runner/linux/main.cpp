@@ -39,7 +39,9 @@ class IconAfterFirstExpose : public QObject {
         }
         return false;
     }
-    void customEvent(QEvent*) override { QApplication::setWindowIcon(QIcon(path_)); }
+    void customEvent(QEvent*) override {
+        QApplication::setWindowIcon(QIcon(path_));
+    }
 
   private:
     QString path_;
@@ -51,16 +53,15 @@ int main(int argc, char** argv) {
     initBrowserProcesses();
 
     // Read before the application object, which takes Qt's own options out of argv.
-    engine::EngineProject project("data");
-    project.SetEntryPointArguments(CommandLineArgumentsUtf8(argc, argv));
-    // The application program and the font configuration load while the application object
-    // connects to the display.
-    engine::PreloadEngine(project);
+    std::vector<std::string> arguments = CommandLineArgumentsUtf8(argc, argv);
 
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     IconAfterFirstExpose icon(QApplication::applicationDirPath() +
                               QStringLiteral("/data/assets/images/app_icon.png"));
+
+    engine::EngineProject project("data");
+    project.SetEntryPointArguments(std::move(arguments));
 
     HostWindow window(project);
     if (!window.OpenWindow(QStringLiteral("video"), QPoint(10, 10), QSize(1280, 720))) return 1;
