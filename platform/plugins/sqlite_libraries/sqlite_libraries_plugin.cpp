@@ -10,8 +10,8 @@ Q_LOGGING_CATEGORY(lcSqlite, "velmor.sqlite", QtWarningMsg)
 
 void SqliteLibrariesPluginRegisterWithRegistrar(VelmorPluginRegistrarRef) {
     // The library is the application program's (it links it); the host only finds it by name, so
-    // that its own start maps nothing of it. The program, loaded on the start-up worker, has
-    // mapped it by the time plugins are registered.
+    // that the host's own start, before the program, maps nothing of it. The engine has loaded
+    // the program, and SQLite with it, by the time plugins are registered.
     QLibrary library(QStringLiteral("sqlite3"), 0);
     library.setLoadHints(QLibrary::PreventUnloadHint);
     auto initialize =
