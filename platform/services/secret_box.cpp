@@ -5,19 +5,74 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibrary>
+#include <QLoggingCategory>
 #include <QSaveFile>
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include <memory>
+#include <type_traits>
 
 namespace services {
 
 namespace {
 
+Q_LOGGING_CATEGORY(lcSecrets, "velmor.services.secrets", QtWarningMsg)
+
+// libcrypto is loaded at the first seal or open, not with the program: mapping and relocating it
+// costs the start milliseconds, and a start without a stored login never needs it.
+struct Crypto {
+    decltype(&EVP_CIPHER_CTX_new) ctxNew = nullptr;
+    decltype(&EVP_CIPHER_CTX_free) ctxFree = nullptr;
+    decltype(&EVP_CIPHER_CTX_ctrl) ctxCtrl = nullptr;
+    decltype(&EVP_aes_256_gcm) aes256Gcm = nullptr;
+    decltype(&EVP_EncryptInit_ex) encryptInit = nullptr;
+    decltype(&EVP_EncryptUpdate) encryptUpdate = nullptr;
+    decltype(&EVP_EncryptFinal_ex) encryptFinal = nullptr;
+    decltype(&EVP_DecryptInit_ex) decryptInit = nullptr;
+    decltype(&EVP_DecryptUpdate) decryptUpdate = nullptr;
+    decltype(&EVP_DecryptFinal_ex) decryptFinal = nullptr;
+    decltype(&RAND_bytes) randBytes = nullptr;
+
+    bool loaded() const { return randBytes != nullptr; }
+};
+
+// Empty (not loaded) when the library or one of its functions is missing: nothing is sealed or
+// opened then, and the login is not kept.
+const Crypto& crypto() {
+    static const Crypto loaded = [] {
+        QLibrary library(QStringLiteral("crypto"), 3);
+        library.setLoadHints(QLibrary::PreventUnloadHint);
+        Crypto c;
+        bool complete = true;
+        auto bind = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(library.resolve(name));
+            complete = complete && fn;
+        };
+        bind(c.ctxNew, "EVP_CIPHER_CTX_new");
+        bind(c.ctxFree, "EVP_CIPHER_CTX_free");
+        bind(c.ctxCtrl, "EVP_CIPHER_CTX_ctrl");
+        bind(c.aes256Gcm, "EVP_aes_256_gcm");
+        bind(c.encryptInit, "EVP_EncryptInit_ex");
+        bind(c.encryptUpdate, "EVP_EncryptUpdate");
+        bind(c.encryptFinal, "EVP_EncryptFinal_ex");
+        bind(c.decryptInit, "EVP_DecryptInit_ex");
+        bind(c.decryptUpdate, "EVP_DecryptUpdate");
+        bind(c.decryptFinal, "EVP_DecryptFinal_ex");
+        bind(c.randBytes, "RAND_bytes");
+        if (!complete) {
+            qCWarning(lcSecrets).noquote() << "no cipher library:" << library.errorString();
+            return Crypto{};
+        }
+        return c;
+    }();
+    return loaded;
+}
+
 struct CipherCtxFree {
-    void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+    void operator()(EVP_CIPHER_CTX* ctx) const { crypto().ctxFree(ctx); }
 };
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
 
@@ -30,7 +85,7 @@ auto* u8(QByteArray& b) {
 
 QByteArray randomBytes(int n) {
     QByteArray out(n, Qt::Uninitialized);
-    if (RAND_bytes(u8(out), n) != 1) return {};
+    if (crypto().randBytes(u8(out), n) != 1) return {};
     return out;
 }
 
@@ -75,28 +130,29 @@ bool SecretBox::loadKey(bool create) {
 
 std::optional<SecretBox::Sealed> SecretBox::seal(const QByteArray& plain,
                                                  const QByteArray& context) {
-    if (!loadKey(true)) return std::nullopt;
+    const Crypto& c = crypto();
+    if (!c.loaded() || !loadKey(true)) return std::nullopt;
     Sealed sealed;
     sealed.nonce = randomBytes(NonceSize);
     if (sealed.nonce.size() != NonceSize) return std::nullopt;
 
-    CipherCtx ctx(EVP_CIPHER_CTX_new());
+    CipherCtx ctx(c.ctxNew());
     if (!ctx) return std::nullopt;
     int len = 0;
     QByteArray out(plain.size() + TagSize, Qt::Uninitialized);
-    if (EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, NonceSize, nullptr) != 1 ||
-        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, u8(key_), u8(sealed.nonce)) != 1 ||
-        EVP_EncryptUpdate(ctx.get(), nullptr, &len, u8(context), int(context.size())) != 1) {
+    if (c.encryptInit(ctx.get(), c.aes256Gcm(), nullptr, nullptr, nullptr) != 1 ||
+        c.ctxCtrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, NonceSize, nullptr) != 1 ||
+        c.encryptInit(ctx.get(), nullptr, nullptr, u8(key_), u8(sealed.nonce)) != 1 ||
+        c.encryptUpdate(ctx.get(), nullptr, &len, u8(context), int(context.size())) != 1) {
         return std::nullopt;
     }
     int written = 0;
-    if (EVP_EncryptUpdate(ctx.get(), u8(out), &len, u8(plain), int(plain.size())) != 1)
+    if (c.encryptUpdate(ctx.get(), u8(out), &len, u8(plain), int(plain.size())) != 1)
         return std::nullopt;
     written = len;
-    if (EVP_EncryptFinal_ex(ctx.get(), u8(out) + written, &len) != 1) return std::nullopt;
+    if (c.encryptFinal(ctx.get(), u8(out) + written, &len) != 1) return std::nullopt;
     written += len;
-    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, TagSize, u8(out) + written) != 1) {
+    if (c.ctxCtrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, TagSize, u8(out) + written) != 1) {
         return std::nullopt;
     }
     out.resize(written + TagSize);
@@ -106,28 +162,28 @@ std::optional<SecretBox::Sealed> SecretBox::seal(const QByteArray& plain,
 
 std::optional<QByteArray> SecretBox::open(const Sealed& sealed, const QByteArray& context) {
     if (sealed.nonce.size() != NonceSize || sealed.ciphertext.size() < TagSize) return std::nullopt;
-    if (!loadKey(false)) return std::nullopt;
+    const Crypto& c = crypto();
+    if (!c.loaded() || !loadKey(false)) return std::nullopt;
 
     const int bodySize = int(sealed.ciphertext.size()) - TagSize;
     QByteArray tag = sealed.ciphertext.right(TagSize);
-    CipherCtx ctx(EVP_CIPHER_CTX_new());
+    CipherCtx ctx(c.ctxNew());
     if (!ctx) return std::nullopt;
     int len = 0;
     QByteArray out(bodySize + 1, Qt::Uninitialized);  // +1: never a null buffer for an empty text
-    if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, NonceSize, nullptr) != 1 ||
-        EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, u8(key_), u8(sealed.nonce)) != 1 ||
-        EVP_DecryptUpdate(ctx.get(), nullptr, &len, u8(context), int(context.size())) != 1) {
+    if (c.decryptInit(ctx.get(), c.aes256Gcm(), nullptr, nullptr, nullptr) != 1 ||
+        c.ctxCtrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, NonceSize, nullptr) != 1 ||
+        c.decryptInit(ctx.get(), nullptr, nullptr, u8(key_), u8(sealed.nonce)) != 1 ||
+        c.decryptUpdate(ctx.get(), nullptr, &len, u8(context), int(context.size())) != 1) {
         return std::nullopt;
     }
-    if (EVP_DecryptUpdate(ctx.get(), u8(out), &len, u8(sealed.ciphertext), bodySize) != 1) {
+    if (c.decryptUpdate(ctx.get(), u8(out), &len, u8(sealed.ciphertext), bodySize) != 1) {
         return std::nullopt;
     }
     int written = len;
-    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, TagSize, u8(tag)) != 1)
-        return std::nullopt;
+    if (c.ctxCtrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, TagSize, u8(tag)) != 1) return std::nullopt;
     // The tag check: a wrong key or altered bytes fail here.
-    if (EVP_DecryptFinal_ex(ctx.get(), u8(out) + written, &len) != 1) return std::nullopt;
+    if (c.decryptFinal(ctx.get(), u8(out) + written, &len) != 1) return std::nullopt;
     written += len;
     out.resize(written);
     return out;

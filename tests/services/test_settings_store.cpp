@@ -69,6 +69,21 @@ class SettingsStoreTest : public QObject {
         services::paths::useTestRoot({});
     }
 
+    // First of all: no earlier case may have sealed a secret in this process.
+    void theCipherLibraryLoadsWithTheFirstSecret() {
+        auto mapped = [] {
+            QFile maps(QStringLiteral("/proc/self/maps"));
+            return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libcrypto.so");
+        };
+        store().setValue("lang", "zh");
+        store().flush();
+        QVERIFY(!mapped());
+        store().setValue("auth", "t");
+        store().flush();
+        QVERIFY(fileJson(file_)["auth"].is_object());
+        QVERIFY(mapped());
+    }
+
     void firstRunIsEmptyAndSavesOnlyAfterAWrite() {
         QVERIFY(store().isPersistent());
         QVERIFY(!store().contains("lang"));
