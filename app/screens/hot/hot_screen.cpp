@@ -157,15 +157,19 @@ double HotCard::shownScale() const {
     return counted() ? 1.0 : views::kCardRestScale;
 }
 
+ui::PaintCache::Key HotCard::cacheKey() const {
+    return {shownScale(), ui::w(1000)};
+}
+
 bool HotCard::paintAhead() {
     const double s = shownScale();
-    return cache_.fill(this, {s, ui::w(1000)}, [this, s](QPainter& cp) { paintCard(cp, s); });
+    return cache_.fill(this, cacheKey(), [this, s](QPainter& cp) { paintCard(cp, s); });
 }
 
 void HotCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const double s = shownScale();
-    cache_.paint(p, this, {s, ui::w(1000)}, [this, s](QPainter& cp) { paintCard(cp, s); });
+    cache_.paint(p, this, cacheKey(), [this, s](QPainter& cp) { paintCard(cp, s); });
     p.setRenderHint(QPainter::Antialiasing);
     const QPointF c = QRectF(rect()).center();
     p.translate(c);

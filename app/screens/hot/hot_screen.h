@@ -118,6 +118,8 @@ class HotCard : public MyInkWell, public ui::PaintAhead {
   private:
     void paintCard(QPainter& p, double scale);
     double shownScale() const;
+    // What the kept pixels depend on: the scale shown and the window's scale.
+    ui::PaintCache::Key cacheKey() const;
 
     QPointer<HotScreenController> controller_;
     HotMoreInfo item_;

@@ -175,8 +175,8 @@ void MediaPlayer::registerTexture() {
 
 void MediaPlayer::setDisplayBox(QSize box) {
     if (disposed_) return;
+    // The backend made the texture: it hands the box to its frames itself.
     backend_->setDisplayBox(box);
-    if (texture_) texture_->setDisplayBox(box);
 }
 
 bool MediaPlayer::open(const QString& address) {
