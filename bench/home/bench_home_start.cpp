@@ -11,6 +11,7 @@
 //    Down presses) and their rows had 3 s to show.
 // Each run starts with an empty home, cache and settings folder, so every feed and poster is
 // fetched and decoded anew; the system's file cache stays warm, as on a second start of a day.
+// The display server stays up and ready between the runs, as a desktop's does (see main).
 // start_probe (LD_PRELOAD) reports the milestones from inside the process; see there.
 //
 // The yardsticks, run interleaved with `video` so that all share the machine's state of the
@@ -38,6 +39,8 @@
 #include <vector>
 
 #include "process_stats.h"
+
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -245,6 +248,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_home_start measures on X: run it under scripts/with-display xvfb\n");
         return 2;
     }
+    // A desktop's display server always has clients (the window manager, a panel), so a start
+    // finds it ready. Xvfb without a client resets itself each time the last one leaves, and the
+    // next program's connection waits for the reset, 50 to 90 ms that no viewer sees and that vary
+    // from run to run: this client stays connected for the whole run, as a desktop's would.
+    Display* const desktopClient = XOpenDisplay(nullptr);
+    if (!desktopClient) {
+        std::fprintf(stderr, "bench_home_start: cannot connect to the display\n");
+        return 2;
+    }
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     // Another build of the program (an older one, to compare) may be named in the environment.
     const QString video = qEnvironmentVariable("VELMOR_BENCH_VIDEO", QStringLiteral(VELMOR_BENCH_VIDEO));
@@ -301,5 +313,6 @@ int main(int argc, char** argv) {
     std::printf("%-34s %.2f\n", "  CPU time, home / bare window", median(frameCpu) / median(bareCpu));
     std::printf("%-34s %.0f ms (1 s hold + 2 x bare posters)\n", "posters aim",
                 1000 + 2 * median(barePostersMs));
+    XCloseDisplay(desktopClient);
     return 0;
 }
