@@ -4,20 +4,19 @@
 // forward (to 1.0) or back (to 0.97) over 100 ms, ease-in-out. The card paints itself scaled
 // about its centre, and the node's rectangle carries that scale.
 
+#include "views/focus_scale.h"
 #include "views/my_ink_well.h"
 #include "views/view_style.h"
 
 #include "ui/network_image.h"
 #include "ui/paint_cache.h"
 
-class QVariantAnimation;
-
 class CardBase : public MyInkWell {
     Q_OBJECT
 public:
     static constexpr double kRestScale = views::kCardRestScale;
     static constexpr int kFocusDelayMs = 50;
-    static constexpr int kScaleMs = 100;
+    static constexpr int kScaleMs = views::FocusScale::kFullRunMs;
 
     explicit CardBase(ui::FocusNode* node = nullptr, QWidget* parent = nullptr);
     ~CardBase() override;
@@ -25,8 +24,8 @@ public:
     // As last stored by the delayed focus update.
     bool focusedFlag() const { return focused_; }
     // The controller's value (0 … 1) and the scale it gives.
-    double controllerValue() const { return value_; }
-    double scale() const;
+    double controllerValue() const { return scale_->value(); }
+    double scale() const { return scale_->scale(); }
 
     ui::NetworkImage& picture() { return picture_; }
     // The card's painting, kept between frames while its look holds. A subclass whose contents
@@ -40,13 +39,9 @@ protected:
     virtual void paintCard(QPainter& p) = 0;
 
 private:
-    void runController(double target);
-    void setValue(double value);
-
     bool focused_ = false;
-    double value_ = kRestScale;  // made with the value 0.97, then run back to 0
-    // Over 0 … 1 in 100 ms; scale() maps its value through ease-in-out onto 0.97 … 1.0.
-    QVariantAnimation* _scaleAnimationController = nullptr;
+    // Made with the value 0.97, then run back to 0; maps onto 0.97 … 1.0.
+    views::FocusScale* scale_;
     ui::NetworkImage picture_;
     ui::PaintCache cache_;
 };

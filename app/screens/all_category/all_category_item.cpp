@@ -10,7 +10,6 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QVariantAnimation>
 
 using ui::w;
 
@@ -29,12 +28,10 @@ AllCategoryItem::AllCategoryItem(AllListItem item, qint64 type, int index, ui::F
       type_(type),
       index_(index),
       showFilters_(std::move(showFilters)),
+      scale_(new views::FocusScale(kRestScale, kRestScale, [this] { onScaleValue(); }, this)),
       picture_(this) {
     setOverlays({false, true, false});
     setOnTap([this] { select(); });
-    _scaleAnimationController = new QVariantAnimation(this);
-    connect(_scaleAnimationController, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& v) { setValue(v.toDouble()); });
     connect(&picture_, &ui::NetworkImage::ready, this, [this] {
         cache_.invalidate();
         update();
@@ -43,34 +40,18 @@ AllCategoryItem::AllCategoryItem(AllListItem item, qint64 type, int index, ui::F
     // A card made for the node that has the focus (a reload under the focus) shows it at once.
     focused_ = focusNode() && focusNode()->hasFocus();
     setPaintScale(scale());
-    runController(focused_ ? 1.0 : 0.0);
+    scale_->runTo(focused_ ? 1.0 : 0.0);
     const double posterW = std::min(kItemPosterWidth, cardSize(type_).width());
     picture_.load(item_.thumb.value_or(QString()), w(posterW), ui::NetworkImage::Fit::Width);
 }
 
 AllCategoryItem::~AllCategoryItem() = default;
 
-double AllCategoryItem::scale() const {
-    static const QEasingCurve curve = ui::easingCurve(ui::ScrollCurve::EaseInOut);
-    return kRestScale + (1.0 - kRestScale) * curve.valueForProgress(value_);
-}
-
-void AllCategoryItem::setValue(double value) {
-    value_ = value;
+void AllCategoryItem::onScaleValue() {
     setPaintScale(scale());
     update();
     // A card built beyond the viewport comes to rest there (it is made running to its rest).
     if (resting()) ui::requestPaintAhead(this);
-}
-
-void AllCategoryItem::runController(double target) {
-    _scaleAnimationController->stop();
-    const double distance = std::abs(target - value_);
-    if (distance <= 0) return;
-    _scaleAnimationController->setStartValue(value_);
-    _scaleAnimationController->setEndValue(target);
-    _scaleAnimationController->setDuration(std::max(1, int(kScaleMs * distance)));
-    _scaleAnimationController->start();
 }
 
 void AllCategoryItem::onFocusChanged(bool focused) {
@@ -83,7 +64,7 @@ void AllCategoryItem::onFocusChanged(bool focused) {
     }
     kit::singleShot(kFocusDelayMs, this, [this, focused] {
         focused_ = focused;
-        runController(focused ? 1.0 : 0.0);
+        scale_->runTo(focused ? 1.0 : 0.0);
         update();
     });
 }

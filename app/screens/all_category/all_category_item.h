@@ -6,6 +6,7 @@
 // the detail page for anything else.
 
 #include "models/all_entity.h"
+#include "views/focus_scale.h"
 #include "views/my_ink_well.h"
 
 #include "ui/network_image.h"
@@ -14,14 +15,12 @@
 
 #include <functional>
 
-class QVariantAnimation;
-
 class AllCategoryItem : public MyInkWell, public ui::PaintAhead {
     Q_OBJECT
   public:
     static constexpr double kRestScale = 0.98;
     static constexpr int kFocusDelayMs = 50;
-    static constexpr int kScaleMs = 100;
+    static constexpr int kScaleMs = views::FocusScale::kFullRunMs;
 
     AllCategoryItem(AllListItem item, qint64 type, int index, ui::FocusNode* node,
                     std::function<void(bool)> showFilters, QWidget* parent = nullptr);
@@ -30,7 +29,7 @@ class AllCategoryItem : public MyInkWell, public ui::PaintAhead {
     const AllListItem& item() const { return item_; }
     int index() const { return index_; }
     bool focusedFlag() const { return focused_; }
-    double scale() const;
+    double scale() const { return scale_->scale(); }
     // The card box inside the cell (design units).
     static QSizeF cardSize(qint64 type) { return {270, type == 5 ? 250.0 : 470.0}; }
     static double posterHeight(qint64 type) { return type == 5 ? 180 : 365; }
@@ -48,18 +47,17 @@ class AllCategoryItem : public MyInkWell, public ui::PaintAhead {
     void paintCard(QPainter& p, double scale);
     // At rest and fully focused the card looks the same from frame to frame; the scale in
     // between is drawn directly.
-    bool resting() const { return value_ <= 0.0 || value_ >= 1.0; }
+    bool resting() const { return scale_->resting(); }
     ui::PaintCache::Key cacheKey() const;
-    void runController(double target);
-    void setValue(double value);
+    void onScaleValue();
 
     AllListItem item_;
     qint64 type_;
     int index_;
     std::function<void(bool)> showFilters_;
     bool focused_ = false;
-    double value_ = kRestScale;  // made with the value 0.98, then run back to its rest
-    QVariantAnimation* _scaleAnimationController = nullptr;
+    // Made with the value 0.98, then run to its rest (or its focus); maps onto 0.98 … 1.0.
+    views::FocusScale* scale_;
     ui::NetworkImage picture_;
     ui::PaintCache cache_;
 };
