@@ -386,4 +386,21 @@ inline void addTableRows(const std::vector<Row>& rows) {
                 << r << int(f);
 }
 
+// The test of one group's table: its `table` function plays every row against every fault. The
+// group makes the application and its rows in initTestCase and drops both in cleanupTestCase.
+class TableTest : public QObject {
+    Q_OBJECT
+  protected:
+    std::unique_ptr<App> app;
+    std::vector<Row> rows;
+
+  private slots:
+    void table_data() { addTableRows(rows); }
+    void table() {
+        QFETCH(int, row);
+        QFETCH(int, fault);
+        app->run(rows[row], Fault(fault));
+    }
+};
+
 }  // namespace faults

@@ -44,10 +44,8 @@ QString token() {
 
 }  // namespace
 
-class FaultsAccountTest : public QObject {
+class FaultsAccountTest : public faults::TableTest {
     Q_OBJECT
-    std::unique_ptr<faults::App> app;
-    std::vector<Row> rows;
 
     void buildRows() {
         faults::App* a = app.get();
@@ -210,13 +208,6 @@ class FaultsAccountTest : public QObject {
         LoginScreenController::androidBranches = false;
         browser::setEngineLoaderForTesting({});
         app.reset();
-    }
-
-    void table_data() { faults::addTableRows(rows); }
-    void table() {
-        QFETCH(int, row);
-        QFETCH(int, fault);
-        app->run(rows[row], Fault(fault));
     }
 };
 

@@ -48,10 +48,8 @@ bool successShown() {
 
 }  // namespace
 
-class FaultsBrowseTest : public QObject {
+class FaultsBrowseTest : public faults::TableTest {
     Q_OBJECT
-    std::unique_ptr<faults::App> app;
-    std::vector<Row> rows;
 
     void frames() {
         app->frame();
@@ -239,13 +237,6 @@ class FaultsBrowseTest : public QObject {
     void cleanupTestCase() {
         rows.clear();
         app.reset();
-    }
-
-    void table_data() { faults::addTableRows(rows); }
-    void table() {
-        QFETCH(int, row);
-        QFETCH(int, fault);
-        app->run(rows[row], Fault(fault));
     }
 };
 

@@ -44,10 +44,8 @@ bool successShown() {
 
 }  // namespace
 
-class FaultsDetailTest : public QObject {
+class FaultsDetailTest : public faults::TableTest {
     Q_OBJECT
-    std::unique_ptr<faults::App> app;
-    std::vector<Row> rows;
     int likesAnswered = 0;
 
     void buildRows() {
@@ -149,13 +147,6 @@ class FaultsDetailTest : public QObject {
     void cleanupTestCase() {
         rows.clear();
         app.reset();
-    }
-
-    void table_data() { faults::addTableRows(rows); }
-    void table() {
-        QFETCH(int, row);
-        QFETCH(int, fault);
-        app->run(rows[row], Fault(fault));
     }
 };
 

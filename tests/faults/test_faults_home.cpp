@@ -36,10 +36,8 @@ Branch feedBranch(Fault f) {
 
 }  // namespace
 
-class FaultsHomeTest : public QObject {
+class FaultsHomeTest : public faults::TableTest {
     Q_OBJECT
-    std::unique_ptr<faults::App> app;
-    std::vector<Row> rows;
     std::map<std::string, int> answeredAtSend;
 
     // The request's answer has come since send() and left no dialog.
@@ -219,13 +217,6 @@ class FaultsHomeTest : public QObject {
     void cleanupTestCase() {
         rows.clear();
         app.reset();
-    }
-
-    void table_data() { faults::addTableRows(rows); }
-    void table() {
-        QFETCH(int, row);
-        QFETCH(int, fault);
-        app->run(rows[row], Fault(fault));
     }
 };
 

@@ -14,10 +14,8 @@ using faults::Fault;
 using faults::Row;
 namespace ids = service::ids;
 
-class FaultsPlayerTest : public QObject {
+class FaultsPlayerTest : public faults::TableTest {
     Q_OBJECT
-    std::unique_ptr<faults::App> app;
-    std::vector<Row> rows;
 
     // The title's detail as the detail page leaves it in the current-player state.
     void choose(qint64 titleId) {
@@ -63,13 +61,6 @@ class FaultsPlayerTest : public QObject {
     void cleanupTestCase() {
         rows.clear();
         app.reset();
-    }
-
-    void table_data() { faults::addTableRows(rows); }
-    void table() {
-        QFETCH(int, row);
-        QFETCH(int, fault);
-        app->run(rows[row], Fault(fault));
     }
 };
 

@@ -44,10 +44,8 @@ Branch pageBranch(Fault f) {
 
 }  // namespace
 
-class FaultsUserTest : public QObject {
+class FaultsUserTest : public faults::TableTest {
     Q_OBJECT
-    std::unique_ptr<faults::App> app;
-    std::vector<Row> rows;
     int pollsAnswered = 0;
 
     void buildRows() {
@@ -140,13 +138,6 @@ class FaultsUserTest : public QObject {
     void cleanupTestCase() {
         rows.clear();
         app.reset();
-    }
-
-    void table_data() { faults::addTableRows(rows); }
-    void table() {
-        QFETCH(int, row);
-        QFETCH(int, fault);
-        app->run(rows[row], Fault(fault));
     }
 };
 
