@@ -14,10 +14,7 @@ HeaderGridPage::HeaderGridPage(const QString& title, const PosterGrid::Layout& l
                                QWidget* parent)
     : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(views::kPageBackground));
-    setPalette(pal);
+    views::fillBackground(this);
     header_ = new PageHeader(title, this);
     grid_ = new PosterGrid(layout, this);
 }

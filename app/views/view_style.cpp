@@ -7,9 +7,17 @@
 #include <QFontMetricsF>
 #include <QPainterPath>
 #include <QTextOption>
+#include <QWidget>
 #include <algorithm>
 
 namespace views {
+
+void fillBackground(QWidget* widget, QRgb colour) {
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, QColor(colour));
+    widget->setPalette(palette);
+}
 
 QFont uiFont(double designSize) {
     QFont font(QStringLiteral("VelMorUgFont"));

@@ -9,6 +9,8 @@
 #include <QRectF>
 #include <QString>
 
+class QWidget;
+
 namespace views {
 
 // The palette. Every screen names its colours from here; a colour only one screen uses stays in
@@ -83,6 +85,10 @@ inline constexpr int kTestGridColumns = 6;
 inline constexpr double kTestCellAspect = 1.4416058394160585;
 
 // The interface face at a design font size.
+// Makes the widget paint itself opaque in `colour` under its children: a page that hides what
+// lies below it.
+void fillBackground(QWidget* widget, QRgb colour = kPageBackground);
+
 QFont uiFont(double designSize);
 // The height of one line in that face.
 double uiLineHeight(double designSize);

@@ -101,10 +101,7 @@ using all_category::FilterBlock;
 
 AllCategoryScreen::AllCategoryScreen(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(views::kPageBackground));
-    setPalette(pal);
+    views::fillBackground(this);
 
     // Already registered instances stay: the provider from start-up, the companion from an
     // earlier build of this page. The companion starts the first load 200 ms from now.

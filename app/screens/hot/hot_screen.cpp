@@ -217,10 +217,7 @@ const std::vector<HotScreen::Choice>& HotScreen::periodRow() {
 
 HotScreen::HotScreen(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(views::kPageBackground));
-    setPalette(pal);
+    views::fillBackground(this);
 
     auto& registry = kit::Registry::instance();
     registry.putNew<HotProvider>();

@@ -173,10 +173,7 @@ class Heading : public QWidget {
 
 SearchScreen::SearchScreen(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(views::kNightBackground));
-    setPalette(pal);
+    views::fillBackground(this, views::kNightBackground);
 
     // A rebuild finds both registered and keeps them.
     auto& registry = kit::Registry::instance();

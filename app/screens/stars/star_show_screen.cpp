@@ -123,10 +123,7 @@ void StarShowHeader::paintEvent(QPaintEvent*) {
 StarShowScreen::StarShowScreen(QWidget* parent)
     : QWidget(parent), tag_(kit::Navigator::instance().parameter(QStringLiteral("tag"))) {
     setFocusPolicy(Qt::NoFocus);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(views::kPageBackground));
-    setPalette(pal);
+    views::fillBackground(this);
 
     controller_ = kit::find<StarShowScreenController>(tag_);
     favouriteNode_ = new ui::FocusNode(QStringLiteral("favourite"), this);

@@ -137,10 +137,7 @@ using home::HomeRow;
 
 CommonHomeScreen::CommonHomeScreen(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(views::kPageBackground));
-    setPalette(pal);
+    views::fillBackground(this);
 
     CommonHomeScreenController::registerProviders();
     controller_ = kit::Registry::instance().putNew<CommonHomeScreenController>();

@@ -19,10 +19,7 @@ constexpr double kPersonalTabGap = 40;
 PersonalListPage::PersonalListPage(QString title, QWidget* parent)
     : QWidget(parent), title_(std::move(title)) {
     setFocusPolicy(Qt::NoFocus);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(views::kPageBackground));
-    setPalette(pal);
+    views::fillBackground(this);
 }
 
 void PersonalListPage::buildFrame(const std::vector<std::pair<QString, int>>& tabs,

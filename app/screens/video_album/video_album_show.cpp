@@ -85,10 +85,7 @@ void VideoAlbumShowHeader::paintEvent(QPaintEvent*) {
 
 VideoAlbumShow::VideoAlbumShow(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(views::kPageBackground));
-    setPalette(pal);
+    views::fillBackground(this);
 
     auto& registry = kit::Registry::instance();
     registry.putNew<AlbumProvider>();
