@@ -14,9 +14,13 @@ void appendRecommandRows(RecommandRows& rows, const std::vector<CommonItemVideo>
     }
 }
 
-MySliderDate MySliderDate::fromJson(const Json& json) {
+namespace {
+
+// A banner item and a main-feed star carry the same keys.
+template <class Item>
+Item linkItemFromJson(const Json& json) {
     expectObject(json);
-    MySliderDate out;
+    Item out;
     out.id = optText(json, "id");
     out.title = optText(json, "title");
     out.url = optText(json, "url");
@@ -25,43 +29,37 @@ MySliderDate MySliderDate::fromJson(const Json& json) {
     out.actionType = optText(json, "action_type");
     out.param = optArray(json, "param");
     return out;
+}
+
+template <class Item>
+Json linkItemToJson(const Item& item) {
+    Json out = Json::object();
+    out["id"] = write(item.id);
+    out["title"] = write(item.title);
+    out["url"] = write(item.url);
+    out["content"] = write(item.content);
+    out["thumb"] = write(item.thumb);
+    out["action_type"] = write(item.actionType);
+    out["param"] = write(item.param);
+    return out;
+}
+
+}  // namespace
+
+MySliderDate MySliderDate::fromJson(const Json& json) {
+    return linkItemFromJson<MySliderDate>(json);
 }
 
 Json MySliderDate::toJson() const {
-    Json out = Json::object();
-    out["id"] = write(id);
-    out["title"] = write(title);
-    out["url"] = write(url);
-    out["content"] = write(content);
-    out["thumb"] = write(thumb);
-    out["action_type"] = write(actionType);
-    out["param"] = write(param);
-    return out;
+    return linkItemToJson(*this);
 }
 
 HomeRecommendStar HomeRecommendStar::fromJson(const Json& json) {
-    expectObject(json);
-    HomeRecommendStar out;
-    out.id = optText(json, "id");
-    out.title = optText(json, "title");
-    out.url = optText(json, "url");
-    out.content = optText(json, "content");
-    out.thumb = optText(json, "thumb");
-    out.actionType = optText(json, "action_type");
-    out.param = optArray(json, "param");
-    return out;
+    return linkItemFromJson<HomeRecommendStar>(json);
 }
 
 Json HomeRecommendStar::toJson() const {
-    Json out = Json::object();
-    out["id"] = write(id);
-    out["title"] = write(title);
-    out["url"] = write(url);
-    out["content"] = write(content);
-    out["thumb"] = write(thumb);
-    out["action_type"] = write(actionType);
-    out["param"] = write(param);
-    return out;
+    return linkItemToJson(*this);
 }
 
 Cattur Cattur::fromJson(const Json& json) {
