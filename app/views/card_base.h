@@ -16,7 +16,6 @@ class CardBase : public MyInkWell {
 public:
     static constexpr double kRestScale = views::kCardRestScale;
     static constexpr int kFocusDelayMs = 50;
-    static constexpr int kScaleMs = views::FocusScale::kFullRunMs;
 
     explicit CardBase(ui::FocusNode* node = nullptr, QWidget* parent = nullptr);
     ~CardBase() override;

@@ -1,11 +1,11 @@
 #include "services/secret_box.h"
 
 #include "kit/console.h"
+#include "kit/late_library.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLibrary>
 #include <QLoggingCategory>
 #include <QSaveFile>
 
@@ -13,7 +13,6 @@
 #include <openssl/rand.h>
 
 #include <memory>
-#include <type_traits>
 
 namespace services {
 
@@ -21,8 +20,9 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcSecrets, "velmor.services.secrets", QtWarningMsg)
 
-// libcrypto is loaded at the first seal or open, not with the program: mapping and relocating it
-// costs the start milliseconds, and a start without a stored login never needs it.
+// libcrypto is loaded at the first seal or open, not with the program (kit::LateLibrary): mapping
+// and relocating it costs the start milliseconds, and a start without a stored login never needs
+// it.
 struct Crypto {
     decltype(&EVP_CIPHER_CTX_new) ctxNew = nullptr;
     decltype(&EVP_CIPHER_CTX_free) ctxFree = nullptr;
@@ -43,25 +43,19 @@ struct Crypto {
 // opened then, and the login is not kept.
 const Crypto& crypto() {
     static const Crypto loaded = [] {
-        QLibrary library(QStringLiteral("crypto"), 3);
-        library.setLoadHints(QLibrary::PreventUnloadHint);
+        kit::LateLibrary library(QStringLiteral("crypto"), 3);
         Crypto c;
-        bool complete = true;
-        auto bind = [&](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(library.resolve(name));
-            complete = complete && fn;
-        };
-        bind(c.ctxNew, "EVP_CIPHER_CTX_new");
-        bind(c.ctxFree, "EVP_CIPHER_CTX_free");
-        bind(c.ctxCtrl, "EVP_CIPHER_CTX_ctrl");
-        bind(c.aes256Gcm, "EVP_aes_256_gcm");
-        bind(c.encryptInit, "EVP_EncryptInit_ex");
-        bind(c.encryptUpdate, "EVP_EncryptUpdate");
-        bind(c.encryptFinal, "EVP_EncryptFinal_ex");
-        bind(c.decryptInit, "EVP_DecryptInit_ex");
-        bind(c.decryptUpdate, "EVP_DecryptUpdate");
-        bind(c.decryptFinal, "EVP_DecryptFinal_ex");
-        bind(c.randBytes, "RAND_bytes");
+        const bool complete = library.bind(c.ctxNew, "EVP_CIPHER_CTX_new") &&
+                              library.bind(c.ctxFree, "EVP_CIPHER_CTX_free") &&
+                              library.bind(c.ctxCtrl, "EVP_CIPHER_CTX_ctrl") &&
+                              library.bind(c.aes256Gcm, "EVP_aes_256_gcm") &&
+                              library.bind(c.encryptInit, "EVP_EncryptInit_ex") &&
+                              library.bind(c.encryptUpdate, "EVP_EncryptUpdate") &&
+                              library.bind(c.encryptFinal, "EVP_EncryptFinal_ex") &&
+                              library.bind(c.decryptInit, "EVP_DecryptInit_ex") &&
+                              library.bind(c.decryptUpdate, "EVP_DecryptUpdate") &&
+                              library.bind(c.decryptFinal, "EVP_DecryptFinal_ex") &&
+                              library.bind(c.randBytes, "RAND_bytes");
         if (!complete) {
             qCWarning(lcSecrets).noquote() << "no cipher library:" << library.errorString();
             return Crypto{};

@@ -1,7 +1,8 @@
 #include "ui/qr_view.h"
 
+#include "kit/late_library.h"
+
 #include <qrencode.h>
-#include <QLibrary>
 #include <QLoggingCategory>
 #include <QPainter>
 
@@ -12,8 +13,8 @@ namespace ui {
 namespace {
 Q_LOGGING_CATEGORY(lcQr, "velmor.ui.qr", QtWarningMsg)
 
-// libqrencode is loaded at the first code, not with the program: few viewers open a page that
-// shows one, and the start need not map it.
+// libqrencode is loaded at the first code, not with the program (kit::LateLibrary): few viewers
+// open a page that shows one, and the start need not map it.
 struct QrEncoder {
     decltype(&QRcode_encodeString8bit) encode = nullptr;
     decltype(&QRcode_free) free = nullptr;
@@ -21,12 +22,11 @@ struct QrEncoder {
 
 const QrEncoder& qrEncoder() {
     static const QrEncoder encoder = [] {
-        QLibrary library(QStringLiteral("qrencode"), 4);
-        library.setLoadHints(QLibrary::PreventUnloadHint);
+        kit::LateLibrary library(QStringLiteral("qrencode"), 4);
         QrEncoder e;
-        e.encode = reinterpret_cast<decltype(e.encode)>(library.resolve("QRcode_encodeString8bit"));
-        e.free = reinterpret_cast<decltype(e.free)>(library.resolve("QRcode_free"));
-        if (!e.encode || !e.free) {
+        const bool complete = library.bind(e.encode, "QRcode_encodeString8bit") &&
+                              library.bind(e.free, "QRcode_free");
+        if (!complete) {
             qCWarning(lcQr).noquote() << "no QR encoder:" << library.errorString();
             return QrEncoder{};
         }

@@ -20,7 +20,6 @@ class AllCategoryItem : public MyInkWell, public ui::PaintAhead {
   public:
     static constexpr double kRestScale = 0.98;
     static constexpr int kFocusDelayMs = 50;
-    static constexpr int kScaleMs = views::FocusScale::kFullRunMs;
 
     AllCategoryItem(AllListItem item, qint64 type, int index, ui::FocusNode* node,
                     std::function<void(bool)> showFilters, QWidget* parent = nullptr);
