@@ -34,17 +34,19 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <optional>
 #include <vector>
 
-#include "process_stats.h"
+#include "launch.h"
 
 #include <X11/Xlib.h>
 
 namespace {
 
+using bench::coldEnvironment;
+using bench::median;
 using bench::monotonicNs;
+using bench::reportLine;
 
 constexpr int kTimeoutMs = 60'000;
 constexpr const char* kHomeFeed = "/app_tv_v1/home/Home";
@@ -68,17 +70,6 @@ QStringList posterLines(const QString& path) {
     for (const QByteArray& line : file.readAll().split('\n'))
         if (line.startsWith("poster ")) out << QString::fromUtf8(line.mid(7).trimmed());
     return out;
-}
-
-// The value after `key` in the probe's report, once written.
-std::optional<QList<QByteArray>> reportLine(const QString& path, const QByteArray& key) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const QList<QByteArray> parts = line.trimmed().split(' ');
-        if (parts.size() >= 2 && parts[0] == key) return parts.mid(1);
-    }
-    return std::nullopt;
 }
 
 double peakResidentMiB(qint64 pid) {
@@ -106,17 +97,6 @@ bool waitFor(QProcess& process, qint64 deadline, Done done) {
     return true;
 }
 
-// The environment of a cold start: an empty home, cache and settings folder under home.
-QProcessEnvironment coldEnvironment(const QTemporaryDir& home) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("VELMOR_BENCH_REPORT"), home.filePath(QStringLiteral("report")));
-    return env;
-}
-
 // A yardstick's run: started as `video` is, ended by itself once it has written key.
 std::optional<Run> bareRun(const QString& program, const QByteArray& key,
                            const QStringList& posters = {}) {
@@ -141,15 +121,12 @@ std::optional<Run> bareRun(const QString& program, const QByteArray& key,
         list.close();
         env.insert(QStringLiteral("VELMOR_BENCH_POSTERS"), list.fileName());
     }
+    env.insert(QStringLiteral("VELMOR_BENCH_REPORT"), report);
     QProcess process;
-    process.setProcessEnvironment(env);
-    process.setProgram(program);
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    const qint64 started = monotonicNs();
+    const std::optional<qint64> start = bench::startProgram(process, program, env);
+    if (!start) return std::nullopt;
+    const qint64 started = *start;
     const qint64 deadline = started + qint64(kTimeoutMs) * 1'000'000;
-    process.start();
-    if (!process.waitForStarted()) return std::nullopt;
     std::optional<QList<QByteArray>> frame, shown;
     // Waited for here, not by the program's exit: the service answers on this thread.
     const bool done = waitFor(process, deadline, [&] {
@@ -185,16 +162,13 @@ std::optional<Run> coldStart(const QString& video, const QString& probe) {
     QProcessEnvironment env = coldEnvironment(home);
     env.insert(QStringLiteral("VELMOR_API_BASE"), QString::fromStdString(svc.origin()));
     env.insert(QStringLiteral("LD_PRELOAD"), probe);
+    env.insert(QStringLiteral("VELMOR_BENCH_REPORT"), report);
 
     QProcess process;
-    process.setProcessEnvironment(env);
-    process.setProgram(video);
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    const qint64 started = monotonicNs();
+    const std::optional<qint64> start = bench::startProgram(process, video, env);
+    if (!start) return std::nullopt;
+    const qint64 started = *start;
     const qint64 deadline = started + qint64(kTimeoutMs) * 1'000'000;
-    process.start();
-    if (!process.waitForStarted()) return std::nullopt;
 
     Run run;
     std::optional<QList<QByteArray>> frame, posters;
@@ -229,15 +203,8 @@ std::optional<Run> coldStart(const QString& video, const QString& probe) {
     return run;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 void summary(const char* label, std::vector<double> values, const char* unit) {
-    std::sort(values.begin(), values.end());
-    std::printf("%-34s median %8.1f %s   min %8.1f   max %8.1f\n", label, median(values), unit,
-                values.front(), values.back());
+    bench::summary(label, std::move(values), unit, 34);
 }
 
 }  // namespace

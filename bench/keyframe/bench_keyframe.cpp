@@ -15,6 +15,8 @@
 
 #include "service/content_service.h"
 
+#include "launch.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QMap>
@@ -24,32 +26,24 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <vector>
 
 namespace {
+
+using bench::quantile;
 
 struct Figures {
     std::vector<double> frameMs, paints, paintMs;
     int missed = 0;  // moves that painted nothing
 };
 
-qint64 monotonicMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
-}
+qint64 monotonicMs() { return bench::monotonicNs() / 1'000'000; }
 
 // Runs program until its report says "done" (true) or "error ..." / it ends / 10 minutes pass.
 bool run(const QString& program, QProcessEnvironment env, const QString& report,
          QMap<QString, Figures>& out) {
     QProcess process;
-    process.setProcessEnvironment(env);
-    process.setProgram(program);
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start();
-    if (!process.waitForStarted()) return false;
+    if (!bench::startProgram(process, program, env)) return false;
     const qint64 deadline = monotonicMs() + 600'000;
     QByteArray text;
     while (monotonicMs() < deadline) {
@@ -87,12 +81,6 @@ bool run(const QString& program, QProcessEnvironment env, const QString& report,
     return true;
 }
 
-double quantile(std::vector<double> v, double q) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,11 +91,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     QTemporaryDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    QProcessEnvironment env = bench::coldEnvironment(home);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("VELMOR_KEYFRAME_MOVES"), QString::number(moves));
 

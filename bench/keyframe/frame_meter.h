@@ -18,6 +18,8 @@
 // each move ends with its report line. What the slow frames are, and whether their time went
 // into painting or into the work between frames.
 
+#include "process_stats.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -30,17 +32,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <utility>
 #include <vector>
 
 namespace keyframe {
 
-inline qint64 monotonicNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
+using bench::monotonicNs;
 
 struct Move {
     double frameMs = -1;      // key to the end of the first frame; -1: no frame came

@@ -12,6 +12,7 @@
 // VELMOR_KEYFRAME_TRACE=1 adds a "step <what>" line for each step of the walk.
 
 #include "frame_meter.h"
+#include "navigation_probe.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -223,29 +224,8 @@ class Probe : public QObject {
 };
 
 QPointer<Probe> probe;
-QtMessageHandler previousHandler = nullptr;
 
-void handler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (context.category && qstrcmp(context.category, "velmor.navigation") == 0) {
-        // Logged in the middle of a push: noted on the next turn.
-        QMetaObject::invokeMethod(
-            qApp,
-            [message] {
-                if (probe) probe->navigation(message);
-            },
-            Qt::QueuedConnection);
-        return;
-    }
-    if (previousHandler) previousHandler(type, context, message);
-}
-
-void startProbe() {
-    if (qEnvironmentVariableIsEmpty("VELMOR_BENCH_REPORT")) return;
-    probe = new Probe(QCoreApplication::instance());
-    qunsetenv("LD_PRELOAD");
-    qunsetenv("VELMOR_BENCH_REPORT");
-    previousHandler = qInstallMessageHandler(handler);
-}
+void startProbe() { bench::startNavigationProbe(probe); }
 
 }  // namespace
 

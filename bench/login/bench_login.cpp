@@ -22,6 +22,8 @@
 
 #include "service/content_service.h"
 
+#include "launch.h"
+
 #include <signal.h>
 #include <QCoreApplication>
 #include <QDir>
@@ -33,7 +35,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <functional>
 #include <map>
 #include <optional>
@@ -41,15 +42,13 @@
 
 namespace {
 
+using bench::median;
+using bench::monotonicNs;
+using bench::reportLine;
+
 constexpr qint64 kTimeoutNs = 120'000'000'000LL;
 constexpr double kLoadDelayMs = 2000;
 constexpr const char* kQrPath = "/connect/qrconnect";
-
-qint64 monotonicNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
 
 double loadAverage() {
     QFile f(QStringLiteral("/proc/loadavg"));
@@ -104,17 +103,6 @@ void killTree(QProcess& process) {
     process.waitForFinished(10000);
 }
 
-// The values after `key` in the report, once written.
-std::optional<QList<QByteArray>> reportLine(const QString& path, const QByteArray& key) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const QList<QByteArray> parts = line.trimmed().split(' ');
-        if (!parts.isEmpty() && parts[0] == key) return parts.mid(1);
-    }
-    return std::nullopt;
-}
-
 // Waits for the report's line `key`; nullopt when the process ended, the walk went wrong or the
 // time ran out.
 std::optional<QList<QByteArray>> awaitLine(QProcess& process, const QString& report,
@@ -147,11 +135,7 @@ void touch(const QString& path) {
 }
 
 QProcessEnvironment coldEnvironment(const QTemporaryDir& home, const QString& report) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    QProcessEnvironment env = bench::coldEnvironment(home);
     env.insert(QStringLiteral("VELMOR_BENCH_REPORT"), report);
     return env;
 }
@@ -185,14 +169,11 @@ std::optional<BareRun> bareRun(const QString& program, const QString& address,
     QTemporaryDir home;
     const QString report = home.filePath(QStringLiteral("report"));
     QProcess process;
-    process.setProcessEnvironment(coldEnvironment(home, report));
-    process.setProgram(program);
     process.setArguments({address});
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    const qint64 started = monotonicNs();
-    process.start();
-    if (!process.waitForStarted()) return std::nullopt;
+    const std::optional<qint64> start =
+        bench::startProgram(process, program, coldEnvironment(home, report));
+    if (!start) return std::nullopt;
+    const qint64 started = *start;
     const qint64 deadline = started + kTimeoutNs;
     BareRun run;
     RequestClock request(svc);
@@ -234,13 +215,9 @@ std::optional<AppRun> appRun(const QString& video, const QString& probe,
     env.insert(QStringLiteral("LD_PRELOAD"), probe);
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("velmor.navigation.debug=true"));
     QProcess process;
-    process.setProcessEnvironment(env);
-    process.setProgram(video);
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    const qint64 started = monotonicNs();
-    process.start();
-    if (!process.waitForStarted()) return std::nullopt;
+    const std::optional<qint64> start = bench::startProgram(process, video, env);
+    if (!start) return std::nullopt;
+    const qint64 started = *start;
     const qint64 deadline = started + kTimeoutNs;
 
     AppRun run;
@@ -288,15 +265,8 @@ std::optional<AppRun> appRun(const QString& video, const QString& probe,
     return run;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 void summary(const char* label, std::vector<double> v, const char* unit) {
-    std::sort(v.begin(), v.end());
-    std::printf("%-44s median %8.1f %s   min %8.1f   max %8.1f\n", label, median(v), unit,
-                v.front(), v.back());
+    bench::summary(label, std::move(v), unit, 44);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 // The launcher's words are files beside the report: "<report>.go", "<report>.back".
 
 #include "qr_paint_watch.h"
+#include "navigation_probe.h"
 
 #include <QApplication>
 #include <QFile>
@@ -55,7 +56,6 @@ QWidget* topWindow() {
 
 class Probe;
 QPointer<Probe> probe;
-QtMessageHandler previousHandler = nullptr;
 
 class Probe : public QObject {
   public:
@@ -198,29 +198,7 @@ class Probe : public QObject {
     int clicks_ = 0;
 };
 
-void handler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (context.category && qstrcmp(context.category, "velmor.navigation") == 0) {
-        // Logged on the UI thread, in the middle of a push: act on the next turn.
-        QMetaObject::invokeMethod(
-            qApp,
-            [message] {
-                if (probe) probe->navigation(message);
-            },
-            Qt::QueuedConnection);
-        return;
-    }
-    if (previousHandler) previousHandler(type, context, message);
-}
-
-void startProbe() {
-    if (qEnvironmentVariableIsEmpty("VELMOR_BENCH_REPORT")) return;
-    probe = new Probe(QCoreApplication::instance());
-    // The browser's processes are started from this one: they must neither load the probe nor
-    // write the report.
-    qunsetenv("LD_PRELOAD");
-    qunsetenv("VELMOR_BENCH_REPORT");
-    previousHandler = qInstallMessageHandler(handler);
-}
+void startProbe() { bench::startNavigationProbe(probe); }
 
 }  // namespace
 

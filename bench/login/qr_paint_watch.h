@@ -5,6 +5,8 @@
 // It sees the view only as a QWidget (by class name), so the probe does not bring the browser
 // engine into the program before the page does.
 
+#include "process_stats.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QImage>
@@ -12,16 +14,11 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <ctime>
 #include <functional>
 
 namespace bench_login {
 
-inline qint64 monotonicNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
+using bench::monotonicNs;
 
 inline bool isWebView(const QObject* o) {
     return o && qstrcmp(o->metaObject()->className(), "QWebEngineView") == 0;

@@ -10,6 +10,7 @@
 #include "views/poster_grid.h"
 
 #include "animation_driver.h"
+#include "await_task.h"
 #include "kit/frame_scheduler.h"
 #include "kit/navigator.h"
 #include "kit/registry.h"
@@ -25,7 +26,6 @@
 #include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QKeyEvent>
 #include <QTemporaryDir>
 
@@ -33,21 +33,10 @@
 
 namespace {
 
+using test_support::await;
+
 QTemporaryDir* scratch = nullptr;
 QWidget* root = nullptr;
-
-template <class T>
-T await(QCoro::Task<T> task) {
-    std::optional<T> out;
-    QEventLoop loop;
-    auto body = [](QCoro::Task<T> t, std::optional<T>* result, QEventLoop* l) -> QCoro::Task<> {
-        result->emplace(co_await std::move(t));
-        l->quit();
-    };
-    auto running = body(std::move(task), &out, &loop);
-    if (!out) loop.exec();
-    return std::move(*out);
-}
 
 void settle() {
     for (int i = 0; i < 3; ++i) {

@@ -25,6 +25,7 @@
 #include "views/recommand_small_list.h"
 
 #include "animation_driver.h"
+#include "await_task.h"
 #include "kit/navigator.h"
 #include "ui/focus/focus_manager.h"
 #include "ui/image_cache.h"
@@ -52,25 +53,14 @@
 
 namespace {
 
+using test_support::await;
+
 struct Feeds {
     HomeRecommandEntity recommend;
     OperaHomeEntity opera;
     CartoonHomeEntity cartoon;
 };
 Feeds* feeds = nullptr;
-
-template <class T>
-T await(QCoro::Task<T> task) {
-    std::optional<T> out;
-    QEventLoop loop;
-    auto body = [](QCoro::Task<T> t, std::optional<T>* result, QEventLoop* l) -> QCoro::Task<> {
-        result->emplace(co_await std::move(t));
-        l->quit();
-    };
-    auto running = body(std::move(task), &out, &loop);
-    if (!out) loop.exec();
-    return std::move(*out);
-}
 
 // The 14 rows, top to bottom, in a vertical list as the home tabs stack them.
 void addRows(ui::ScrollView* list) {
