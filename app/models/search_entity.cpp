@@ -1,27 +1,19 @@
 #include "models/search_entity.h"
 
+#include "models/common_item_video.h"
+
 using namespace kit::json;
 
 SearchListItem SearchListItem::fromJson(const Json& json) {
     expectObject(json);
     SearchListItem out;
-    out.vid = optInteger(json, "vid");
-    out.title = optText(json, "title");
-    out.describe = optText(json, "describe");
-    out.isVip = optInteger(json, "is_vip");
-    out.itemType = optText(json, "item_type");
-    out.thumb = optText(json, "thumb");
+    readTitleCardKeys(json, out);
     return out;
 }
 
 Json SearchListItem::toJson() const {
     Json out = Json::object();
-    out["vid"] = write(vid);
-    out["title"] = write(title);
-    out["describe"] = write(describe);
-    out["is_vip"] = write(isVip);
-    out["item_type"] = write(itemType);
-    out["thumb"] = write(thumb);
+    writeTitleCardKeys(*this, out);
     return out;
 }
 

@@ -62,23 +62,13 @@ Json ChildList::toJson() const {
 ActorList ActorList::fromJson(const Json& json) {
     expectObject(json);
     ActorList out;
-    out.vid = optInteger(json, "vid");
-    out.title = optText(json, "title");
-    out.describe = optText(json, "describe");
-    out.isVip = optInteger(json, "is_vip");
-    out.itemType = optText(json, "item_type");
-    out.thumb = optText(json, "thumb");
+    readTitleCardKeys(json, out);
     return out;
 }
 
 Json ActorList::toJson() const {
     Json out = Json::object();
-    out["vid"] = write(vid);
-    out["title"] = write(title);
-    out["describe"] = write(describe);
-    out["is_vip"] = write(isVip);
-    out["item_type"] = write(itemType);
-    out["thumb"] = write(thumb);
+    writeTitleCardKeys(*this, out);
     return out;
 }
 
