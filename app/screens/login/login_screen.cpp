@@ -159,17 +159,22 @@ void LoginScreenState::onAddressChanged(const QString& address) {
     kit::spawn(controller->loginWebByCode(*code), QStringLiteral("loginWebByCode"));
 }
 
-QCoro::Task<> LoginScreenState::sendCodeRequest() {
-    auto c = c_;
-    const QString phone = c->phone();
-    if (phone.isEmpty() || phone == c->phoneHint) {
+bool LoginScreenState::phoneReady(const QString& phone) const {
+    if (phone.isEmpty() || phone == c_->phoneHint) {
         ShowErrorDialog(kit::tr("تېلىفۇن نۇمۇرىڭىزدا خاتالىق بار"));
-        co_return;
+        return false;
     }
     if (phone.size() < 11) {
         ShowErrorDialog(kit::tr("تېلىفۇن نۇمۇرىڭىزنى تولۇق كىرگۈزۈڭ"));
-        co_return;
+        return false;
     }
+    return true;
+}
+
+QCoro::Task<> LoginScreenState::sendCodeRequest() {
+    auto c = c_;
+    const QString phone = c->phone();
+    if (!phoneReady(phone)) co_return;
     if (codeRequesting_) co_return;
     codeRequesting_ = true;
     auto provider = c->userProvider;
@@ -195,14 +200,7 @@ QCoro::Task<> LoginScreenState::sendLoginRequest() {
     if (c->isCompleting()) co_return;
     const QString phone = c->phone();
     const QString code = c->code();
-    if (phone.isEmpty() || phone == c->phoneHint) {
-        ShowErrorDialog(kit::tr("تېلىفۇن نۇمۇرىڭىزدا خاتالىق بار"));
-        co_return;
-    }
-    if (phone.size() < 11) {
-        ShowErrorDialog(kit::tr("تېلىفۇن نۇمۇرىڭىزنى تولۇق كىرگۈزۈڭ"));
-        co_return;
-    }
+    if (!phoneReady(phone)) co_return;
     if (code.isEmpty() || code == c->codeHint) {
         ShowErrorDialog(kit::tr("تەستىق كودىدا خاتالىق بار"));
         co_return;

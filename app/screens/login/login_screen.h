@@ -59,6 +59,9 @@ class LoginScreenState : public QObject {
     static std::optional<QString> loginCodeOf(const QUrl& address);
 
   private:
+    // Whether the phone number typed can be sent; when not, says what is wrong with it.
+    bool phoneReady(const QString& phone) const;
+
     LoginScreen* page_;
     std::unique_ptr<browser::BrowserController> browserController_;
     std::shared_ptr<LoginScreenController> c_;
