@@ -55,14 +55,7 @@ class StarAvatar : public MyInkWell {
         }
         const double pad = ui::w(3) + border;
         const QRectF inner = cell.adjusted(pad, pad, -pad, -pad);
-        if (picture_.hasImage()) {
-            QPainterPath circle;
-            circle.addEllipse(inner);
-            p.save();
-            p.setClipPath(circle);
-            p.drawImage(inner, picture_.image());
-            p.restore();
-        }
+        views::drawRoundPicture(p, inner, picture_.image(), views::ImageFit::Fill);
         setOverlayShape(cell, cell.width() / 2);
         paintOverlays(p);
     }

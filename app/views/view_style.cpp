@@ -62,6 +62,21 @@ void drawPicture(QPainter& p, const QRectF& box, double radius, const QImage& im
     p.restore();
 }
 
+void drawRoundPicture(QPainter& p, const QRectF& box, const QImage& image, ImageFit fit,
+                      const QColor& ground) {
+    p.save();
+    QPainterPath clip;
+    clip.addEllipse(box);
+    p.setClipPath(clip);
+    if (ground.alpha() > 0) p.fillPath(clip, ground);
+    if (fit == ImageFit::Cover) {
+        drawPicture(p, box, 0, image, fit);
+    } else if (!image.isNull()) {
+        p.drawImage(box, image);
+    }
+    p.restore();
+}
+
 QRect scaledRect(const QRectF& r) {
     return ui::edgeRect(ui::w(r.x()), ui::h(r.y()), ui::w(r.width()), ui::h(r.height()));
 }

@@ -103,6 +103,10 @@ void drawLine(QPainter& p, const QRectF& box, const QString& text, double design
 enum class ImageFit { Fill, Cover };
 // The picture inside a rounded box, clipped to it. A null image draws nothing.
 void drawPicture(QPainter& p, const QRectF& box, double radius, const QImage& image, ImageFit fit);
+// An avatar: the picture inside the ellipse of box, clipped to it, over ground (none when
+// transparent). A null image draws the ground alone.
+void drawRoundPicture(QPainter& p, const QRectF& box, const QImage& image, ImageFit fit,
+                      const QColor& ground = Qt::transparent);
 
 // A rectangle in design units (width-scaled across, height-scaled down) in logical pixels, each
 // edge rounded, so that neighbouring boxes share their edges.

@@ -117,10 +117,7 @@ void Picture::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF box(rect());
     if (circle_) {
-        QPainterPath clip;
-        clip.addEllipse(box);
-        p.setClipPath(clip);
-        p.drawImage(box, image);
+        views::drawRoundPicture(p, box, image, views::ImageFit::Fill);
     } else {
         views::drawPicture(p, box, ui::w(10), image, views::ImageFit::Fill);
     }

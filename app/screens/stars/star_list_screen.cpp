@@ -69,14 +69,8 @@ void StarListCard::paintEvent(QPaintEvent*) {
     // Avatar at the right.
     const double r = w(kStarAvatarRadius);
     const QRectF circle(box.right() - pad - 2 * r, box.center().y() - r, 2 * r, 2 * r);
-    p.save();
-    QPainterPath clip;
-    clip.addEllipse(circle);
-    p.setClipPath(clip);
-    p.fillPath(clip, QColor::fromRgba(views::kPicturePlaceholder));
-    if (avatar_.hasImage())
-        views::drawPicture(p, circle, 0, avatar_.image(), views::ImageFit::Cover);
-    p.restore();
+    views::drawRoundPicture(p, circle, avatar_.image(), views::ImageFit::Cover,
+                            QColor::fromRgba(views::kPicturePlaceholder));
 
     // The works glyph above the number, at the left.
     const double colW = w(90);

@@ -78,14 +78,8 @@ void StarShowHeader::paintEvent(QPaintEvent*) {
     const double width = this->width();
     const double r = w(kPortraitRadius);
     const QRectF circle(width / 2 - r, 0, 2 * r, 2 * r);
-    p.save();
-    QPainterPath clip;
-    clip.addEllipse(circle);
-    p.setClipPath(clip);
-    p.fillPath(clip, QColor::fromRgba(views::kPicturePlaceholder));
-    if (avatar_.hasImage())
-        views::drawPicture(p, circle, 0, avatar_.image(), views::ImageFit::Cover);
-    p.restore();
+    views::drawRoundPicture(p, circle, avatar_.image(), views::ImageFit::Cover,
+                            QColor::fromRgba(views::kPicturePlaceholder));
 
     double y = circle.bottom() + w(kStep);
     const double titleH = lineHeight(kNameSize);

@@ -263,13 +263,7 @@ void UserCenterScreen::getRightPanel(QPainter& p) {
     views::fillRounded(p, card, ui::w(24), QColor(kCard));
     const QRectF avatar = QRectF(views::scaledRect(kAvatar));
     const QImage& image = getAvatorImage();
-    p.save();
-    QPainterPath circle;
-    circle.addEllipse(avatar);
-    p.setClipPath(circle);
-    p.fillPath(circle, QColor(0xFFDDDDDD));
-    if (!image.isNull()) p.drawImage(avatar, image);
-    p.restore();
+    views::drawRoundPicture(p, avatar, image, views::ImageFit::Fill, QColor(0xFFDDDDDD));
     if (!c->loggedIn()) {
         views::drawTextLine(
             p,
