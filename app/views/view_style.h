@@ -84,11 +84,11 @@ inline constexpr double kButtonShadow = 2;
 inline constexpr int kTestGridColumns = 6;
 inline constexpr double kTestCellAspect = 1.4416058394160585;
 
-// The interface face at a design font size.
 // Makes the widget paint itself opaque in `colour` under its children: a page that hides what
 // lies below it.
 void fillBackground(QWidget* widget, QRgb colour = kPageBackground);
 
+// The interface face at a design font size.
 QFont uiFont(double designSize);
 // The height of one line in that face.
 double uiLineHeight(double designSize);
