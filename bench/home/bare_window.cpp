@@ -2,7 +2,9 @@
 // opens a 1280 x 720 window, and once its first paint on screen (in the exposed window) is done
 // writes "first_frame <ns> <kib> <cpu>" (CLOCK_MONOTONIC, as the probe in `video` does, the peak
 // resident memory in KiB and the CPU time so far in ns) to the file named by VELMOR_BENCH_REPORT
-// and quits.
+// and quits. With VELMOR_BENCH_BARE_TEXT set, the paint also draws that text in Qt's default
+// font: the least any page with words pays for Qt's fonts (fontconfig's set-up, a face loaded,
+// a line shaped), which the empty window never does.
 
 #include <QApplication>
 #include <QPainter>
@@ -27,7 +29,12 @@ using bench::peakKiB;
 class Window : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), Qt::black);
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::black);
+        if (!text_.isEmpty()) {
+            painter.setPen(Qt::white);
+            painter.drawText(QPoint(40, 80), text_);
+        }
         if (painted_ || !windowHandle() || !windowHandle()->isExposed()) return;
         painted_ = true;
         // Like the probe: the frame is done once the paint event has returned.
@@ -43,6 +50,7 @@ class Window : public QWidget {
     }
 
   private:
+    const QString text_ = qEnvironmentVariable("VELMOR_BENCH_BARE_TEXT");
     bool painted_ = false;
 };
 

@@ -16,7 +16,8 @@
 //
 // The yardsticks, run interleaved with `video` so that all share the machine's state of the
 // moment: before each run of `video`, bench_bare_window (a Qt Widgets program that opens a
-// 1280 x 720 window and quits at its first paint on screen); after it, bench_bare_posters, which
+// 1280 x 720 window and quits at its first paint on screen), then the same window drawing one
+// line of text (what Qt's fonts cost before any frame with words); after it, bench_bare_posters, which
 // fetches the posters that `video` showed (same files, from a service of its own), decodes them
 // off the UI thread and quits at the paint that shows them all. The summary gives the ratios of
 // the medians. A ratio near 1 means that the program adds little to what Qt itself costs.
@@ -99,7 +100,7 @@ bool waitFor(QProcess& process, qint64 deadline, Done done) {
 
 // A yardstick's run: started as `video` is, ended by itself once it has written key.
 std::optional<Run> bareRun(const QString& program, const QByteArray& key,
-                           const QStringList& posters = {}) {
+                           const QStringList& posters = {}, const QString& text = {}) {
     service::ContentService svc;
     if (!posters.isEmpty() && svc.start() < 0) return std::nullopt;
     QTemporaryDir home;
@@ -122,6 +123,7 @@ std::optional<Run> bareRun(const QString& program, const QByteArray& key,
         env.insert(QStringLiteral("VELMOR_BENCH_POSTERS"), list.fileName());
     }
     env.insert(QStringLiteral("VELMOR_BENCH_REPORT"), report);
+    if (!text.isEmpty()) env.insert(QStringLiteral("VELMOR_BENCH_BARE_TEXT"), text);
     QProcess process;
     const std::optional<qint64> start = bench::startProgram(process, program, env);
     if (!start) return std::nullopt;
@@ -233,6 +235,7 @@ int main(int argc, char** argv) {
 
     std::vector<double> frame, frameCpu, frameMiB, posters, postersMiB, peak;
     std::vector<double> bareFrame, bareCpu, bareMiB, barePostersMs, barePostersMiB;
+    std::vector<double> textFrame, textCpu;
     int posterCount = 0;
     QStringList lastPosters;
     for (int i = 0; i < runs; ++i) {
@@ -241,6 +244,10 @@ int main(int argc, char** argv) {
         bareFrame.push_back(b->firstFrameMs);
         bareCpu.push_back(b->firstFrameCpuMs);
         bareMiB.push_back(b->firstFrameMiB);
+        const std::optional<Run> t = bareRun(bare, "first_frame", {}, QStringLiteral("Velmor"));
+        if (!t) return 1;
+        textFrame.push_back(t->firstFrameMs);
+        textCpu.push_back(t->firstFrameCpuMs);
         const std::optional<Run> run = coldStart(video, probe);
         if (!run) return 1;
         frame.push_back(run->firstFrameMs);
@@ -255,10 +262,12 @@ int main(int argc, char** argv) {
         if (!bp) return 1;
         barePostersMs.push_back(bp->postersMs);
         barePostersMiB.push_back(bp->postersMiB);
-        std::printf("run %d: bare window %.1f ms (cpu %.1f, %.1f MiB); video first frame %.1f ms "
+        std::printf("run %d: bare window %.1f ms (cpu %.1f, %.1f MiB), with text %.1f ms (cpu %.1f); "
+                    "video first frame %.1f ms "
                     "(cpu %.1f, %.1f MiB), %d posters %.1f ms (%.1f MiB), after 3 pages %.1f MiB; "
                     "bare posters %.1f ms (%.1f MiB)\n",
-                    i + 1, b->firstFrameMs, b->firstFrameCpuMs, b->firstFrameMiB, run->firstFrameMs,
+                    i + 1, b->firstFrameMs, b->firstFrameCpuMs, b->firstFrameMiB, t->firstFrameMs,
+                    t->firstFrameCpuMs, run->firstFrameMs,
                     run->firstFrameCpuMs, run->firstFrameMiB, run->posters, run->postersMs,
                     run->postersMiB, run->peakMiB, bp->postersMs, bp->postersMiB);
         std::fflush(stdout);
@@ -269,6 +278,8 @@ int main(int argc, char** argv) {
     summary("  CPU time by then", frameCpu, "ms ");
     summary("bare window start to first paint", bareFrame, "ms ");
     summary("  CPU time by then", bareCpu, "ms ");
+    summary("bare window with a line of text", textFrame, "ms ");
+    summary("  CPU time by then", textCpu, "ms ");
     summary("start to all visible posters", posters, "ms ");
     summary("bare posters start to all shown", barePostersMs, "ms ");
     summary("peak RSS at first frame", frameMiB, "MiB");
@@ -278,6 +289,9 @@ int main(int argc, char** argv) {
     summary("bare posters peak RSS", barePostersMiB, "MiB");
     std::printf("%-34s %.2f\n", "first frame of home / bare window", median(frame) / median(bareFrame));
     std::printf("%-34s %.2f\n", "  CPU time, home / bare window", median(frameCpu) / median(bareCpu));
+    // What Qt's fonts alone add to the empty window: the floor of any first frame with words.
+    std::printf("%-34s %.2f\n", "bare window with text / bare", median(textFrame) / median(bareFrame));
+    std::printf("%-34s %.2f\n", "  CPU time, with text / bare", median(textCpu) / median(bareCpu));
     std::printf("%-34s %.0f ms (1 s hold + 2 x bare posters)\n", "posters aim",
                 1000 + 2 * median(barePostersMs));
     XCloseDisplay(desktopClient);
