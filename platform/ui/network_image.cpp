@@ -17,6 +17,8 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <utility>
 
@@ -90,6 +92,11 @@ QSize NetworkImage::targetSize(QSize source, int length, Fit fit) {
     case Fit::Height: sx = length / h; break;
     case Fit::Bound: sx = std::min(length / w, length / h); break;
     }
+    // A strip of 1 x 30000 pixels is a few hundred bytes of PNG; fitted to a card's width it
+    // would be scaled to gigabytes on the decoding thread. No card shows more of a picture than
+    // a few times its length, nor a 4K screen's worth.
+    sx = std::min(sx, kMaxAspect * double(length) / std::max(w, h));
+    sx = std::min(sx, std::sqrt(kMaxPixels / (w * h)));
     return QSize(std::max(1, int(w * sx)), std::max(1, int(h * sx)));
 }
 

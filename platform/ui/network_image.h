@@ -49,8 +49,12 @@ public:
     // bytes can go.
     static constexpr qint64 kReadBufferBytes = 256 * 1024;
     static bool isLoadableUrl(const QString& url);
-    // The decoded size for a source of size source (device pixels).
+    // The decoded size for a source of size source (device pixels). A picture is never decoded
+    // more than kMaxAspect times longer than its length, nor with more than kMaxPixels: past
+    // either it is scaled down whole, keeping its shape.
     static QSize targetSize(QSize source, int length, Fit fit);
+    static constexpr int kMaxAspect = 4;
+    static constexpr double kMaxPixels = 3840.0 * 2160.0;
     // The manager with the disk cache, made on first use.
     static QNetworkAccessManager& network();
 

@@ -160,6 +160,54 @@ class ImageCacheTest : public QObject {
         }
     }
 
+    // Shapes no poster has, a few hundred bytes of PNG each: fitted as they are, they would be
+    // decoded at gigabytes. They come out bounded, in their own shape.
+    void decodeSizeIsBounded_data() {
+        QTest::addColumn<QSize>("source");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("fit");
+        using Fit = ui::NetworkImage::Fit;
+        QTest::newRow("tall strip, by width") << QSize(1, 30000) << 284 << int(Fit::Width);
+        QTest::newRow("wide strip, by height") << QSize(40000, 2) << 263 << int(Fit::Height);
+        QTest::newRow("huge length") << QSize(5000, 5000) << 100000 << int(Fit::Bound);
+        QTest::newRow("both sides at the limit") << QSize(65535, 65535) << 65535 << int(Fit::Width);
+    }
+    void decodeSizeIsBounded() {
+        QFETCH(QSize, source);
+        QFETCH(int, length);
+        QFETCH(int, fit);
+        const QSize target =
+            ui::NetworkImage::targetSize(source, length, ui::NetworkImage::Fit(fit));
+        QVERIFY(!target.isEmpty());
+        QVERIFY(std::max(target.width(), target.height()) <= ui::NetworkImage::kMaxAspect * length);
+        QVERIFY(double(target.width()) * target.height() <= ui::NetworkImage::kMaxPixels);
+        // The shape is kept, to the pixel that the smaller side can be off by.
+        const double shape = double(source.width()) / source.height();
+        QVERIFY(std::abs(target.width() - shape * target.height()) <= std::max(1.0, shape));
+    }
+
+    // The strip through the real load: shown, small, and at once (fitted to the card's width as
+    // it is, its decode alone took half a minute and 8 GiB).
+    void hostileStripDecodesSmall() {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImage strip(1, 30000, QImage::Format_RGB32);
+        strip.fill(Qt::red);
+        strip.save(&buffer, "PNG");
+        HttpPeer peer;
+        peer.respond = [&](const PeerRequest&) {
+            return HttpPeer::answer(200, "OK", {{"Content-Type", "image/png"}}, png);
+        };
+        ui::NetworkImage img;
+        QSignalSpy ready(&img, &ui::NetworkImage::ready);
+        img.load(peer.origin() + "/strip.png", 284, ui::NetworkImage::Fit::Width, false);
+        QVERIFY(ready.wait(10000));
+        QVERIFY(img.hasImage());
+        const double ratio = qApp->devicePixelRatio();
+        QVERIFY(img.image().height() <= ui::NetworkImage::kMaxAspect * 284 * ratio);
+    }
+
     void decodeSizeFollowsFit() {
         QCOMPARE(ui::NetworkImage::targetSize(QSize(1000, 500), 270, ui::NetworkImage::Fit::Width),
                  QSize(270, 135));
