@@ -11,7 +11,8 @@
 // The yardstick, in the same run: bench_keyframe_bare_grid, a bare Qt Widgets window of plain
 // cells measured the same way, which is what the toolkit and the display cost for one move.
 //
-// Run on an X server: scripts/with-display xvfb bench/bench_keyframe [moves per scenario = 80]
+// Run on an X server: scripts/with-display xvfb bench/bench_keyframe [moves per scenario = 80];
+// VELMOR_BENCH_VIDEO names another `video` to measure.
 
 #include "service/content_service.h"
 
@@ -108,7 +109,10 @@ int main(int argc, char** argv) {
     env.insert(QStringLiteral("VELMOR_API_BASE"), QString::fromStdString(svc.origin()));
     env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VELMOR_BENCH_KEY_PROBE));
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("velmor.navigation.debug=true"));
-    if (!run(QStringLiteral(VELMOR_BENCH_VIDEO), env, report, figures)) return 1;
+    // Another build of the program (an older one, to compare) may be named in the environment.
+    const QString video =
+        qEnvironmentVariable("VELMOR_BENCH_VIDEO", QStringLiteral(VELMOR_BENCH_VIDEO));
+    if (!run(video, env, report, figures)) return 1;
 
     std::printf("%-10s %6s %10s %10s %10s %12s %14s\n", "scenario", "moves", "median ms",
                 "p99 ms", "max ms", "paints/frame", "paint ms/move");
