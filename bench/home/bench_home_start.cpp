@@ -17,10 +17,10 @@
 // The yardsticks, run interleaved with `video` so that all share the machine's state of the
 // moment: before each run of `video`, bench_bare_window (a Qt Widgets program that opens a
 // 1280 x 720 window and quits at its first paint on screen), then the same window drawing one
-// line of text (what Qt's fonts cost before any frame with words); after it, bench_bare_posters, which
-// fetches the posters that `video` showed (same files, from a service of its own), decodes them
-// off the UI thread and quits at the paint that shows them all. The summary gives the ratios of
-// the medians. A ratio near 1 means that the program adds little to what Qt itself costs.
+// line of text (what Qt's fonts cost before any frame with words); after it, bench_bare_posters,
+// which fetches the posters that `video` showed (same files, from a service of its own), decodes
+// them off the UI thread and quits at the paint that shows them all. The summary gives the ratios
+// of the medians. A ratio near 1 means that the program adds little to what Qt itself costs.
 //
 // bench_home_start [runs=5]; VELMOR_BENCH_VIDEO names another `video` to measure.
 
@@ -262,14 +262,13 @@ int main(int argc, char** argv) {
         if (!bp) return 1;
         barePostersMs.push_back(bp->postersMs);
         barePostersMiB.push_back(bp->postersMiB);
-        std::printf("run %d: bare window %.1f ms (cpu %.1f, %.1f MiB), with text %.1f ms (cpu %.1f); "
-                    "video first frame %.1f ms "
-                    "(cpu %.1f, %.1f MiB), %d posters %.1f ms (%.1f MiB), after 3 pages %.1f MiB; "
-                    "bare posters %.1f ms (%.1f MiB)\n",
+        std::printf("run %d: bare window %.1f ms (cpu %.1f, %.1f MiB), with text %.1f ms "
+                    "(cpu %.1f); video first frame %.1f ms (cpu %.1f, %.1f MiB), %d posters "
+                    "%.1f ms (%.1f MiB), after 3 pages %.1f MiB; bare posters %.1f ms (%.1f MiB)\n",
                     i + 1, b->firstFrameMs, b->firstFrameCpuMs, b->firstFrameMiB, t->firstFrameMs,
-                    t->firstFrameCpuMs, run->firstFrameMs,
-                    run->firstFrameCpuMs, run->firstFrameMiB, run->posters, run->postersMs,
-                    run->postersMiB, run->peakMiB, bp->postersMs, bp->postersMiB);
+                    t->firstFrameCpuMs, run->firstFrameMs, run->firstFrameCpuMs,
+                    run->firstFrameMiB, run->posters, run->postersMs, run->postersMiB,
+                    run->peakMiB, bp->postersMs, bp->postersMiB);
         std::fflush(stdout);
     }
     std::printf("\n%d cold starts on X, %d posters visible:\n", runs, posterCount);
@@ -287,11 +286,14 @@ int main(int argc, char** argv) {
     summary("peak RSS after 3 feed pages", peak, "MiB");
     summary("bare window peak RSS", bareMiB, "MiB");
     summary("bare posters peak RSS", barePostersMiB, "MiB");
-    std::printf("%-34s %.2f\n", "first frame of home / bare window", median(frame) / median(bareFrame));
-    std::printf("%-34s %.2f\n", "  CPU time, home / bare window", median(frameCpu) / median(bareCpu));
+    auto ratio = [](const char* label, const std::vector<double>& a, const std::vector<double>& b) {
+        std::printf("%-34s %.2f\n", label, median(a) / median(b));
+    };
+    ratio("first frame of home / bare window", frame, bareFrame);
+    ratio("  CPU time, home / bare window", frameCpu, bareCpu);
     // What Qt's fonts alone add to the empty window: the floor of any first frame with words.
-    std::printf("%-34s %.2f\n", "bare window with text / bare", median(textFrame) / median(bareFrame));
-    std::printf("%-34s %.2f\n", "  CPU time, with text / bare", median(textCpu) / median(bareCpu));
+    ratio("bare window with text / bare", textFrame, bareFrame);
+    ratio("  CPU time, with text / bare", textCpu, bareCpu);
     std::printf("%-34s %.0f ms (1 s hold + 2 x bare posters)\n", "posters aim",
                 1000 + 2 * median(barePostersMs));
     XCloseDisplay(desktopClient);

@@ -179,7 +179,8 @@ class ImageCacheTest : public QObject {
         const QSize target =
             ui::NetworkImage::targetSize(source, length, ui::NetworkImage::Fit(fit));
         QVERIFY(!target.isEmpty());
-        QVERIFY(std::max(target.width(), target.height()) <= ui::NetworkImage::kMaxAspect * length);
+        const int longest = std::max(target.width(), target.height());
+        QVERIFY(longest <= ui::NetworkImage::kMaxAspect * length);
         QVERIFY(double(target.width()) * target.height() <= ui::NetworkImage::kMaxPixels);
         // The shape is kept, to the pixel that the smaller side can be off by.
         const double shape = double(source.width()) / source.height();
