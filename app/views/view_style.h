@@ -19,7 +19,7 @@ namespace views {
 // The focus gold: the face, frame or text of whatever has the focus.
 inline constexpr QRgb kGold = 0xFFFFC801;
 // The gold laid over a button while a press is held (and as the login form's focus face).
-inline constexpr QRgb kGoldPressed = 0x99FFC801;
+inline constexpr QRgb kGoldPressed = (kGold & 0x00FFFFFFu) | 0x99000000u;  // at 60 %
 // White at 10 %: the rest face of the flat buttons and the small cards.
 inline constexpr QRgb kRestFill = 0x1AFFFFFF;
 // White at 8 %: the rest face of the album cards.

@@ -12,6 +12,7 @@
 #include "views/page_back_button.h"
 #include "views/page_header.h"
 #include "views/recommand_grids.h"
+#include "views/view_style.h"
 
 #include "ui/scroll/scroll_view.h"
 
@@ -21,7 +22,8 @@ using support::waitFor;
 namespace {
 const std::string kAlbums = "/app_tv_v1/Video/video_movie_list";
 const std::string kCollect = "/app_tv_v1/video/video_collection_add";
-const QRgb kGold = 0xFFFFC801;
+// Opaque, as a grabbed pixel is.
+const QRgb kGold = QColor(views::kGold).rgb();
 }  // namespace
 
 class AlbumPagesTest : public QObject {

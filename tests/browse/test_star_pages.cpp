@@ -11,6 +11,7 @@
 #include "views/page_back_button.h"
 #include "views/page_header.h"
 #include "views/recommand_grids.h"
+#include "views/view_style.h"
 
 #include "kit/http_client.h"
 #include "ui/scroll/scroll_view.h"
@@ -130,9 +131,9 @@ class StarPagesTest : public QObject {
         QVERIFY(waitFor([&] { return first->drawnFocused() && !second->drawnFocused(); }));
         // Gold while focused.
         const QImage image = first->grab().toImage();
-        QCOMPARE(image.pixelColor(image.width() / 2, 3).rgb(), QColor(0xFFFFC801).rgb());
+        QCOMPARE(image.pixelColor(image.width() / 2, 3).rgb(), QColor(views::kGold).rgb());
         const QImage other = second->grab().toImage();
-        QVERIFY(other.pixelColor(other.width() / 2, 3).rgb() != QColor(0xFFFFC801).rgb());
+        QVERIFY(other.pixelColor(other.width() / 2, 3).rgb() != QColor(views::kGold).rgb());
         const qint64 id = first->star().id.value_or(0);
         QCOMPARE(id, qint64(5001));
         app->key(Qt::Key_Return);

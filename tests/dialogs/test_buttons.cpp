@@ -7,6 +7,7 @@
 #include "views/login_button.h"
 #include "views/my_material_button.h"
 #include "views/page_back_button.h"
+#include "views/view_style.h"
 
 #include <QRawFont>
 
@@ -85,12 +86,12 @@ class ButtonsTest : public QObject {
         QCOMPARE(presses, 2);
         QCOMPARE(highlights.size(), 2);
         const QImage focused = button->grab().toImage();
-        QCOMPARE(focused.pixelColor(90, 30).rgb(), QColor(0xFFFFC801).rgb());
+        QCOMPARE(focused.pixelColor(90, 30).rgb(), QColor(views::kGold).rgb());
         // At rest: white at 10 % over what lies beneath, a neutral grey.
         const QColor face = resting.pixelColor(90, 30);
         QVERIFY(face.red() == face.green() && face.green() == face.blue());
         // Rounded ends: the corner stays clear.
-        QVERIFY(focused.pixelColor(1, 1).rgb() != QColor(0xFFFFC801).rgb());
+        QVERIFY(focused.pixelColor(1, 1).rgb() != QColor(views::kGold).rgb());
     }
 
     // The page back button goes back one route by the activate key and by a click, whoever owns
@@ -108,7 +109,7 @@ class ButtonsTest : public QObject {
             back->focusNode()->requestFocus();
             DialogApp::settle();
             const QImage focused = back->grab().toImage();
-            QCOMPARE(focused.pixelColor(back->width() / 2, 3).rgb(), QColor(0xFFFFC801).rgb());
+            QCOMPARE(focused.pixelColor(back->width() / 2, 3).rgb(), QColor(views::kGold).rgb());
             app->key(Qt::Key_Return);
             QCOMPARE(DialogApp::names(), QStringList{QStringLiteral("/")});
         }

@@ -9,6 +9,7 @@
 #include "views/number_keyboard_dialog.h"
 #include "views/raised_button_look.h"
 #include "views/update_dialog_base.h"
+#include "views/view_style.h"
 
 #include "engine/method_channel.h"
 
@@ -260,7 +261,7 @@ class DialogsTest : public QObject {
         QVERIFY(!sheet->cancelButton()->focusFlag());
         // The focused button is gold with black text.
         const QImage image = sheet->loginButton()->grab().toImage();
-        QCOMPARE(image.pixelColor(4, image.height() / 2).rgb(), QColor(0xFFFFC801).rgb());
+        QCOMPARE(image.pixelColor(4, image.height() / 2).rgb(), QColor(views::kGold).rgb());
     }
 
     void loginLeftWithoutLogin() {

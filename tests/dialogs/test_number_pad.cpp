@@ -6,6 +6,7 @@
 #include "tools/dialogs/number_keyboard.h"
 #include "views/my_color_button.h"
 #include "views/number_keyboard_dialog.h"
+#include "views/view_style.h"
 
 using fixture::DialogApp;
 
@@ -152,15 +153,15 @@ class NumberPadTest : public QObject {
         app->key(Qt::Key_Down);
         const QImage focused = pad->keyView(QStringLiteral("1"))->grab().toImage();
         const QImage resting = pad->keyView(QStringLiteral("2"))->grab().toImage();
-        QCOMPARE(focused.pixelColor(focused.width() / 2, 6).rgb(), QColor(0xFFFFC801).rgb());
-        QCOMPARE(resting.pixelColor(resting.width() / 2, 6).rgb(), QColor(0xFF585858).rgb());
+        QCOMPARE(focused.pixelColor(focused.width() / 2, 6).rgb(), QColor(views::kGold).rgb());
+        QCOMPARE(resting.pixelColor(resting.width() / 2, 6).rgb(), QColor(views::kKeyGrey).rgb());
         // The confirm button looks the same way once it has the focus.
         MyColorButton* confirm = panel()->confirmButton();
         confirm->focusNode()->requestFocus();
         DialogApp::settle();
         QVERIFY(confirm->focusFlag());
         const QImage button = confirm->grab().toImage();
-        QCOMPARE(button.pixelColor(button.width() / 2, 6).rgb(), QColor(0xFFFFC801).rgb());
+        QCOMPARE(button.pixelColor(button.width() / 2, 6).rgb(), QColor(views::kGold).rgb());
     }
 
     // The caller's value may go first: the dialog then edits nothing.

@@ -1,5 +1,7 @@
 #include "journey.h"
 
+#include "views/view_style.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -106,7 +108,9 @@ int Journey::focusPixels(const QImage& shot, const QRect& region, QRgb look) {
             return std::abs(qRed(c) - qRed(look)) <= 8 && std::abs(qGreen(c) - qGreen(look)) <= 8 &&
                    std::abs(qBlue(c) - qBlue(look)) <= 8;
         }
-        return qRed(c) >= 235 && qGreen(c) >= 185 && qGreen(c) <= 215 && qBlue(c) <= 48;
+        return qRed(c) >= qRed(views::kGold) - 20 &&
+               std::abs(qGreen(c) - qGreen(views::kGold)) <= 15 &&
+               qBlue(c) <= qBlue(views::kGold) + 47;
     };
     int n = 0;
     for (int x = 0; x < shot.width(); ++x) {

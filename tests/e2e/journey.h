@@ -115,7 +115,7 @@ class Journey {
     QImage grab();
     // The program's window, found again if it was made anew, with the keyboard.
     bool ensureWindow();
-    // Pixels of the focus look's gold (0xFFFFC801, or blended at its edges) below the title
+    // Pixels of the focus look's gold (the palette's, or blended at its edges) below the title
     // strip, in vertical runs of at least 12 pixels: the gold underlines of chosen tabs and
     // section titles are thinner and do not count, nor does the home page's logo.
     static int focusPixels(const QImage& shot, const QRect& region = {}, QRgb look = 0);

@@ -5,17 +5,28 @@
 #include "browser_checks.h"
 #include "journey.h"
 
+#include "views/view_style.h"
+
 #include <QProcess>
 #include <QTest>
 
 namespace {
 
-constexpr QRgb kPurple = 0xFF6115B6;
-// The login page's looks: a field's blue border, its border while focused, the focus gold at
-// 60 % over a blue button.
+using views::kPurple;
+
+// A translucent colour laid over an opaque one, as the painter blends them.
+constexpr QRgb over(QRgb top, QRgb ground) {
+    const int a = qAlpha(top);
+    const auto mix = [a](int t, int g) { return (t * a + g * (255 - a) + 127) / 255; };
+    return qRgb(mix(qRed(top), qRed(ground)), mix(qGreen(top), qGreen(ground)),
+                mix(qBlue(top), qBlue(ground)));
+}
+
+// The login page's looks: a field's blue border, its border while focused (the pressed gold
+// over the page), the pressed gold over a blue button.
 constexpr QRgb kBlue = 0xFF2D6CDF;
-constexpr QRgb kFieldFocus = 0xFF9D7E0D;
-constexpr QRgb kOverBlue = 0xFFABA35A;
+constexpr QRgb kFieldFocus = over(views::kGoldPressed, views::kAccountBackground);
+constexpr QRgb kOverBlue = over(views::kGoldPressed, kBlue);
 const QRect kBack(0, 32, 200, 40);
 const QRect kPhoneField(270, 195, 410, 85);
 const QRect kCodeField(430, 295, 250, 85);
@@ -29,7 +40,7 @@ const QRect kUserButton(1020, 20, 110, 56);
 const QRect kFirstTab(1080, 80, 135, 62);
 // The first card of the history and the favourites, on their pages' ground.
 const QRect kFirstCard(1060, 155, 190, 270);
-constexpr QRgb kListGround = 0xFF121212;
+constexpr QRgb kListGround = views::kPageBackground;
 // The title of the home page's first banner.
 constexpr qint64 kBannerTitle = 1001;
 

@@ -3,6 +3,8 @@
 
 #include "journey.h"
 
+#include "views/view_style.h"
+
 #include <QTest>
 
 class ExitJourney : public QObject {
@@ -26,7 +28,7 @@ class ExitJourney : public QObject {
              "user-centre",
              true,
              QRect(900, 470, 280, 90),
-             0xFF6115B6},
+             views::kPurple},
             {"home again", {"Escape"}, {Await::popped("/user-center")}, "exit-home-again"},
             // Both presses reach the program together, well inside its window.
             {"back twice", {"Escape", "Escape"}},

@@ -2,6 +2,7 @@
 // titled "Velmor", drawn with its title strip, moved by hand, closed by its close button.
 
 #include "host_process.h"
+#include "my_window_app.h"
 #include "x11_driver.h"
 
 #include <QDir>
@@ -14,13 +15,17 @@
 
 namespace {
 
-// Pixels of the title's gold in a region of the screenshot.
+// Pixels of the title's gold in a region of the screenshot, the text's smoothed edges, blended
+// with the dark strip, included.
 int goldPixels(const QImage& shot, const QRect& region) {
+    const QColor gold(MyWindowApp::kTitleColor);
     int n = 0;
     for (int y = region.top(); y <= region.bottom(); ++y) {
         for (int x = region.left(); x <= region.right(); ++x) {
             const QColor c = shot.pixelColor(x, y);
-            if (c.red() > 200 && c.green() > 140 && c.green() < 230 && c.blue() < 90) ++n;
+            if (c.red() > gold.red() - 55 && c.green() > gold.green() - 60 &&
+                c.green() < gold.green() + 30 && c.blue() < gold.blue() + 89)
+                ++n;
         }
     }
     return n;

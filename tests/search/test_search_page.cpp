@@ -7,6 +7,7 @@
 #include "ui/network_image.h"
 #include "ui/scroll/scroll_view.h"
 #include "views/page_back_button.h"
+#include "views/view_style.h"
 
 #include <QAbstractNetworkCache>
 #include <QDir>
@@ -149,8 +150,8 @@ class SearchPageTest : public QObject {
     void nineKeys() {
         SearchScreen* p = app.openSearch();
         QTRY_VERIFY(focused(kA));
-        QCOMPARE(colourAt(p->fullKeyboardButton()), QColor(0xFFFFC801).rgb());
-        QCOMPARE(colourAt(p->t9Button()), QColor(0xFF585858).rgb());
+        QCOMPARE(colourAt(p->fullKeyboardButton()), QColor(views::kGold).rgb());
+        QCOMPARE(colourAt(p->t9Button()), QColor(views::kKeyGrey).rgb());
         for (int i = 0; i < 6; ++i) app.key(Qt::Key_Down);
         app.frame();
         QCOMPARE(p->keyboardKind(), QString("ug_9"));
@@ -171,8 +172,8 @@ class SearchPageTest : public QObject {
         QVERIFY(cross);
         QCOMPARE(enabledTexts(cross), (QStringList{"ئې", "ئى", "8"}));
         QTRY_VERIFY(focused("ئى"));
-        QCOMPARE(colourAt(p->t9Button()), QColor(0xFFFFC801).rgb());
-        QCOMPARE(colourAt(p->fullKeyboardButton()), QColor(0xFF585858).rgb());
+        QCOMPARE(colourAt(p->t9Button()), QColor(views::kGold).rgb());
+        QCOMPARE(colourAt(p->fullKeyboardButton()), QColor(views::kKeyGrey).rgb());
         shot("ug9_detail");
         app.key(Qt::Key_Down);
         QVERIFY(focused("8"));

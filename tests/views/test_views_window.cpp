@@ -18,6 +18,7 @@
 #include "views/recommand4_button.h"
 #include "views/recommand_grids.h"
 #include "views/recommand_small_list.h"
+#include "views/view_style.h"
 
 #include "animation_driver.h"
 #include "kit/navigator.h"
@@ -48,7 +49,12 @@ QList<CardBase*> cardsOf(QWidget* view) {
     return out;
 }
 
-bool gold(const QColor& c) { return c.red() > 200 && c.green() > 150 && c.green() < 230 && c.blue() < 90; }
+// The focus gold, or the gold blended with the dark ground at a frame's smoothed edges.
+bool gold(const QColor& c) {
+    const QColor g(views::kGold);
+    return c.red() > g.red() - 55 && c.green() > g.green() - 50 && c.green() < g.green() + 30 &&
+           c.blue() < g.blue() + 89;
+}
 }  // namespace
 
 class ViewsWindowTest : public QObject {
