@@ -30,8 +30,9 @@
 namespace {
 
 template <class Page>
-kit::RouteDef route(const char* name) {
-    return {QString::fromLatin1(name), [] { return static_cast<QWidget*>(new Page); }, {}};
+kit::RouteDef route(const char* name, std::function<void()> binding = {}) {
+    return {QString::fromLatin1(name), [] { return static_cast<QWidget*>(new Page); },
+            std::move(binding)};
 }
 
 // The star page's binding: lazy registrations owned by the route being built.
@@ -49,10 +50,12 @@ void starShowScreenBinding() {
 }  // namespace
 
 std::vector<kit::RouteDef> buildRoutes() {
-    std::vector<kit::RouteDef> routes = {
+    // Each route carries its page and its binding: nothing depends on where a route stands.
+    return {
         route<CommonHomeScreen>("/"),
         route<MyTestFocus>("/MyTestFocus"),
         route<VlcPlayerScreen>("/vlc-player"),
+        // The same home page as "/".
         route<CommonHomeScreen>("/common-home"),
         route<MovieDetailScreen>("/video-detail"),
         route<Test2Page>("/test2"),
@@ -71,11 +74,7 @@ std::vector<kit::RouteDef> buildRoutes() {
         route<AllCategoryScreen>("/all-category"),
         route<UserHelpScreen>("/user-help"),
         route<UserHelpDetailScreen>("/user-help-detail"),
-        route<StarShowScreen>("/star-show"),
+        route<StarShowScreen>("/star-show", starShowScreenBinding),
         route<HotScreen>("/hot"),
     };
-    routes[21].binding = starShowScreenBinding;
-    // "/" and "/common-home" build the same home page.
-    routes[3].builder = routes[0].builder;
-    return routes;
 }

@@ -58,12 +58,39 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    // The order decides which route a name's paths find (the last that matches), so the whole
+    // table is pinned by name; the star page alone binds registrations of its own.
     void tableOrderAndHome() {
-        const auto routes = buildRoutes();
-        QCOMPARE(int(routes.size()), 23);
-        QCOMPARE(routes[0].name, QString("/"));
-        QCOMPARE(routes[22].name, QString("/hot"));
-        QVERIFY(routes[21].binding);
+        QStringList order, bound;
+        for (const kit::RouteDef& r : buildRoutes()) {
+            order << r.name;
+            if (r.binding) bound << r.name;
+        }
+        const QStringList table = {"/",
+                                   "/MyTestFocus",
+                                   "/vlc-player",
+                                   "/common-home",
+                                   "/video-detail",
+                                   "/test2",
+                                   "/test1",
+                                   "/device-info",
+                                   "/focus-test",
+                                   "/history",
+                                   "/search",
+                                   "/vip-center",
+                                   "/user-center",
+                                   "/collect",
+                                   "/login",
+                                   "/album-list",
+                                   "/album-show",
+                                   "/star-list",
+                                   "/all-category",
+                                   "/user-help",
+                                   "/user-help-detail",
+                                   "/star-show",
+                                   "/hot"};
+        QCOMPARE(order, table);
+        QCOMPARE(bound, QStringList{"/star-show"});
         QCOMPARE(pageOf(nav->current()), pageOf(nav->push("/common-home")));
         QCOMPARE(pageOf(nav->push("all-category")), QString("AllCategoryScreen"));
         QVERIFY(!nav->push("all-category"));
