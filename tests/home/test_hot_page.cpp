@@ -190,26 +190,40 @@ class HotPageTest : public QObject {
     // whose focus look changed; the others repaint from their kept pixels.
     void aMoveDrawsOnlyTheCardsItChanged() {
         QVERIFY(open());
+        constexpr int kColumns = HotScreen::kColumns;
+        // The first two rows' posters, and those of the third row's cards built out of sight.
         QTRY_VERIFY_WITH_TIMEOUT(
             [&] {
-                for (int i = 0; i < 12; ++i)
-                    if (!page()->card(i) || !page()->card(i)->posterShown()) return false;
+                for (int i = 0; i < 3 * kColumns; ++i) {
+                    hot::HotCard* card = page()->card(i);
+                    if (card ? !card->posterShown() : i < 2 * kColumns) return false;
+                }
                 return true;
             }(),
             8000);
         focus(c()->getGridFocusNode(0));
         t.frame();
+        // Down to the card below until a move scrolls the grid: the first does at the window
+        // size of these tests, a shorter row may need another.
         std::map<hot::HotCard*, int> before;
-        for (int i = 0; i < 18; ++i)
-            if (hot::HotCard* card = page()->card(i)) before[card] = card->paintCache().draws();
-        QVERIFY(before[page()->card(0)] > 0);
-        const double offset = page()->grid()->offset();
-        t.key(Qt::Key_Down);
-        t.frame();
-        QCOMPARE(category_hot::App::primary(), c()->getGridFocusNode(6));
-        QVERIFY(page()->grid()->offset() != offset);  // the move scrolled the grid
+        int from = 0, to = 0;
+        bool scrolled = false;
+        for (int row = 1; row <= 2 && !scrolled; ++row) {
+            before.clear();
+            for (int i = 0; i < 3 * kColumns; ++i)
+                if (hot::HotCard* card = page()->card(i)) before[card] = card->paintCache().draws();
+            QVERIFY(before[page()->card(from)] > 0);
+            const double offset = page()->grid()->offset();
+            t.key(Qt::Key_Down);
+            t.frame();
+            to = row * kColumns;
+            QCOMPARE(category_hot::App::primary(), c()->getGridFocusNode(to));
+            scrolled = page()->grid()->offset() != offset;
+            if (!scrolled) from = to;
+        }
+        QVERIFY(scrolled);  // the move scrolled the grid
         for (auto [card, draws] : before) {
-            const bool changed = card == page()->card(0) || card == page()->card(6);
+            const bool changed = card == page()->card(from) || card == page()->card(to);
             // A card the scroll brings into view for the first time draws once, as it must.
             if (draws == 0 && !changed) continue;
             QVERIFY2((card->paintCache().draws() > draws) == changed,

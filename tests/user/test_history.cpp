@@ -204,14 +204,17 @@ class HistoryTest : public QObject {
         QVERIFY(first);
         first->focusNode()->requestFocus();
         app.settle();
-        for (int row = 1; row < 4; ++row) {
+        const int columns = page->grid()->columns();
+        const int rows = page->grid()->rowCount();
+        QVERIFY(rows >= 3);
+        for (int row = 1; row < rows; ++row) {
             app.key(Qt::Key_Down);
             app.animations.finish();
             app.settle();
-            QCOMPARE(c->focusedIndex(), row * 6);
+            QCOMPARE(c->focusedIndex(), row * columns);
         }
         app.key(Qt::Key_Left);  // right to left: the next card stands to the left
-        QCOMPARE(c->focusedIndex(), 19);
+        QCOMPARE(c->focusedIndex(), (rows - 1) * columns + 1);
     }
 
     // A focus move draws again only the two cards whose frame changed; the others repaint from
@@ -227,10 +230,11 @@ class HistoryTest : public QObject {
         app.settle();
         app.frame();
         std::map<PosterGridCard*, int> before;
-        for (int i = 0; i < 12; ++i)
+        const int twoRows = 2 * page->grid()->columns();
+        for (int i = 0; i < twoRows; ++i)
             if (auto* card = qobject_cast<PosterGridCard*>(page->grid()->cell(i)))
                 before[card] = card->paintCache().draws();
-        QVERIFY(before.size() == 12 && before[first] > 0);
+        QVERIFY(int(before.size()) == twoRows && before[first] > 0);
         app.key(Qt::Key_Left);
         app.frame();
         QCOMPARE(c->focusedIndex(), 1);

@@ -60,7 +60,8 @@ class PosterGridTest : public QObject {
         QTest::addColumn<int>("fit");
         QTest::addColumn<int>("columns");
         QTest::addColumn<double>("gap");
-        QTest::newRow("aspect, personal lists") << int(PosterGrid::CellFit::Aspect) << 6 << 26.0;
+        QTest::newRow("aspect, personal lists")
+            << int(PosterGrid::CellFit::Aspect) << PosterGrid::kColumns << 26.0;
         QTest::newRow("whole row, star list") << int(PosterGrid::CellFit::Row) << 2 << 80.0;
         QTest::newRow("whole row, no gap") << int(PosterGrid::CellFit::Row) << 6 << 0.0;
         QTest::newRow("centred card, search") << int(PosterGrid::CellFit::Card) << 4 << 35.0;
