@@ -227,6 +227,12 @@ void PosterGrid::resizeEvent(QResizeEvent* event) {
 
 // ---- PosterGridCard ----
 
+namespace {
+// The title: one line this far under the frame.
+constexpr double kTitleGap = 6;
+constexpr double kTitleSize = 34;
+}  // namespace
+
 PosterGridCard::PosterGridCard(int index, ui::FocusNode* node, const kit::Rx<int>& focusedIndex,
                                const QString& thumb, const QString& title, Look look,
                                QWidget* parent)
@@ -250,6 +256,11 @@ QRectF PosterGridCard::frameRect() const {
     return QRectF((width() - w) / 2, 0, w, h);
 }
 
+QRectF PosterGridCard::titleRect() const {
+    const double top = frameRect().bottom() + ui::w(kTitleGap);
+    return QRectF(0, top, width(), views::uiLineHeight(kTitleSize));
+}
+
 void PosterGridCard::resizeEvent(QResizeEvent*) {
     if (thumb_.startsWith(QLatin1String("http")) && width() > 0)
         picture_.load(thumb_, frameRect().width(), ui::NetworkImage::Fit::Width);
@@ -271,9 +282,10 @@ void PosterGridCard::paintCard(QPainter& p) {
         views::drawPicture(p, frame.adjusted(border, border, -border, -border), radius - border,
                            picture_.image(), look_.fit);
     views::drawFrame(p, frame, border, radius, highlighted());
-    const QRectF titleBox(0, frame.bottom() + ui::w(6), width(),
-                          height() - frame.bottom() - ui::w(6));
-    views::drawLine(p, titleBox, title_, 34, Qt::AlignHCenter | Qt::AlignTop);
+    // The line at the top of what is left below the frame.
+    const double top = titleRect().top();
+    views::drawLine(p, QRectF(0, top, width(), height() - top), title_, kTitleSize,
+                    Qt::AlignHCenter | Qt::AlignTop);
 }
 
 // ---- KindTab ----

@@ -24,6 +24,7 @@
 #include "ui/network_image.h"
 #include "ui/paint_cache.h"
 #include "ui/scroll/scroll_view.h"
+#include "views/titled_card.h"
 #include "views/view_style.h"
 
 #include "kit/rx.h"
@@ -149,7 +150,7 @@ class PosterGrid : public ui::ScrollView {
 // A card of the grid: a rounded frame (gold border while its index is the focused index) with
 // the poster inside, and the title in one line under it. Its drawing is kept as pixels while its
 // look holds, so a focus move draws again only the two cards whose frame changed.
-class PosterGridCard : public ui::FocusableWidget {
+class PosterGridCard : public ui::FocusableWidget, public views::TitledCard {
     Q_OBJECT
   public:
     struct Look {
@@ -170,6 +171,8 @@ class PosterGridCard : public ui::FocusableWidget {
         return picture_.hasImage() || !thumb_.startsWith(QLatin1String("http"));
     }
     QRectF frameRect() const;
+    // One line under the frame.
+    QRectF titleRect() const override;
     const ui::PaintCache& paintCache() const { return cache_; }
 
   protected:

@@ -22,15 +22,27 @@ GridCard::GridCard(CommonItemVideo item, GridCardSpec layout, QWidget* parent)
     });
 }
 
-void GridCard::paintCard(QPainter& p) {
+QRectF GridCard::frameBlock() const {
     const double cellW = width();
     const double boxW = layout_.box.width() > 0 ? std::min(w(layout_.box.width()), cellW - w(12)) : cellW - w(12);
     const double boxH = w(layout_.box.height());
     const double blockW = boxW + w(12), blockH = boxH + w(12);
-    const double titleH = uiLineHeight(layout_.titleSize);
-    const double total = blockH + w(layout_.gap) + titleH;
+    const double total = blockH + w(layout_.gap) + uiLineHeight(layout_.titleSize);
     const double top = std::max(0.0, (height() - total) / 2);
-    const QRectF block((cellW - blockW) / 2, top, blockW, blockH);
+    return QRectF((cellW - blockW) / 2, top, blockW, blockH);
+}
+
+QRectF GridCard::titleRect() const {
+    const QRectF block = frameBlock();
+    const double titleTop = block.bottom() + w(layout_.gap);
+    const double titleH = uiLineHeight(layout_.titleSize);
+    if (layout_.titleRight) return QRectF(block.left(), titleTop, block.width(), titleH);
+    return QRectF((width() - w(254)) / 2, titleTop, w(254), titleH);
+}
+
+void GridCard::paintCard(QPainter& p) {
+    const QRectF block = frameBlock();
+    const double blockW = block.width();
     drawFrame(p, block, w(views::kFrameWidth), w(views::kInsetFrameRadius), focusedFlag());
     setOverlayShape(block, w(views::kInsetFrameRadius));
     const double inset = w(views::kFrameInset);
@@ -49,14 +61,11 @@ void GridCard::paintCard(QPainter& p) {
         drawLine(p, band, item_.describe.value_or(QString()), 24, Qt::AlignCenter, true);
         p.restore();
     }
-    const double titleTop = block.bottom() + w(layout_.gap);
-    if (layout_.titleRight) {
-        drawLine(p, QRectF(block.left(), titleTop, blockW, titleH), item_.title.value_or(QString()),
-                 layout_.titleSize, Qt::AlignRight | Qt::AlignVCenter, true);
-    } else {
-        drawLine(p, QRectF((cellW - w(254)) / 2, titleTop, w(254), titleH), item_.title.value_or(QString()),
-                 layout_.titleSize, Qt::AlignCenter, false);
-    }
+    // A title aligned right is cut with an ellipsis; a centred one at its box's edges.
+    const Qt::Alignment align =
+        layout_.titleRight ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignCenter;
+    drawLine(p, titleRect(), item_.title.value_or(QString()), layout_.titleSize, align,
+             layout_.titleRight);
 }
 
 CardGrid::CardGrid(GridSpec layout, QString title, QWidget* parent)

@@ -4,6 +4,7 @@
 // row), do not scroll by themselves and are as tall as all their rows.
 
 #include "views/card_base.h"
+#include "views/titled_card.h"
 #include "views/view_style.h"
 
 #include "models/common_item_video.h"
@@ -29,16 +30,21 @@ struct GridCardSpec {
 
 // A poster card of the grids: frame, picture, badge, describe band and title; selecting it opens
 // the title's detail page.
-class GridCard : public CardBase {
+class GridCard : public CardBase, public TitledCard {
     Q_OBJECT
 public:
     GridCard(CommonItemVideo item, GridCardSpec layout, QWidget* parent = nullptr);
     const CommonItemVideo& item() const { return item_; }
+    // One line under the frame: across it when aligned right, else 254 wide and centred.
+    QRectF titleRect() const override;
 
 protected:
     void paintCard(QPainter& p) override;
 
 private:
+    // The frame around the picture, centred in the card with the title under it.
+    QRectF frameBlock() const;
+
     CommonItemVideo item_;
     GridCardSpec layout_;
 };

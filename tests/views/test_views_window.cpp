@@ -24,6 +24,7 @@
 #include "kit/navigator.h"
 #include "kit/registry.h"
 #include "kit/time.h"
+#include "titled_cards.h"
 #include "ui/focus/focus_manager.h"
 #include "ui/image_cache.h"
 #include "ui/screen_scale.h"
@@ -225,6 +226,42 @@ private slots:
     void loading() {
         auto* view = new HomeLoading(page());
         shoot("loading", view, nullptr);
+    }
+
+    // The home rows' grids at both window sizes: every card's title inside its card, and the
+    // card inside its grid.
+    void gridTitlesLieInsideTheirCards_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280 x 720") << QSize(1280, 720);
+        QTest::newRow("1920 x 1080") << QSize(1920, 1080);
+    }
+    void gridTitlesLieInsideTheirCards() {
+        QFETCH(QSize, size);
+        ui::Screen::setWindowSize(size);
+        root->resize(size);
+        const std::vector<std::pair<QString, QWidget*>> grids = {
+            {"grid4", new Recommand4Grid(recommend.data.recommend, recommend.data.recommendCatTitle,
+                                         page())},
+            {"grid6",
+             new Recommand6Grid(recommend.data.tvplayCatTitle, recommend.data.tvplayList, page())},
+            {"load more",
+             new Recommand6GridLoadMore(recommend.data.recommendForyouCatTitle,
+                                        recommend.data.recommendForyou, true, false, page())},
+            {"load more, music",
+             new Recommand6GridLoadMore(QStringLiteral("mv"), music.data.recommendForyou, true,
+                                        true, page())},
+        };
+        QStringList cuts;
+        for (const auto& [name, view] : grids) {
+            view->show();
+            QCoreApplication::processEvents();
+            int looked = 0;
+            cuts << support::cutTitles(view, name, &looked);
+            QVERIFY2(looked > 0, qPrintable(name));
+        }
+        ui::Screen::setWindowSize(kWindow);
+        root->resize(kWindow);
+        QVERIFY2(cuts.isEmpty(), qPrintable(cuts.mid(0, 8).join(u'\n')));
     }
 };
 

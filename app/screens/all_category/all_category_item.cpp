@@ -100,6 +100,27 @@ void AllCategoryItem::paintEvent(QPaintEvent*) {
     paintOverlays(p);
 }
 
+QRectF AllCategoryItem::cardBox() const {
+    const QPointF c = QRectF(rect()).center();
+    const QSizeF card(w(cardSize(type_).width()), w(cardSize(type_).height()));
+    return QRectF(c.x() - card.width() / 2, c.y() - card.height() / 2, card.width(), card.height());
+}
+
+QRectF AllCategoryItem::posterRect() const {
+    const QRectF box = cardBox();
+    const double posterW = std::min(w(kItemPosterWidth), box.width());
+    const double posterH = w(posterHeight(type_));
+    const double total = posterH + w(kItemTitleGap) + views::uiLineHeight(views::kCardTitleSize);
+    return QRectF(box.center().x() - posterW / 2, box.top() + (box.height() - total) / 2, posterW,
+                  posterH);
+}
+
+QRectF AllCategoryItem::titleRect() const {
+    const QRectF box = cardBox();
+    return QRectF(box.left(), posterRect().bottom() + w(kItemTitleGap), box.width(),
+                  views::uiLineHeight(views::kCardTitleSize));
+}
+
 void AllCategoryItem::paintCard(QPainter& p, double s) {
     p.setRenderHint(QPainter::Antialiasing);
     const QPointF c = QRectF(rect()).center();
@@ -107,15 +128,7 @@ void AllCategoryItem::paintCard(QPainter& p, double s) {
     p.scale(s, s);
     p.translate(-c);
 
-    const QSizeF card(w(cardSize(type_).width()), w(cardSize(type_).height()));
-    const QRectF box(c.x() - card.width() / 2, c.y() - card.height() / 2, card.width(),
-                     card.height());
-    const double posterW = std::min(w(kItemPosterWidth), box.width());
-    const double posterH = w(posterHeight(type_));
-    const double titleH = QFontMetricsF(views::uiFont(views::kCardTitleSize)).height();
-    const double total = posterH + w(kItemTitleGap) + titleH;
-    const QRectF poster(box.center().x() - posterW / 2, box.top() + (box.height() - total) / 2,
-                        posterW, posterH);
+    const QRectF poster = posterRect();
     setOverlayShape(poster, w(views::kCardRadius));
     views::drawFramedPoster(p, poster, picture_.image(), focused_, item_.isVip && *item_.isVip == 1);
 
@@ -127,6 +140,6 @@ void AllCategoryItem::paintCard(QPainter& p, double s) {
                     true);
     p.restore();
 
-    views::drawLine(p, QRectF(box.left(), poster.bottom() + w(kItemTitleGap), box.width(), titleH),
-                    item_.title.value_or(QString()), views::kCardTitleSize, Qt::AlignCenter, false);
+    views::drawLine(p, titleRect(), item_.title.value_or(QString()), views::kCardTitleSize,
+                    Qt::AlignCenter, false);
 }

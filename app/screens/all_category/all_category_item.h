@@ -8,6 +8,7 @@
 #include "models/all_entity.h"
 #include "views/focus_scale.h"
 #include "views/my_ink_well.h"
+#include "views/titled_card.h"
 
 #include "ui/network_image.h"
 #include "ui/paint_ahead.h"
@@ -15,7 +16,7 @@
 
 #include <functional>
 
-class AllCategoryItem : public MyInkWell, public ui::PaintAhead {
+class AllCategoryItem : public MyInkWell, public ui::PaintAhead, public views::TitledCard {
     Q_OBJECT
   public:
     static constexpr double kRestScale = 0.98;
@@ -36,6 +37,8 @@ class AllCategoryItem : public MyInkWell, public ui::PaintAhead {
     // The card's painting, kept between frames while its look holds.
     const ui::PaintCache& paintCache() const { return cache_; }
     bool paintAhead() override;
+    // One line under the poster, across the card box.
+    QRectF titleRect() const override;
 
   protected:
     void onFocusChanged(bool focused) override;
@@ -44,6 +47,9 @@ class AllCategoryItem : public MyInkWell, public ui::PaintAhead {
   private:
     void select();
     void paintCard(QPainter& p, double scale);
+    // The card box centred in the cell, and the poster in it above the title, before the scale.
+    QRectF cardBox() const;
+    QRectF posterRect() const;
     // At rest and fully focused the card looks the same from frame to frame; the scale in
     // between is drawn directly.
     bool resting() const { return scale_->resting(); }

@@ -178,6 +178,19 @@ void HotCard::paintEvent(QPaintEvent*) {
     paintOverlays(p);
 }
 
+QRectF HotCard::posterRect() const {
+    const double posterW = std::min(w(kHotPosterWidth), double(width()));
+    const double posterH = w(type_ == 5 ? 171 : 370);
+    const double total = posterH + w(kHotTitleGap) + views::uiLineHeight(views::kCardTitleSize);
+    return QRectF(QRectF(rect()).center().x() - posterW / 2, std::max(0.0, (height() - total) / 2),
+                  posterW, posterH);
+}
+
+QRectF HotCard::titleRect() const {
+    return QRectF(0, posterRect().bottom() + w(kHotTitleGap), width(),
+                  views::uiLineHeight(views::kCardTitleSize));
+}
+
 void HotCard::paintCard(QPainter& p, double s) {
     p.setRenderHint(QPainter::Antialiasing);
     const bool focused = s >= 1.0;
@@ -185,16 +198,11 @@ void HotCard::paintCard(QPainter& p, double s) {
     p.translate(c);
     p.scale(s, s);
     p.translate(-c);
-    const double posterW = std::min(w(kHotPosterWidth), double(width()));
-    const double posterH = w(type_ == 5 ? 171 : 370);
-    const double titleH = QFontMetricsF(views::uiFont(views::kCardTitleSize)).height();
-    const double total = posterH + w(kHotTitleGap) + titleH;
-    const QRectF poster(c.x() - posterW / 2, std::max(0.0, (height() - total) / 2), posterW,
-                        posterH);
+    const QRectF poster = posterRect();
     setOverlayShape(poster, w(views::kCardRadius));
     views::drawFramedPoster(p, poster, picture_.image(), focused, item_.isVip && *item_.isVip == 1);
-    views::drawLine(p, QRectF(0, poster.bottom() + w(kHotTitleGap), width(), titleH),
-                    item_.title.value_or(QString()), views::kCardTitleSize, Qt::AlignCenter, false);
+    views::drawLine(p, titleRect(), item_.title.value_or(QString()), views::kCardTitleSize,
+                    Qt::AlignCenter, false);
 }
 
 }  // namespace hot

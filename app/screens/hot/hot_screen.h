@@ -6,6 +6,7 @@
 
 #include "screens/hot/hot_screen_controller.h"
 #include "views/my_ink_well.h"
+#include "views/titled_card.h"
 
 #include "ui/network_image.h"
 #include "ui/paint_ahead.h"
@@ -100,7 +101,7 @@ class HotSelector : public MyInkWell {
 // A title of the ranking: drawn at 1.0 while focused and 0.97 otherwise, without animation. Its
 // drawing is kept as pixels while its look holds, so a move draws again only the two cards whose
 // focus changed.
-class HotCard : public MyInkWell, public ui::PaintAhead {
+class HotCard : public MyInkWell, public ui::PaintAhead, public views::TitledCard {
     Q_OBJECT
   public:
     HotCard(HotScreenController* controller, HotMoreInfo item, qint64 type, int index,
@@ -110,6 +111,8 @@ class HotCard : public MyInkWell, public ui::PaintAhead {
     bool posterShown() const { return picture_.hasImage(); }
     const ui::PaintCache& paintCache() const { return cache_; }
     bool paintAhead() override;
+    // One line under the poster.
+    QRectF titleRect() const override;
 
   protected:
     void onFocusChanged(bool focused) override;
@@ -117,6 +120,8 @@ class HotCard : public MyInkWell, public ui::PaintAhead {
 
   private:
     void paintCard(QPainter& p, double scale);
+    // The poster and the title under it, centred in the card together, before the scale.
+    QRectF posterRect() const;
     double shownScale() const;
     // What the kept pixels depend on: the scale shown and the window's scale.
     ui::PaintCache::Key cacheKey() const;

@@ -8,6 +8,7 @@
 #include "views/poster_grid.h"
 #include "views/raised_button_look.h"
 #include "views/search_keyboards.h"
+#include "views/titled_card.h"
 #include "views/view_style.h"
 
 #include "kit/frame_scheduler.h"
@@ -112,7 +113,7 @@ class SwitchButton : public ui::FocusableWidget {
 
 // A result card, 254 x 470: the poster block (gold while focused), the members' badge, the
 // describe band at the poster's foot and the title below. Every text is plain text.
-class ResultCard : public MyInkWell {
+class ResultCard : public MyInkWell, public views::TitledCard {
   public:
     ResultCard(SearchListItem item, ui::FocusNode* node, QWidget* parent)
         : MyInkWell(node, parent), item_(std::move(item)), picture_(this) {
@@ -123,12 +124,16 @@ class ResultCard : public MyInkWell {
         picture_.load(item_.thumb.value_or(QString()), w(254), ui::NetworkImage::Fit::Width, false);
     }
     const SearchListItem& item() const { return item_; }
+    // The title's box under the poster block, its line centred in it.
+    QRectF titleRect() const override {
+        return QRectF(0, posterBlock().bottom() + w(10), width(), w(60));
+    }
 
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF block(0, 0, w(254), w(365));
+        const QRectF block = posterBlock();
         setOverlayShape(block, w(views::kCardRadius));
         QPainterPath clip;
         clip.addRoundedRect(block, w(views::kCardRadius), w(views::kCardRadius));
@@ -145,12 +150,13 @@ class ResultCard : public MyInkWell {
         views::paintDecoration(p, band, views::getDestripDecoration(item_.describe));
         views::drawLine(p, band, item_.describe.value_or(QString()), 24, Qt::AlignCenter, true);
         p.restore();
-        views::drawLine(p, QRectF(0, block.bottom() + w(10), width(), w(60)),
-                        item_.title.value_or(QString()), 30, Qt::AlignCenter, true);
+        views::drawLine(p, titleRect(), item_.title.value_or(QString()), 30, Qt::AlignCenter, true);
         paintOverlays(p);
     }
 
   private:
+    static QRectF posterBlock() { return QRectF(0, 0, w(254), w(365)); }
+
     SearchListItem item_;
     ui::NetworkImage picture_;
 };

@@ -22,6 +22,8 @@ using ui::w;
 namespace {
 
 constexpr double kStarAvatarRadius = 50;
+// The column of the works glyph and count, at the card's left.
+constexpr double kStarWorksWidth = 90;
 
 }  // namespace
 
@@ -52,6 +54,14 @@ bool StarListCard::drawnFocused() const {
     return it != map.end() && it->second;
 }
 
+QRectF StarListCard::titleRect() const {
+    const QRectF box = QRectF(rect());
+    const double pad = w(30);
+    const double left = box.left() + pad + w(kStarWorksWidth) + w(20);
+    const double right = box.right() - pad - 2 * w(kStarAvatarRadius) - w(30);
+    return QRectF(left, box.center().y() - w(52), right - left, w(56));
+}
+
 void StarListCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -73,19 +83,17 @@ void StarListCard::paintEvent(QPaintEvent*) {
                             QColor::fromRgba(views::kPicturePlaceholder));
 
     // The works glyph above the number, at the left.
-    const double colW = w(90);
+    const double colW = w(kStarWorksWidth);
     const QRectF glyph(box.left() + pad, box.center().y() - w(50), colW, w(60));
     IconFont::paint(p, glyph, IconFont::text(IconFont::Glyph::StarWorks), main, w(50));
     views::drawText(p, QRectF(glyph.left(), glyph.bottom(), colW, w(36)),
                     QString::number(s.totalItem.value_or(0)), 25, main, Qt::AlignCenter);
 
     // Name above occupation, right-aligned, in the width between.
-    const double left = glyph.right() + w(20);
-    const double right = circle.left() - w(30);
-    const QRectF name(left, box.center().y() - w(52), right - left, w(56));
+    const QRectF name = titleRect();
     views::drawText(p, name, s.title.value_or(QString()), 37, main,
                     Qt::AlignRight | Qt::AlignVCenter);
-    views::drawText(p, QRectF(left, name.bottom() + w(4), right - left, w(40)),
+    views::drawText(p, QRectF(name.left(), name.bottom() + w(4), name.width(), w(40)),
                     s.occupation.value_or(QString()), 25, second,
                     Qt::AlignRight | Qt::AlignVCenter);
     paintOverlays(p);

@@ -8,6 +8,7 @@
 
 #include "views/header_grid_page.h"
 #include "views/my_ink_well.h"
+#include "views/titled_card.h"
 
 #include "ui/network_image.h"
 
@@ -22,7 +23,7 @@ class PosterGrid;
 
 // One star: the number of titles under the works glyph, the name above the occupation, and the
 // round avatar at the right. Gold with black text while focused.
-class StarListCard : public MyInkWell {
+class StarListCard : public MyInkWell, public views::TitledCard {
     Q_OBJECT
   public:
     StarListCard(std::shared_ptr<StarListScreenController> controller, int index,
@@ -30,6 +31,8 @@ class StarListCard : public MyInkWell {
     int index() const { return index_; }
     const StarMoreInfo& star() const;
     bool drawnFocused() const;
+    // The name's box, above the occupation between the works count and the avatar.
+    QRectF titleRect() const override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -46,11 +46,20 @@ const AlbumListItem& VideoAlbumCard::album() const {
     return controller_->data().data.list1.at(size_t(index_));
 }
 
+QRectF VideoAlbumCard::frameBlock() const {
+    return QRectF(0, 0, width(), w(kAlbumImageHeight) + 2 * w(views::kFrameWidth));
+}
+
+QRectF VideoAlbumCard::titleRect() const {
+    return QRectF(0, frameBlock().bottom() + w(kAlbumTitleGap), width(),
+                  views::uiLineHeight(kAlbumTitleSize));
+}
+
 void VideoAlbumCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double frame = w(views::kFrameWidth);
-    const QRectF block(0, 0, width(), w(kAlbumImageHeight) + 2 * frame);
+    const QRectF block = frameBlock();
     views::drawFrame(p, block, frame, w(views::kCardRadius), drawnFocused());
     const QRectF picture = block.adjusted(frame, frame, -frame, -frame);
     QPainterPath shape;
@@ -59,9 +68,7 @@ void VideoAlbumCard::paintEvent(QPaintEvent*) {
     if (image_.hasImage())
         views::drawPicture(p, picture, w(18), image_.image(), views::ImageFit::Cover);
     setOverlayShape(block, w(views::kCardRadius));
-    const double titleH = QFontMetricsF(views::uiFont(kAlbumTitleSize)).height();
-    views::drawText(p, QRectF(0, block.bottom() + w(kAlbumTitleGap), width(), titleH),
-                    album().title.value_or(QString()), kAlbumTitleSize, Qt::white,
+    views::drawText(p, titleRect(), album().title.value_or(QString()), kAlbumTitleSize, Qt::white,
                     Qt::AlignRight | Qt::AlignVCenter);
     paintOverlays(p);
 }

@@ -8,6 +8,7 @@
 
 #include "views/header_grid_page.h"
 #include "views/my_ink_well.h"
+#include "views/titled_card.h"
 
 #include "ui/network_image.h"
 
@@ -22,7 +23,7 @@ class ScrollView;
 class PageHeader;
 class PosterGrid;
 
-class VideoAlbumCard : public MyInkWell {
+class VideoAlbumCard : public MyInkWell, public views::TitledCard {
     Q_OBJECT
   public:
     VideoAlbumCard(std::shared_ptr<VideoAlbumListController> controller, int index,
@@ -31,11 +32,16 @@ class VideoAlbumCard : public MyInkWell {
     const AlbumListItem& album() const;
     // The frame is gold: the album's flag says the card has the focus.
     bool drawnFocused() const { return album().focused; }
+    // One line under the picture's frame.
+    QRectF titleRect() const override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    // The picture inside its frame, at the card's top.
+    QRectF frameBlock() const;
+
     std::shared_ptr<VideoAlbumListController> controller_;
     int index_;
     ui::NetworkImage image_;
