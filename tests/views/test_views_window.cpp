@@ -33,6 +33,8 @@
 #include <QDir>
 #include <QFont>
 #include <QTest>
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -50,11 +52,35 @@ QList<CardBase*> cardsOf(QWidget* view) {
     return out;
 }
 
-// The focus gold, or the gold blended with the dark ground at a frame's smoothed edges.
+// The window's ground under the views.
+const QColor kGround(0x10, 0x10, 0x18);
+
+// The focus gold as the shot shows it: blended with the ground at a frame's smoothed edges, and
+// under the white a focused control lays over itself (at most 30 %). The colour is solved for
+// its shares of gold and white over the ground; a poster's warm colours leave a remainder.
 bool gold(const QColor& c) {
     const QColor g(views::kGold);
-    return c.red() > g.red() - 55 && c.green() > g.green() - 50 && c.green() < g.green() + 30 &&
-           c.blue() < g.blue() + 89;
+    const double a[3] = {double(g.red() - kGround.red()), double(g.green() - kGround.green()),
+                         double(g.blue() - kGround.blue())};
+    const double b[3] = {255.0 - kGround.red(), 255.0 - kGround.green(), 255.0 - kGround.blue()};
+    const double d[3] = {double(c.red() - kGround.red()), double(c.green() - kGround.green()),
+                         double(c.blue() - kGround.blue())};
+    double aa = 0, bb = 0, ab = 0, ad = 0, bd = 0;
+    for (int i = 0; i < 3; ++i) {
+        aa += a[i] * a[i];
+        bb += b[i] * b[i];
+        ab += a[i] * b[i];
+        ad += a[i] * d[i];
+        bd += b[i] * d[i];
+    }
+    const double det = aa * bb - ab * ab;
+    const double ofGold = (ad * bb - bd * ab) / det, ofWhite = (bd * aa - ad * ab) / det;
+    double remainder = 0;
+    for (int i = 0; i < 3; ++i)
+        remainder = std::max(remainder, std::abs(d[i] - ofGold * a[i] - ofWhite * b[i]));
+    const double shown = ofGold + ofWhite;
+    return shown >= 0.75 && shown <= 1.05 && ofWhite >= -0.03 && ofWhite <= 0.3 * shown &&
+           remainder <= 12;
 }
 }  // namespace
 
@@ -132,7 +158,7 @@ private slots:
         QVERIFY(!opera.data.cattur.empty() && !opera.data.toplam.empty());
 
         root = std::make_unique<QWidget>();
-        root->setStyleSheet(QStringLiteral("background: #101018;"));
+        root->setStyleSheet(QStringLiteral("background: %1;").arg(kGround.name()));
         root->setAttribute(Qt::WA_StyledBackground);
         root->resize(kWindow);
         auto& nav = kit::Navigator::instance();
