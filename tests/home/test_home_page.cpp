@@ -14,6 +14,7 @@
 #include "views/image_swipper.h"
 #include "views/my_focus_node.h"
 #include "views/recommand_grids.h"
+#include "views/update_dialog_base.h"
 
 #include "engine/method_channel.h"
 #include "ui/focus/focus_node.h"
@@ -373,6 +374,54 @@ class HomePageTest : public QObject {
         kit::Time::advance(1);
         home_fixture::settle();
         QVERIFY(primary() == controller()->getTopButtonFocus("recommend"));
+    }
+
+    // The update dialog holds back the first tab focus; when it closes, by Back or by "later",
+    // the "recommend" tab takes the focus, as at a start without the dialog.
+    void theRecommendTabTakesTheFocusAfterTheUpdateDialog_data() {
+        QTest::addColumn<bool>("later");
+        QTest::newRow("back") << false;
+        QTest::newRow("later") << true;
+    }
+    void theRecommendTabTakesTheFocusAfterTheUpdateDialog() {
+        QFETCH(bool, later);
+        struct Restore {
+            fixture::Service& svc;
+            ~Restore() {
+                svc->setUpdateVersions("1.0.0", "1.0.0");
+                kit::Time::setManual(false);
+            }
+        } restore{svc};
+        svc->setUpdateVersions("1.0.10", "1.0.0");
+        kit::Time::setManual(true);
+        window.nav.clearAndPush("/");
+        home_fixture::settle();
+        QVERIFY(QTest::qWaitFor([&] {
+            return controller()->status().isSuccess() && page()->list() &&
+                   page()->list()->itemCount() == page()->rowCountShown();
+        }));
+        kit::Time::advance(CommonHomeScreenController::kFlagClearMs);
+        QVERIFY(waitShown());
+        kit::Time::advance(CommonHomeScreenController::kUpdateDelayMs -
+                           CommonHomeScreenController::kFlagClearMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window.nav.current()->isDialog(), fixture::ioWaitMs(8000));
+        QVERIFY(controller()->updateDialogShown);
+        kit::Time::advance(CommonHomeScreenController::kInitialFocusMs);
+        home_fixture::settle();
+        auto* dialog = findIn<UpdateDialogBase>(window.nav.current()->content());
+        QVERIFY(dialog && dialog->laterButton());
+        QVERIFY(primary() != controller()->getTopButtonFocus("recommend"));
+        if (later) {
+            dialog->laterButton()->focusNode()->requestFocus();
+            home_fixture::settle();
+            key(Qt::Key_Return);
+        } else {
+            key(Qt::Key_Escape);
+        }
+        QTRY_VERIFY(!window.nav.current()->isDialog());
+        home_fixture::settle();
+        QCOMPARE(primary(), controller()->getTopButtonFocus("recommend"));
+        QVERIFY(controller()->tabFocused().value("recommend"));
     }
 
     void backFarDownScrollsToTheTopAndFocusesTheRecommendTab() {
