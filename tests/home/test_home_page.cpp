@@ -4,6 +4,7 @@
 
 #include "home_fixture.h"
 
+#include "lang/messages.h"
 #include "navigator_observer.h"
 
 #include "screens/tabbars_screen/common_home_screen.h"
@@ -17,6 +18,7 @@
 #include "views/update_dialog_base.h"
 
 #include "engine/method_channel.h"
+#include "kit/translations.h"
 #include "ui/focus/focus_node.h"
 #include "ui/scroll/scroll_view.h"
 
@@ -448,12 +450,22 @@ class HomePageTest : public QObject {
         file.write("x");
         file.close();
 
-        // A first press arms the window and asks for the toast.
+        // A first press arms the window and asks for the toast; the program shows it itself
+        // too, translated as every text is, inside the window, for the window's 2 s.
+        Messages::install();
+        kit::Translations::instance().setLocale(QStringLiteral("zh"), QStringLiteral("CN"));
         QCoro::waitFor(window.nav.requestBack());
+        kit::Translations::instance().setLocale(QStringLiteral("ug"), QStringLiteral("CN"));
         QCOMPARE(page()->backPressCount, 1);
         QTRY_COMPARE(toasts, 1);
-        // The window closes after 2 s: the next press arms it again.
+        ui::ToastOverlay* overlay = ui::ToastOverlay::around(page());
+        QVERIFY(overlay && overlay->toast());
+        QCOMPARE(overlay->toastText(), QStringLiteral("再按一次退出"));
+        QVERIFY(overlay->toast()->isVisibleTo(window.root.get()));
+        QVERIFY(overlay->rect().contains(overlay->toast()->geometry()));
+        // The window closes after 2 s, and the toast with it: the next press arms it again.
         QTRY_COMPARE_WITH_TIMEOUT(page()->backPressCount, 0, 2000);
+        QTRY_COMPARE(overlay->toastText(), QString());
         QCoro::waitFor(window.nav.requestBack());
         QCOMPARE(page()->backPressCount, 1);
         QCOMPARE(closing.count(), 0);
