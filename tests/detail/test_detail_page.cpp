@@ -165,7 +165,6 @@ class DetailPageTest : public QObject {
         auto c = open(ids::kSeries45);
         const QList<MouseArrowBtn*> arrows = state()->findChildren<MouseArrowBtn*>();
         QVERIFY(!arrows.isEmpty());
-        for (MouseArrowBtn* a : arrows) QVERIFY(!a->focusNode()->canRequestFocus());
         auto onArrow = [&] {
             return focused() && qobject_cast<MouseArrowBtn*>(focused()->host()) != nullptr;
         };
@@ -211,6 +210,7 @@ class DetailPageTest : public QObject {
             key(Qt::Key_Tab);
             QVERIFY(!onArrow());
         }
+        for (MouseArrowBtn* a : arrows) QVERIFY(!a->focusNode()->canRequestFocus());
 
         // The album strip runs right to left: Left walks it and it scrolls along.
         const int entries = int(c->data.value()->data.toplam.size());
