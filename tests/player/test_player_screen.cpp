@@ -264,6 +264,9 @@ class PlayerScreenTest : public QObject {
         grab("player-veil");
         auto* button = state->veil()->findChild<ui::FocusableWidget*>();
         QVERIFY(button && button->focusNode());
+        // The controls went with the video: the veil's button has the focus.
+        QCOMPARE(ui::FocusManager::instance().primaryFocus(), button->focusNode());
+        QVERIFY(button->isFocused());
         // The veil follows the window: it fills the page and its button, centred, scales.
         QWidget* screen = state->veil()->parentWidget();
         const int buttonHeight = button->height();
@@ -276,8 +279,8 @@ class PlayerScreenTest : public QObject {
             QVERIFY(std::abs(button->geometry().center().y() - size.height() / 2) <= 1);
             QVERIFY(std::abs(button->height() - buttonHeight * size.width() / 1280.0) <= 3);
         }
-        // The veil's button: back (closing the player), then the VIP page.
-        button->focusNode()->activate();
+        // The veil's button, by Enter: back (closing the player), then the VIP page.
+        QTest::keyClick(win.root->windowHandle(), Qt::Key_Return);
         home_fixture::settle();
         QCOMPARE(win.nav.current()->bareName(), QStringLiteral("/vip-center"));
         QCOMPARE(win.nav.stack().size(), 2);
