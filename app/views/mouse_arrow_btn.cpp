@@ -1,12 +1,14 @@
 #include "views/mouse_arrow_btn.h"
 
 #include <QEnterEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 MouseArrowBtn::MouseArrowBtn(bool left, double height, std::function<void()> onTap, QWidget* parent)
     : MyInkWell(nullptr, parent), left_(left) {
     focusNode()->setDebugLabel(left ? QStringLiteral("mouse-left") : QStringLiteral("mouse-right"));
+    focusNode()->setCanRequestFocus(false);
     setOnTap(std::move(onTap));
     setArrowHeight(height);
 }
@@ -17,6 +19,20 @@ void MouseArrowBtn::resetHover() {
     if (!hovered()) return;
     QEvent leave(QEvent::Leave);
     leaveEvent(&leave);
+}
+
+void MouseArrowBtn::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) clickArmed_ = true;
+    MyInkWell::mousePressEvent(event);
+}
+
+void MouseArrowBtn::mouseReleaseEvent(QMouseEvent* event) {
+    // A node that cannot take the focus is never activated through it: the click taps here.
+    const bool click = event->button() == Qt::LeftButton && clickArmed_ &&
+                       rect().contains(event->position().toPoint());
+    if (event->button() == Qt::LeftButton) clickArmed_ = false;
+    MyInkWell::mouseReleaseEvent(event);
+    if (click) tap();
 }
 
 void MouseArrowBtn::paintEvent(QPaintEvent*) {

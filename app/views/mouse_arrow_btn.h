@@ -1,6 +1,10 @@
 #pragma once
 // The mouse scroll arrows over the ends of a horizontal strip. The owner positions them, shows
 // or hides them and decides what a click does; the arrow keeps only its hover flag.
+//
+// The arrows serve the pointer alone: their node never takes the focus, so no arrow key or Tab
+// lands on them (they have no focus look, and a remote reaches every card of the strip anyway).
+// A click still runs the arrow's action.
 
 #include "views/my_ink_well.h"
 
@@ -23,9 +27,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     bool left_;
+    bool clickArmed_ = false;
 };
 
 class MouseLeftBtn : public MouseArrowBtn {

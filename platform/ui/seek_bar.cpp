@@ -8,7 +8,8 @@
 
 namespace ui {
 
-SeekBar::SeekBar(SeekBarStyle style, QWidget* parent) : QWidget(parent), style_(std::move(style)) {
+SeekBar::SeekBar(SeekBarStyle style, QWidget* parent)
+    : FocusableWidget(nullptr, parent), style_(std::move(style)) {
     setFocusPolicy(Qt::NoFocus);
 }
 
@@ -26,6 +27,16 @@ void SeekBar::setTotal(Duration total) {
 
 SeekBar::Duration SeekBar::thumbPosition() const {
     return dragging_ ? dragPosition_ : progress_;
+}
+
+bool SeekBar::stepBy(Duration delta) {
+    if (total_.count() <= 0 || dragging_) return false;
+    const Duration target = std::clamp(progress_ + delta, Duration(0), total_);
+    // The thumb goes there at once; the player's next report confirms it.
+    progress_ = target;
+    update();
+    emit seekRequested(target);
+    return true;
 }
 
 QString SeekBar::formatTime(Duration value) {
@@ -92,6 +103,15 @@ void SeekBar::paintEvent(QPaintEvent*) {
     }
     p.setBrush(style_.thumbColor);
     p.drawEllipse(centre, style_.thumbRadius, style_.thumbRadius);
+    if (isFocused()) {
+        QPen ring(style_.focusRingColor);
+        ring.setWidthF(3);
+        p.setPen(ring);
+        p.setBrush(Qt::NoBrush);
+        const double r = style_.thumbRadius + 2.5;
+        p.drawEllipse(centre, r, r);
+        p.setPen(Qt::NoPen);
+    }
 
     QFont font = this->font();
     font.setPixelSize(int(style_.labelPixelSize));
@@ -105,7 +125,7 @@ void SeekBar::paintEvent(QPaintEvent*) {
 }
 
 void SeekBar::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton) return FocusableWidget::mousePressEvent(event);
     dragging_ = true;
     dragPosition_ = positionAt(event->position().x());
     update();
@@ -113,14 +133,15 @@ void SeekBar::mousePressEvent(QMouseEvent* event) {
 }
 
 void SeekBar::mouseMoveEvent(QMouseEvent* event) {
-    if (!dragging_) return QWidget::mouseMoveEvent(event);
+    if (!dragging_) return FocusableWidget::mouseMoveEvent(event);
     dragPosition_ = positionAt(event->position().x());
     update();
     event->accept();
 }
 
 void SeekBar::mouseReleaseEvent(QMouseEvent* event) {
-    if (!dragging_ || event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+    if (!dragging_ || event->button() != Qt::LeftButton)
+        return FocusableWidget::mouseReleaseEvent(event);
     dragging_ = false;
     dragPosition_ = positionAt(event->position().x());
     // The thumb stays where it was let go until the player reports the new position.

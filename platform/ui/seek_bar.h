@@ -2,9 +2,13 @@
 // A seek bar: a thin bar with a draggable thumb between two time labels, the position on the
 // left and the total length on the right. Position reports (setProgress) move the thumb except
 // while it is being dragged; releasing a drag, or a tap on the bar, asks to seek there.
+//
+// Given a focus node, the bar can hold the focus like a button: it then rings its thumb, and its
+// owner steps it by keys (stepBy) as a focused slider steps.
+
+#include "ui/focus/focusable_widget.h"
 
 #include <QColor>
-#include <QWidget>
 #include <chrono>
 
 namespace ui {
@@ -21,9 +25,10 @@ struct SeekBarStyle {
     bool roundedCaps = true;
     double labelPixelSize = 14;
     double labelSpacing = 0;  // between a label and the bar
+    QColor focusRingColor = Qt::white;  // around the thumb while focused
 };
 
-class SeekBar : public QWidget {
+class SeekBar : public FocusableWidget {
     Q_OBJECT
   public:
     using Duration = std::chrono::microseconds;
@@ -39,6 +44,9 @@ class SeekBar : public QWidget {
     Duration thumbPosition() const;
     // The bar's extent in the widget, between the labels.
     QRectF barRect() const;
+    // Moves the thumb by delta, kept within the known length, and asks to seek there. Nothing
+    // while the length is unknown (zero) or a drag runs. Returns whether it asked.
+    bool stepBy(Duration delta);
 
     // "m:ss", or "h:mm:ss" from an hour on.
     static QString formatTime(Duration value);

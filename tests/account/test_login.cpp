@@ -382,6 +382,34 @@ class LoginTest : public QObject {
         QVERIFY(!timer || !timer->isActive());
     }
 
+    // Enter on "get code" sends it; the counting button takes no focus, and the focus, lost
+    // to nothing before, goes to the code field: there when the notice closes, and still there
+    // once the countdown disables the button.
+    void theCodeFieldTakesTheFocusAfterGetCode() {
+        LoginScreen* page = openLogin();
+        QVERIFY(page);
+        page->phoneButton()->press();
+        app->settle();
+        auto c = controller();
+        c->phone.set(QStringLiteral("13800138000"));
+        page->codeButton()->focusNode()->requestFocus();
+        app->settle();
+        QVERIFY(page->codeButton()->isFocused());
+        app->key(Qt::Key_Return);
+        QVERIFY(App::until([] { return App::names().last() == QLatin1String("success"); }));
+        App::advance(SuccessNoticeView::kBackAfterMs);
+        app->frame();
+        QCOMPARE(App::names().last(), QStringLiteral("/login"));
+        QVERIFY(c->countdownRunning());
+        QVERIFY(!page->codeButton()->enabledState());
+        QCOMPARE(ui::FocusManager::instance().primaryFocus(), page->codeField()->focusNode());
+        QVERIFY(c->codeFocused());
+        // Enter there opens the code's keyboard.
+        app->key(Qt::Key_Return);
+        QVERIFY(App::top()->isDialog());
+        app->key(Qt::Key_Escape);
+    }
+
     void qrConnectAddress() {
         const QString origin = fixture::q(app->svc->origin());
         qputenv("VELMOR_WECHAT_QRCONNECT", (origin + "/connect/qrconnect").toUtf8());

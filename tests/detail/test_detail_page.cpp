@@ -8,7 +8,9 @@
 
 #include "screens/detail/detail_widgets.h"
 #include "tools/nav_utils.h"
+#include "views/mouse_arrow_btn.h"
 #include "views/movie_detail_star_list.h"
+#include "views/recommand_small_list.h"
 
 #include "kit/frame_scheduler.h"
 #include "ui/focus/focus_manager.h"
@@ -153,6 +155,94 @@ class DetailPageTest : public QObject {
         QCOMPARE(focused(), c->getBigToplamFocusNode(0));
         key(Qt::Key_Left);
         QCOMPARE(focused(), c->getBigToplamFocusNode(1));
+    }
+
+    // The strips' mouse arrows serve the pointer alone: no arrow key and no Tab ever lands on
+    // one, and a click still scrolls. Down goes from Play through the episode rows to the group
+    // tabs and on to the related titles, each time to a visible item; a strip still scrolls to
+    // the entry that takes the focus.
+    void keysNeverLandOnTheMouseArrows() {
+        auto c = open(ids::kSeries45);
+        const QList<MouseArrowBtn*> arrows = state()->findChildren<MouseArrowBtn*>();
+        QVERIFY(!arrows.isEmpty());
+        auto onArrow = [&] {
+            return focused() && qobject_cast<MouseArrowBtn*>(focused()->host()) != nullptr;
+        };
+        auto within = [](ui::FocusNode* n, const QWidget* view) {
+            const QRect box(view->mapTo(view->window(), QPoint(0, 0)), view->size());
+            return QRectF(box).adjusted(-1, -1, 1, 1).contains(n->rect());
+        };
+        // Visible: inside every scroll view that holds it.
+        auto visible = [&](ui::FocusNode* n) {
+            for (QWidget* w = n->host(); w; w = w->parentWidget())
+                if (auto* view = qobject_cast<ui::ScrollView*>(w); view && !within(n, view))
+                    return false;
+            return true;
+        };
+        auto isGroup = [&](ui::FocusNode* n) {
+            for (int i = 0; i < int(c->episodeGroups().size()); ++i)
+                if (n == c->getBigJiFocusNode(i)) return true;
+            return false;
+        };
+        auto isEpisode = [&](ui::FocusNode* n) {
+            for (int i = 0; i < int(c->shownEpisodes().size()); ++i)
+                if (n == c->getMovieJiFocusNode(i)) return true;
+            return false;
+        };
+        auto down = [&] {
+            key(Qt::Key_Down);
+            support::animationDriver().finish();
+            settle();
+            QVERIFY(focused() && !focused()->isScope() && !onArrow());
+            QVERIFY2(visible(focused()), qPrintable(focused()->debugLabel()));
+        };
+        down();
+        QVERIFY(isEpisode(focused()));
+        for (int row = 0; row < 5 && isEpisode(focused()); ++row) down();
+        QVERIFY(isGroup(focused()));
+        down();
+        bool related = false;
+        for (QWidget* w = focused()->host(); w && !related; w = w->parentWidget())
+            related = qobject_cast<RecommandSmallList*>(w) != nullptr;
+        QVERIFY(related);
+
+        for (int i = 0; i < 80; ++i) {
+            key(Qt::Key_Tab);
+            QVERIFY(!onArrow());
+        }
+        for (MouseArrowBtn* a : arrows) QVERIFY(!a->focusNode()->canRequestFocus());
+
+        // The album strip runs right to left: Left walks it and it scrolls along.
+        const int entries = int(c->data.value()->data.toplam.size());
+        QVERIFY(entries >= 2);
+        c->getBigToplamFocusNode(0)->requestFocus();
+        settle();
+        for (int i = 1; i < entries; ++i) {
+            key(Qt::Key_Left);
+            support::animationDriver().finish();
+            settle();
+            QCOMPARE(focused(), c->getBigToplamFocusNode(i));
+            QVERIFY(visible(focused()));
+        }
+        // A click on a shown arrow still scrolls its strip; it takes no focus.
+        for (MouseArrowBtn* a : state()->findChildren<MouseArrowBtn*>()) {
+            const QRect shown(state()->detailList()->mapTo(env.window.root.get(), QPoint(0, 0)),
+                              state()->detailList()->size());
+            if (!a->isVisibleTo(state()) ||
+                !shown.contains(QRect(a->mapTo(env.window.root.get(), QPoint(0, 0)), a->size())))
+                continue;
+            auto* strip = a->parentWidget()->findChild<ui::ScrollView*>();
+            QVERIFY(strip);
+            const double before = strip->offset();
+            ui::FocusNode* had = focused();
+            QTest::mouseClick(env.window.root->windowHandle(), Qt::LeftButton, {},
+                              a->mapTo(env.window.root.get(), a->rect().center()));
+            support::animationDriver().finish();
+            settle();
+            QVERIFY(strip->offset() != before || strip->maxOffset() == 0);
+            QCOMPARE(focused(), had);
+            break;
+        }
     }
 
     void aMemberSeesNoVipButton() {

@@ -149,7 +149,8 @@ class AccountJourney : public QObject {
              {"Down", "Left", "Return"},
              {Await::request("/app_tv_v1/sms/get_code", {{"phone", "11111111111"}}),
               Await::route("ShowSuccessDialog"), Await::popped("ShowSuccessDialog")}},
-            {"the code field", {"Right"}, {}, "login-code", true, kCodeField, kFieldFocus},
+            // The counting button takes no focus: the code field has it once the notice goes.
+            {"the code field", {}, {}, "login-code", true, kCodeField, kFieldFocus},
             {"its number pad", {"Return"}, {Await::route("ShowNumberKeyboard")}},
             {"the pad's first key", {"Down"}, {}, {}, true, kPadOne},
             {"2468",

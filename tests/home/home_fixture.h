@@ -19,6 +19,7 @@
 #include "kit/time.h"
 #include "ui/focus/focus_manager.h"
 #include "ui/screen_scale.h"
+#include "ui/toast_overlay.h"
 
 #include <QWidget>
 #include <memory>
@@ -42,7 +43,8 @@ struct Window : support::Driver {
     void open(std::vector<kit::RouteDef> routes, QSize size = QSize(1280, 720)) {
         auto* host = new QWidget;
         host->setFocusPolicy(Qt::NoFocus);
-        root = std::make_unique<MyWindowApp>(host);
+        // Inside the toast overlay, as the program's routes are.
+        root = std::make_unique<MyWindowApp>(new ui::ToastOverlay(host));
         window = root.get();
         root->resize(size);
         nav.setHost(host);

@@ -4,6 +4,7 @@
 
 #include "home_fixture.h"
 
+#include "lang/messages.h"
 #include "navigator_observer.h"
 
 #include "screens/tabbars_screen/common_home_screen.h"
@@ -14,8 +15,10 @@
 #include "views/image_swipper.h"
 #include "views/my_focus_node.h"
 #include "views/recommand_grids.h"
+#include "views/update_dialog_base.h"
 
 #include "engine/method_channel.h"
+#include "kit/translations.h"
 #include "ui/focus/focus_node.h"
 #include "ui/scroll/scroll_view.h"
 
@@ -375,6 +378,54 @@ class HomePageTest : public QObject {
         QVERIFY(primary() == controller()->getTopButtonFocus("recommend"));
     }
 
+    // The update dialog holds back the first tab focus; when it closes, by Back or by "later",
+    // the "recommend" tab takes the focus, as at a start without the dialog.
+    void theRecommendTabTakesTheFocusAfterTheUpdateDialog_data() {
+        QTest::addColumn<bool>("later");
+        QTest::newRow("back") << false;
+        QTest::newRow("later") << true;
+    }
+    void theRecommendTabTakesTheFocusAfterTheUpdateDialog() {
+        QFETCH(bool, later);
+        struct Restore {
+            fixture::Service& svc;
+            ~Restore() {
+                svc->setUpdateVersions("1.0.0", "1.0.0");
+                kit::Time::setManual(false);
+            }
+        } restore{svc};
+        svc->setUpdateVersions("1.0.10", "1.0.0");
+        kit::Time::setManual(true);
+        window.nav.clearAndPush("/");
+        home_fixture::settle();
+        QVERIFY(QTest::qWaitFor([&] {
+            return controller()->status().isSuccess() && page()->list() &&
+                   page()->list()->itemCount() == page()->rowCountShown();
+        }));
+        kit::Time::advance(CommonHomeScreenController::kFlagClearMs);
+        QVERIFY(waitShown());
+        kit::Time::advance(CommonHomeScreenController::kUpdateDelayMs -
+                           CommonHomeScreenController::kFlagClearMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window.nav.current()->isDialog(), fixture::ioWaitMs(8000));
+        QVERIFY(controller()->updateDialogShown);
+        kit::Time::advance(CommonHomeScreenController::kInitialFocusMs);
+        home_fixture::settle();
+        auto* dialog = findIn<UpdateDialogBase>(window.nav.current()->content());
+        QVERIFY(dialog && dialog->laterButton());
+        QVERIFY(primary() != controller()->getTopButtonFocus("recommend"));
+        if (later) {
+            dialog->laterButton()->focusNode()->requestFocus();
+            home_fixture::settle();
+            key(Qt::Key_Return);
+        } else {
+            key(Qt::Key_Escape);
+        }
+        QTRY_VERIFY(!window.nav.current()->isDialog());
+        home_fixture::settle();
+        QCOMPARE(primary(), controller()->getTopButtonFocus("recommend"));
+        QVERIFY(controller()->tabFocused().value("recommend"));
+    }
+
     void backFarDownScrollsToTheTopAndFocusesTheRecommendTab() {
         QVERIFY(openHome());
         auto* list = page()->list();
@@ -399,12 +450,22 @@ class HomePageTest : public QObject {
         file.write("x");
         file.close();
 
-        // A first press arms the window and asks for the toast.
+        // A first press arms the window and asks for the toast; the program shows it itself
+        // too, translated as every text is, inside the window, for the window's 2 s.
+        Messages::install();
+        kit::Translations::instance().setLocale(QStringLiteral("zh"), QStringLiteral("CN"));
         QCoro::waitFor(window.nav.requestBack());
+        kit::Translations::instance().setLocale(QStringLiteral("ug"), QStringLiteral("CN"));
         QCOMPARE(page()->backPressCount, 1);
         QTRY_COMPARE(toasts, 1);
-        // The window closes after 2 s: the next press arms it again.
+        ui::ToastOverlay* overlay = ui::ToastOverlay::around(page());
+        QVERIFY(overlay && overlay->toast());
+        QCOMPARE(overlay->toastText(), QStringLiteral("再按一次退出"));
+        QVERIFY(overlay->toast()->isVisibleTo(window.root.get()));
+        QVERIFY(overlay->rect().contains(overlay->toast()->geometry()));
+        // The window closes after 2 s, and the toast with it: the next press arms it again.
         QTRY_COMPARE_WITH_TIMEOUT(page()->backPressCount, 0, 2000);
+        QTRY_COMPARE(overlay->toastText(), QString());
         QCoro::waitFor(window.nav.requestBack());
         QCOMPARE(page()->backPressCount, 1);
         QCOMPARE(closing.count(), 0);

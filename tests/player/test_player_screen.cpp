@@ -8,6 +8,7 @@
 
 #include "lang/messages.h"
 #include "providers/video_provider.h"
+#include "screens/vlc/player_video_view.h"
 #include "screens/vlc/vlc_player_screen.h"
 #include "tools/current_player_controller.h"
 #include "tools/dialogs/error_dialog.h"
@@ -16,6 +17,7 @@
 #include "kit/registry.h"
 #include "kit/translations.h"
 #include "service/catalogue_ids.h"
+#include "ui/focus/focus_manager.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -262,6 +264,9 @@ class PlayerScreenTest : public QObject {
         grab("player-veil");
         auto* button = state->veil()->findChild<ui::FocusableWidget*>();
         QVERIFY(button && button->focusNode());
+        // The controls went with the video: the veil's button has the focus.
+        QCOMPARE(ui::FocusManager::instance().primaryFocus(), button->focusNode());
+        QVERIFY(button->isFocused());
         // The veil follows the window: it fills the page and its button, centred, scales.
         QWidget* screen = state->veil()->parentWidget();
         const int buttonHeight = button->height();
@@ -274,12 +279,41 @@ class PlayerScreenTest : public QObject {
             QVERIFY(std::abs(button->geometry().center().y() - size.height() / 2) <= 1);
             QVERIFY(std::abs(button->height() - buttonHeight * size.width() / 1280.0) <= 3);
         }
-        // The veil's button: back (closing the player), then the VIP page.
-        button->focusNode()->activate();
+        // The veil's button, by Enter: back (closing the player), then the VIP page.
+        QTest::keyClick(win.root->windowHandle(), Qt::Key_Return);
         home_fixture::settle();
         QCOMPARE(win.nav.current()->bareName(), QStringLiteral("/vip-center"));
         QCOMPARE(win.nav.stack().size(), 2);
         QCOMPARE(win.nav.stack().first()->bareName(), QStringLiteral("/"));
+    }
+
+    // By keys on the page: the view holds the focus from the start, so the first Enter only
+    // shows the overlay (the full-screen toggle and the rest stay as they were); Escape leaves,
+    // with the overlay shown or hidden.
+    void keysOnThePage_data() {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("hidden") << false;
+        QTest::newRow("shown") << true;
+    }
+    void keysOnThePage() {
+        QFETCH(bool, shown);
+        choose(ids::kMovieFree);
+        openPlayer();
+        PlayerControlsState* c = page()->videoView()->controls();
+        QTRY_COMPARE(ui::FocusManager::instance().primaryFocus(), c->wakeNode());
+        QVERIFY(c->controlsHidden);
+        QTest::keyClick(win.root->windowHandle(), Qt::Key_Return);
+        home_fixture::settle();
+        QVERIFY(!c->controlsHidden);
+        QCOMPARE(ui::FocusManager::instance().primaryFocus(), c->playPauseNode());
+        QVERIFY(!c->fullScreen);
+        if (!shown) {
+            kit::Time::advance(PlayerControlsState::kHideAfterMs);
+            QVERIFY(c->controlsHidden);
+        }
+        QTest::keyClick(win.root->windowHandle(), Qt::Key_Escape);
+        QTRY_VERIFY(!page());
+        QCOMPARE(win.nav.current()->bareName(), QStringLiteral("/"));
     }
 
     // The report names the title that was opened, even after another was chosen.

@@ -11,6 +11,7 @@
 #include "kit/time.h"
 #include "plugins/full_screen/full_screen_channel.h"
 #include "test_driver.h"
+#include "ui/focus/focus_manager.h"
 #include "ui/seek_bar.h"
 
 #include <QApplication>
@@ -74,6 +75,25 @@ struct Scene {
     }
     void clickPicture() { click(controls(), QPoint(600, 300)); }
     QPoint centreOf(QWidget* w) const { return w->mapTo(controls(), w->rect().center()); }
+};
+
+// The scene with the focus layer on its window, which holds one scope as a page's route does:
+// keys reach the view as the program's do.
+struct KeyScene : Scene {
+    ui::FocusScopeNode scope{QStringLiteral("page")};
+    ui::FocusAttachment attachment{window.get(), &scope};
+    KeyScene() {
+        ui::FocusManager::instance().bind(window.get(), nullptr);
+        // What the view's first show asks, now that the focus layer holds the window.
+        controls()->wakeNode()->requestFocus();
+        settle();
+    }
+    ~KeyScene() { ui::FocusManager::instance().unbind(); }
+    void key(Qt::Key k) {
+        QTest::keyClick(window->windowHandle(), k);
+        settle();
+    }
+    ui::FocusNode* primary() const { return ui::FocusManager::instance().primaryFocus(); }
 };
 
 }  // namespace
@@ -172,14 +192,87 @@ class PlayerViewsTest : public QObject {
         QVERIFY(!c->controlsHidden);
     }
 
-    // Enter works on a focused control whatever the overlay shows.
-    void hiddenControlsKeepTheirNodes() {
-        Scene s;
+    // Hidden, the first arrow, Tab or Enter only shows the overlay, with the focus on play/pause:
+    // nothing is paused, sought or switched, and the hidden controls take neither the focus nor
+    // an activation. It hides 3 s later and the focus rests on the view again.
+    void aKeyOnlyShowsTheHiddenOverlay_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("down") << int(Qt::Key_Down);
+        QTest::newRow("up") << int(Qt::Key_Up);
+        QTest::newRow("left") << int(Qt::Key_Left);
+        QTest::newRow("right") << int(Qt::Key_Right);
+        QTest::newRow("enter") << int(Qt::Key_Return);
+        QTest::newRow("tab") << int(Qt::Key_Tab);
+    }
+    void aKeyOnlyShowsTheHiddenOverlay() {
+        QFETCH(int, key);
+        KeyScene s;
         s.player->reportPlaying(true);
-        QVERIFY(s.controls()->controlsHidden);
-        QVERIFY(s.controls()->playPauseNode()->activate());
+        s.player->reportPosition(10s, 100s);
+        PlayerControlsState* c = s.controls();
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(c->controlsHidden);
+            QCOMPARE(s.primary(), c->wakeNode());
+            for (ui::FocusNode* n : c->overlayNodes()) {
+                QVERIFY2(!n->canRequestFocus(), qPrintable(n->debugLabel()));
+                QVERIFY2(!n->activate(), qPrintable(n->debugLabel()));
+            }
+            const QStringList before = s.backend->calls;
+            s.key(Qt::Key(key));
+            QVERIFY(!c->controlsHidden);
+            QCOMPARE(s.primary(), c->playPauseNode());
+            QCOMPARE(s.backend->calls, before);
+            QVERIFY(!c->fullScreen);
+            kit::Time::advance(PlayerControlsState::kHideAfterMs);
+            settle();
+        }
+        QVERIFY(c->controlsHidden);
+        QCOMPARE(s.primary(), c->wakeNode());
+    }
+
+    // Shown, every key keeps the overlay up another 3 s; the arrows move among the shown
+    // controls, Up from play/pause reaches the seek bar, whose Left and Right seek 10 s a press
+    // within the length; Enter works the focused control.
+    void keysWorkTheShownControls() {
+        KeyScene s;
+        s.player->reportPlaying(true);
+        s.player->reportPosition(10s, 100s);
+        PlayerControlsState* c = s.controls();
+        s.key(Qt::Key_Down);
+        QCOMPARE(s.primary(), c->playPauseNode());
+        const QList<ui::FocusNode*> shown = c->overlayNodes();
+        for (Qt::Key k : {Qt::Key_Right, Qt::Key_Left, Qt::Key_Up, Qt::Key_Down}) {
+            kit::Time::advance(PlayerControlsState::kHideAfterMs - 1);
+            s.key(k);
+            QVERIFY(!c->controlsHidden);
+            QVERIFY(shown.contains(s.primary()));
+            QVERIFY(s.primary()->host()->isVisibleTo(c));
+        }
+        kit::Time::advance(PlayerControlsState::kHideAfterMs - 1);
+        QVERIFY(!c->controlsHidden);
+        kit::Time::advance(1);
+        QVERIFY(c->controlsHidden);
+
+        s.key(Qt::Key_Down);
+        s.key(Qt::Key_Up);
+        QCOMPARE(s.primary(), c->seekNode());
+        QVERIFY(c->seekBar()->isFocused());
+        auto seeks = [&] { return s.backend->calls.filter(QStringLiteral("seek")); };
+        s.key(Qt::Key_Right);
+        QCOMPARE(seeks(), QStringList{"seek 20000"});
+        s.player->reportPosition(95s, 100s);
+        s.key(Qt::Key_Right);
+        s.key(Qt::Key_Left);
+        s.key(Qt::Key_Left);
+        s.player->reportPosition(5s, 100s);
+        s.key(Qt::Key_Left);
+        QCOMPARE(seeks(),
+                 (QStringList{"seek 20000", "seek 100000", "seek 90000", "seek 80000", "seek 0"}));
+        QCOMPARE(s.primary(), c->seekNode());
+        s.key(Qt::Key_Down);
+        QCOMPARE(s.primary(), c->playPauseNode());
+        s.key(Qt::Key_Return);
         QCOMPARE(s.backend->calls.last(), QStringLiteral("pause"));
-        QVERIFY(s.controls()->controlsHidden);
     }
 
     void playPauseFollowsPlayback() {
@@ -305,6 +398,7 @@ class PlayerViewsTest : public QObject {
         {
             Scene s;
             QVERIFY(!s.controls()->fullScreen);
+            s.move();  // the toggle works only where it is shown
             s.controls()->fullScreenNode()->activate();
             s.controls()->fullScreenNode()->activate();
             settle();
@@ -319,6 +413,8 @@ class PlayerViewsTest : public QObject {
             s.window->setWindowState(Qt::WindowFullScreen);
             auto* again = PlayerVideoView{s.player.get(), {}, {}}.createState(s.window.get());
             QVERIFY(again->controls()->fullScreen);
+            again->show();
+            again->controls()->restartHideTimer();
             again->controls()->fullScreenNode()->activate();
             settle();
             QCOMPARE(asked, (QList<bool>{false}));

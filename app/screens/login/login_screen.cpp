@@ -186,6 +186,10 @@ QCoro::Task<> LoginScreenState::sendCodeRequest() {
     if (reply->isOk() && reply->hasCode(1)) {
         ShowSuccessDialog(kit::tr("ئۇچۇر يوللاش ئۇتۇقلۇق بولدى"));
         initTimer();
+        // The counting button takes no focus: the code it sent is what the viewer types next.
+        // Under the notice the request is remembered and the field has the focus when it closes.
+        if (page_ && page_->codeField_ && page_->codeField_->focusNode())
+            page_->codeField_->focusNode()->requestFocus();
     } else {
         ShowErrorDialog(kit::tr("خاتالىق كۆرۈلدى"));
     }

@@ -451,7 +451,7 @@ QCoro::Task<bool> CommonHomeScreen::onBack() {
         co_return true;
     }
     backPressCount = 1;
-    ShowBackToastDialog(kit::tr("يەنە بىر باسسىڭىز چىكىنىدۇ"));
+    ShowBackToastDialog(kit::tr("يەنە بىر باسسىڭىز چىكىنىدۇ"), kBackWindowMs);
     kit::singleShot(kBackWindowMs, this, [this] { backPressCount = 0; });
     co_return false;
 }

@@ -24,6 +24,7 @@
 #include "kit/task.h"
 #include "services/app_info.h"
 #include "services/keep_awake.h"
+#include "ui/focus/focus_manager.h"
 #include "ui/network_image.h"
 #include "ui/screen_scale.h"
 
@@ -201,6 +202,15 @@ void CommonHomeScreenController::startFirstPage() {
             });
         },
         this);
+}
+
+void CommonHomeScreenController::focusAfterUpdateDialog() {
+    // The dialog held back the first tab focus; once it is gone that focus is due, unless the
+    // viewer already moved into the page (the dialog may open over it) or the page is covered.
+    MyFocusNode* tab = getTopButtonFocus(QStringLiteral("recommend"), 0);
+    ui::FocusScopeNode* scope = ui::FocusManager::instance().topScope();
+    if (!scope || tab->enclosingScope() != scope || scope->focusedChild()) return;
+    tab->requestFocus();
 }
 
 void CommonHomeScreenController::scrollToTop() {
@@ -434,7 +444,9 @@ QCoro::Task<> CommonHomeScreenController::updateApp() {
         if (parsed->data.empty() || !parsed->data.front().vCode) co_return;
         if (needUpdate(local, *parsed->data.front().vCode)) {
             updateDialogShown = true;
-            showUpdateDialogWindows(*parsed);
+            if (kit::Route* dialog = showUpdateDialogWindows(*parsed)) {
+                connect(dialog, &kit::Route::finished, this, [this] { focusAfterUpdateDialog(); });
+            }
         }
     } catch (const std::exception& e) {
         print(QStringLiteral("检查更新失败: ") + QString::fromUtf8(e.what()));

@@ -91,6 +91,9 @@ class CommonHomeScreenController : public kit::Controller, public kit::StateMixi
 
     void onInit() override;
     void onClose() override;
+    // The update dialog closed: the "recommend" tab takes the focus it held back, when nothing
+    // of the page has it and the page is on top.
+    void focusAfterUpdateDialog();
 
     QCoro::Task<> getTopTitle(std::function<void()> action);
     QCoro::Task<> getDate();

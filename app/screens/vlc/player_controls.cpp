@@ -1,8 +1,11 @@
 #include "screens/vlc/player_controls.h"
 
 #include "views/icon_font.h"
+#include "views/view_style.h"
 
 #include "plugins/app_side/full_screen.h"
+#include "ui/focus/focus_manager.h"
+#include "ui/focus/traversal_policy.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLinearGradient>
@@ -43,6 +46,45 @@ constexpr double kTapSlop = 8;
 
 }  // namespace
 
+// The overlay's keys. From the resting place of the hidden overlay (or from nothing), a move
+// only shows the overlay; on the focused seek bar Left and Right seek; every other move is the
+// standard one among the shown controls.
+class PlayerControlsPolicy : public ui::TraversalPolicy {
+  public:
+    explicit PlayerControlsPolicy(PlayerControlsState* controls) : controls_(controls) {}
+
+    bool inDirection(ui::FocusNode* current, ui::TraversalDirection direction) override {
+        if (controls_ && wakes()) {
+            wake();
+            return true;
+        }
+        if (controls_ && current == controls_->seekNode_ && !ui::isVertical(direction)) {
+            const auto step =
+                std::chrono::duration_cast<ui::SeekBar::Duration>(PlayerControlsState::kSeekStep);
+            controls_->seekBar_->stepBy(direction == ui::TraversalDirection::Right ? step : -step);
+            return true;
+        }
+        return ui::FocusManager::instance().standardPolicy().inDirection(current, direction);
+    }
+    ui::FocusNode* next(ui::FocusNode* current) override {
+        if (controls_ && wakes()) return wake();
+        return TraversalPolicy::next(current);
+    }
+    ui::FocusNode* previous(ui::FocusNode* current) override {
+        if (controls_ && wakes()) return wake();
+        return TraversalPolicy::previous(current);
+    }
+
+  private:
+    bool wakes() const { return controls_->controlsHidden || !controls_->focusInOverlay(); }
+    ui::FocusNode* wake() {
+        controls_->restartHideTimer();
+        if (!controls_->focusInOverlay()) controls_->playPauseNode_->requestFocus();
+        return nullptr;
+    }
+    QPointer<PlayerControlsState> controls_;
+};
+
 ui::SeekBarStyle PlayerControls::seekBarStyle() {
     ui::SeekBarStyle s;
     s.barHeight = 3;
@@ -52,6 +94,7 @@ ui::SeekBarStyle PlayerControls::seekBarStyle() {
     s.thumbGlowColor = QColor(0x21, 0x96, 0xF3, 0x5C);
     s.roundedCaps = true;
     s.labelSpacing = 0;
+    s.focusRingColor = QColor::fromRgba(views::kGold);
     return s;
 }
 
@@ -76,6 +119,8 @@ PlayerControlsState::PlayerControlsState(PlayerControls config, QWidget* parent)
     fade_->setDuration(kFadeMs);
 
     seekBar_ = new ui::SeekBar(PlayerControls::seekBarStyle(), overlay_);
+    seekNode_ = new ui::FocusNode(QStringLiteral("player-seek"), this);
+    seekBar_->setFocusNode(seekNode_);
     connect(seekBar_, &ui::SeekBar::seekRequested, this, [this](std::chrono::microseconds at) {
         if (config_.player) config_.player->seek(at);
     });
@@ -144,6 +189,67 @@ PlayerControlsState::PlayerControlsState(PlayerControls config, QWidget* parent)
     for (QWidget* w : overlay_->findChildren<QWidget*>()) w->installEventFilter(this);
     rebuildSeekBar();
     rebuildTransport();
+
+    // The view itself takes the keys while the overlay is hidden.
+    wakeNode_ = new ui::FocusNode(QStringLiteral("player-wake"), this);
+    wakeNode_->onActivate = [this] {
+        restartHideTimer();
+        if (!focusInOverlay()) playPauseNode_->requestFocus();
+    };
+    wakeAttachment_.reset(this, wakeNode_);
+    ui::setTraversalGroup(this, std::make_shared<PlayerControlsPolicy>(this));
+    ui::FocusManager::instance().addKeyListener(this, [this](const ui::RawKeyEvent& e) {
+        if (e.down && !controlsHidden) restartHideTimer();
+    });
+    followShown();
+}
+
+void PlayerControlsState::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (wokenOnShow_) return;
+    wokenOnShow_ = true;
+    // Nothing else on the page asks for the focus: the first key finds the view. Next turn, once
+    // the route that shows the view has taken the focus itself.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            ui::FocusScopeNode* scope = wakeNode_->enclosingScope();
+            const bool free =
+                scope ? !scope->focusedChild() : !ui::FocusManager::instance().primaryFocus();
+            if (free) wakeNode_->requestFocus();
+        },
+        Qt::QueuedConnection);
+}
+
+QList<ui::FocusNode*> PlayerControlsState::overlayNodes() const {
+    QList<ui::FocusNode*> nodes;
+    for (QWidget* w : overlay_->findChildren<QWidget*>()) {
+        ui::FocusNode* n = ui::nodeOfWidget(w);
+        if (n && !nodes.contains(n)) nodes.append(n);
+    }
+    return nodes;
+}
+
+bool PlayerControlsState::focusInOverlay() const {
+    // The page's own history, so that a notice over the page does not hide where it rests.
+    ui::FocusScopeNode* scope = wakeNode_->enclosingScope();
+    ui::FocusNode* f = scope ? scope->focusedChild() : ui::FocusManager::instance().primaryFocus();
+    QWidget* host = f ? f->host() : nullptr;
+    return host && overlay_->isAncestorOf(host);
+}
+
+void PlayerControlsState::followShown() {
+    const QList<ui::FocusNode*> controls = overlayNodes();
+    if (!controlsHidden) {
+        for (ui::FocusNode* n : controls) n->setCanRequestFocus(true);
+        if (!focusInOverlay()) playPauseNode_->requestFocus();
+        wakeNode_->setCanRequestFocus(false);
+        return;
+    }
+    const bool hadFocus = focusInOverlay();
+    wakeNode_->setCanRequestFocus(true);
+    if (hadFocus) wakeNode_->requestFocus();
+    for (ui::FocusNode* n : controls) n->setCanRequestFocus(false);
 }
 
 PlayerControlsState::~PlayerControlsState() {
@@ -166,6 +272,7 @@ void PlayerControlsState::setHidden(bool hidden) {
     if (hidden == controlsHidden) return;
     controlsHidden = hidden;
     overlay_->setAttribute(Qt::WA_TransparentForMouseEvents, hidden);
+    followShown();
     fade_->stop();
     fade_->setStartValue(overlayOpacity_->opacity());
     fade_->setEndValue(hidden ? 0.0 : 1.0);

@@ -3,10 +3,12 @@
 // volume, and the two views its user supplies (back at the top left, title at the top centre),
 // over a dark gradient at the top and the bottom.
 //
-// Hidden, the overlay is fully transparent and takes no pointer input, but its buttons keep
-// their focus nodes: a key that activates a focused button works while it is hidden. Mouse
-// movement shows it for 3 s; during playback a tap on the picture toggles it, while paused a
-// tap hides it. No key shows it.
+// Hidden, the overlay is fully transparent and takes no pointer input, and its controls take
+// neither the focus nor a key: the focus rests on the view itself, where the first arrow, Tab or
+// Enter only shows the overlay, as mouse movement does, with the focus on play/pause. Shown,
+// every key keeps it up another 3 s and the arrows move among the shown controls; the focused
+// seek bar steps 10 s a press with Left and Right. Mouse movement shows it for 3 s; during
+// playback a tap on the picture toggles it, while paused a tap hides it.
 
 #include "screens/vlc/player_buttons.h"
 #include "screens/vlc/player_volume_control.h"
@@ -17,6 +19,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 
 class QGraphicsOpacityEffect;
@@ -46,6 +49,8 @@ class PlayerControlsState : public QWidget {
     static constexpr int kFadeMs = 300;
     static constexpr int kPlayPauseMs = 400;
     static constexpr double kIconSize = 30;
+    // What Left or Right moves the focused seek bar.
+    static constexpr std::chrono::seconds kSeekStep{10};
 
     PlayerControlsState(PlayerControls config, QWidget* parent = nullptr);
     ~PlayerControlsState() override;
@@ -75,16 +80,26 @@ class PlayerControlsState : public QWidget {
     QWidget* titleView() const { return title_; }
     ui::FocusNode* playPauseNode() const { return playPauseNode_; }
     ui::FocusNode* fullScreenNode() const { return fullScreenNode_; }
+    ui::FocusNode* seekNode() const { return seekNode_; }
+    // Where the focus rests while the overlay is hidden; it takes the first key.
+    ui::FocusNode* wakeNode() const { return wakeNode_; }
+    // The nodes of the overlay's controls, the supplied views' included.
+    QList<ui::FocusNode*> overlayNodes() const;
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    friend class PlayerControlsPolicy;
     void setHidden(bool hidden);
+    // The overlay's controls take the focus and keys only while it is shown.
+    void followShown();
+    bool focusInOverlay() const;
     void togglePlayPause();
     void toggleFullScreen();
     void rebuildTransport();
@@ -102,6 +117,9 @@ class PlayerControlsState : public QWidget {
     ui::FocusNode* playPauseNode_;
     ui::FocusNode* nextNode_;
     ui::FocusNode* fullScreenNode_;
+    ui::FocusNode* seekNode_ = nullptr;
+    ui::FocusNode* wakeNode_ = nullptr;
+    ui::FocusAttachment wakeAttachment_;
     player::PlayerIconButton* previous_;
     player::PlayerIconButton* playPause_;
     player::PlayerIconButton* next_;
@@ -111,4 +129,5 @@ class PlayerControlsState : public QWidget {
     QPointer<QWidget> title_;
     QPointF pressAt_;
     bool pressed_ = false;
+    bool wokenOnShow_ = false;
 };

@@ -291,10 +291,15 @@ QWidget* VlcPlayerScreenState::getScreenMainView() {
 
 void VlcPlayerScreenState::build() {
     if (disposed_) return;
+    const bool veilBefore = veil_;
     QWidget* main = getScreenMainView();
     main->setGeometry(page_->rect());
     main->show();
     main->raise();
+    // The controls went with the video: the veil's one button takes the focus they held, so
+    // Enter works it at once and the focus stays in sight.
+    if (!veilBefore && veil_)
+        static_cast<Veil*>(veil_.data())->button()->focusNode()->requestFocus();
 }
 
 void VlcPlayerScreenState::dispose() {

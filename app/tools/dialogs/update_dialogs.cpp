@@ -15,7 +15,7 @@ QCoro::Task<bool> backAllowed(bool allowed) {
     co_return allowed;
 }
 
-void showUpdate(UpdateDialogBase* dialog, const QString& name) {
+kit::Route* showUpdate(UpdateDialogBase* dialog, const QString& name) {
     kit::DialogOptions options;
     options.barrierColor = QColor::fromRgba(views::kBarrier);
     options.dismissible = false;
@@ -23,6 +23,7 @@ void showUpdate(UpdateDialogBase* dialog, const QString& name) {
     kit::Route* route = kit::Navigator::instance().showDialog(dialog, options);
     const bool allowed = dialog->canPostpone();
     if (route) route->setBackGuard([allowed] { return backAllowed(allowed); });
+    return route;
 }
 
 qint64 parsePart(const QString& part, const QString& version) {
@@ -45,12 +46,12 @@ qint64 parsePart(const QString& part, const QString& version) {
 
 }  // namespace
 
-void showUpdateDialog(const AppUpdateEntity& data) {
-    showUpdate(new UpdateDialogView(data), QStringLiteral("showUpdateDialog"));
+kit::Route* showUpdateDialog(const AppUpdateEntity& data) {
+    return showUpdate(new UpdateDialogView(data), QStringLiteral("showUpdateDialog"));
 }
 
-void showUpdateDialogWindows(const AppUpdateEntity& data) {
-    showUpdate(new UpdateDialogViewWindows(data), QStringLiteral("showUpdateDialogWindows"));
+kit::Route* showUpdateDialogWindows(const AppUpdateEntity& data) {
+    return showUpdate(new UpdateDialogViewWindows(data), QStringLiteral("showUpdateDialogWindows"));
 }
 
 std::array<qint64, 3> versionParts(const QString& version) {

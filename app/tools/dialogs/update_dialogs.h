@@ -3,6 +3,8 @@
 
 #include "models/app_update_entity.h"
 
+#include "kit/navigator.h"
+
 #include <QString>
 #include <array>
 #include <stdexcept>
@@ -14,10 +16,11 @@ class VersionError : public std::invalid_argument {
 };
 
 // The mobile update dialog over the current page; a tap outside does not close it, and a back
-// request closes it only when the entry lets the viewer put the update off.
-void showUpdateDialog(const AppUpdateEntity& data);
+// request closes it only when the entry lets the viewer put the update off. Returns the dialog's
+// route (its finished signal tells when it closed), or nullptr when none was pushed.
+kit::Route* showUpdateDialog(const AppUpdateEntity& data);
 // The desktop update dialog, with the same closing rules.
-void showUpdateDialogWindows(const AppUpdateEntity& data);
+kit::Route* showUpdateDialogWindows(const AppUpdateEntity& data);
 
 // The first three parts of a version text; throws VersionError.
 std::array<qint64, 3> versionParts(const QString& version);
