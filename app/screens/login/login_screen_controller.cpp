@@ -201,6 +201,8 @@ QCoro::Task<> LoginScreenController::complete(Path path, QString first, QString 
         }
     }
 
+    // The page leaves with its notice's time, unless the viewer has left it already.
+    leavePageAfter(QStringLiteral("/login"), SuccessNoticeView::kBackAfterMs);
     // The native scan closes its notice as soon as the timer runs; the others after 1 s. The
     // back is tied to this controller: a page the viewer already left closes nothing more.
     const qint64 delay = path == Path::Scan ? 0 : 1000;

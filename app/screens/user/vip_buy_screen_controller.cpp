@@ -108,7 +108,8 @@ QCoro::Task<> VipBuyScreenController::poll() {
     _timer->stop();
     ShowSuccessDialog(kit::tr("پۇل تۆلەش ئۇتۇقلۇق بولدى"));
     kit::Navigator::instance().back();
-    // The page closes with the notice's own back; the event outlives it on the bus's clock.
+    // The page leaves with the notice's time; the event outlives it on the bus's clock.
+    leavePageAfter(QStringLiteral("/vip-center"), SuccessNoticeView::kBackAfterMs);
     EventBus* bus = &EventBusUtils::_getInstance().bus;
     kit::singleShot(kLoginEventMs, bus, [bus] { bus->fire(LoginEvent{QStringLiteral("login")}); });
 }
