@@ -79,19 +79,24 @@ class RecordIdsTest : public QObject {
         auto* page = BrowseApp::topContent<HistoryVideoList>();
         QVERIFY(page);
         auto c = page->controller();
-        QVERIFY(waitFor([&] { return c->data().size() == 4; }));
-        app->frame();
-        int withId = -1;
-        for (int i = 0; i < 4; ++i) {
-            if (c->data()[size_t(i)].vid) {
-                withId = i;
-                continue;
+        // Pages opened before may have written rows of their own: these four are looked for.
+        auto rows = [&] {
+            QList<int> withoutId;
+            int withId = -1;
+            for (int i = 0; i < int(c->data().size()); ++i) {
+                const Video& row = c->data()[size_t(i)];
+                if (!row.vid) withoutId << i;
+                if (row.vid == 8001 && row.title == QStringLiteral("B")) withId = i;
             }
+            return std::pair{withoutId, withId};
+        };
+        QVERIFY(waitFor([&] { return rows().first.size() == 3 && rows().second >= 0; }));
+        app->frame();
+        const auto [withoutId, withId] = rows();
+        for (int i : withoutId)
             QCOMPARE(enterOn(c->getGridFocusNode(i)), QStringLiteral("/history"));
-        }
         QVERIFY(support::waitIdle());
         QVERIFY2(zeroIds().isEmpty(), qPrintable(zeroIds().join(' ')));
-        QVERIFY(withId >= 0);
         QCOMPARE(enterOn(c->getGridFocusNode(withId)), QStringLiteral("/album-show"));
         QCOMPARE(BrowseApp::top()->parameter("id"), QStringLiteral("8001"));
     }
