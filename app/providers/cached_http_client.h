@@ -8,8 +8,10 @@
 // service said 401 or 403. No cache: every GET goes out and removes its address's entry.
 // POSTs are never cached. The entry key is the full address, query included.
 //
-// The client has no time-out and no hooks. A request in flight holds the store weakly: when the
-// store's owner goes, a late reply is simply not stored.
+// The client has no time-out for the connection or the reply's head, and no hooks; a body that
+// stalls ends as every request's does (the kit's stall limit), since a feed holds one of the
+// connections the service's other requests need. A request in flight holds the store weakly:
+// when the store's owner goes, a late reply is simply not stored.
 
 #include "kit/http_client.h"
 #include "providers/memory_cache_store.h"

@@ -226,7 +226,7 @@ void HomeAppBarState::updateTime() {
 }
 
 QCoro::Task<> HomeAppBarState::updateUserName() {
-    const auto answer = co_await kit::guarded(this, GetUserName());
+    const auto answer = co_await kit::guarded(this, [] { return GetUserName(); });
     if (!answer) co_return;
     const std::optional<QMap<QString, QString>>& result = *answer;
     if (!result) {

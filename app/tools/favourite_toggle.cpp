@@ -20,7 +20,8 @@ QCoro::Task<> toggleFavourite(kit::Controller* owner, FavouriteToggle toggle) {
     const QPointer<kit::Route> notice = ShowWaitingDialog();
     std::optional<kit::HttpReply> answer;
     try {
-        answer = co_await kit::guarded(owner, toggle.provider->collectVideo(toggle.id));
+        answer =
+            co_await kit::guarded(owner, [&] { return toggle.provider->collectVideo(toggle.id); });
     } catch (...) {
         // A failed call reads as a failed reply.
         answer = kit::HttpReply{};

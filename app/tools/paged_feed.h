@@ -158,7 +158,7 @@ class PagedFeed {
             settings_.inFlight == InFlight::Supersede ? latest_.next() : latest_.current();
         std::optional<kit::HttpReply> got;
         try {
-            got = co_await kit::guarded(owner_, latest_, ticket, fetch(asked));
+            got = co_await kit::guarded(owner_, latest_, ticket, [&] { return fetch(asked); });
         } catch (...) {
             // The guard hands a failure on only while the owner lives and the request is newest.
             failed(asked);

@@ -15,18 +15,23 @@
 // in the same way ("the newest request wins").
 //
 // The caller's coroutine is always resumed and runs to its end, so its frame and everything it
-// holds are released as usual; the guard never leaves a frame suspended. The call itself is not
-// cancelled: it runs to its end and its result is then dropped.
+// holds are released as usual; the guard never leaves a frame suspended. A call given as a task
+// is not cancelled: it runs to its end and its result is then dropped. A call given as a function
+// that starts it is made under the owner (kit/request_owner.h): the HTTP requests it begins are
+// aborted on the network when the owner goes, and the guard then hands on nothing as before.
 //
 // Work that has to outlive its page does not go through the guard: it holds its own state by
 // value and needs no owner.
 
 #include "kit/lifecycle.h"
+#include "kit/request_owner.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QtGlobal>
+
+#include <concepts>
 
 #include <exception>
 #include <optional>
@@ -119,6 +124,19 @@ template <class Owner, class T>
                            QCoro::Task<T> call) {
     static_assert(std::is_base_of_v<QObject, Owner>, "the owner of a guarded call is a QObject");
     return detail::guard<Owner, T>(QPointer<Owner>(owner), &latest, ticket, std::move(call));
+}
+
+// The call that `start` makes, under the owner: its requests end with the owner.
+template <class Owner, std::invocable Start>
+[[nodiscard]] auto guarded(Owner* owner, Start&& start) {
+    return guarded(owner, ownedBy(owner, std::forward<Start>(start)));
+}
+
+// The same, counting only while `ticket` is the newest of `latest`.
+template <class Owner, std::invocable Start>
+[[nodiscard]] auto guarded(Owner* owner, const Latest& latest, Latest::Ticket ticket,
+                           Start&& start) {
+    return guarded(owner, latest, ticket, ownedBy(owner, std::forward<Start>(start)));
 }
 
 }  // namespace kit

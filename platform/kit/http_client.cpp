@@ -177,6 +177,7 @@ const char* failureWords(Failure failure) {
     case Failure::Insecure: return "insecure address refused";
     case Failure::InvalidAddress: return "invalid address";
     case Failure::Network: return "network error";
+    case Failure::Aborted: return "aborted";
     }
     return "network error";
 }
@@ -264,7 +265,21 @@ HttpReply replyFrom(QNetworkReply* reply, int status, const QByteArray& bytes) {
     return out;
 }
 
-// One exchange with the peer: no redirects, only the two time limits.
+// The owner's end, seen by a request in flight: it aborts the hop on the network at once, and
+// the request stops before any further hop.
+struct Abort {
+    bool requested = false;
+    QPointer<QNetworkReply> hop;
+
+    void request() {
+        if (requested) return;
+        requested = true;
+        // Queued: aborting emits finished, which must not run inside the owner's own signal.
+        if (hop) QMetaObject::invokeMethod(hop.data(), &QNetworkReply::abort, Qt::QueuedConnection);
+    }
+};
+
+// One exchange with the peer: no redirects, only the time limits.
 struct Hop {
     std::optional<HttpReply> reply;  // set for an answer with a status
     Failure failure = Failure::None;
@@ -292,7 +307,8 @@ struct ReplyEnd {
     void await_resume() const noexcept {}
 };
 
-QCoro::Task<Hop> exchange(HttpRequest request, std::optional<qint64> timeout) {
+QCoro::Task<Hop> exchange(HttpRequest request, std::optional<qint64> timeout,
+                          std::shared_ptr<Abort> abort) {
     QNetworkRequest qRequest(request.url);
     qRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                           QNetworkRequest::ManualRedirectPolicy);
@@ -332,12 +348,15 @@ QCoro::Task<Hop> exchange(HttpRequest request, std::optional<qint64> timeout) {
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
         raw, [](QNetworkReply* r) { r->deleteLater(); });
     QPointer<QNetworkReply> watch(raw);
+    abort->hop = raw;
 
     bool timedOut = false;
     Timer connectTimer;
     Timer headTimer;
+    Timer stallTimer;
     connectTimer.setSingleShot(true);
     headTimer.setSingleShot(true);
+    stallTimer.setSingleShot(true);
     auto expire = [&timedOut, watch] {
         timedOut = true;
         // Queued: aborting emits finished, which resumes this coroutine, which must not happen
@@ -351,12 +370,18 @@ QCoro::Task<Hop> exchange(HttpRequest request, std::optional<qint64> timeout) {
             connectTimer.stop();
             if (!headTimer.isActive()) headTimer.start(*timeout);
         });
-        QObject::connect(raw, &QNetworkReply::metaDataChanged, &connectTimer, [&] {
-            connectTimer.stop();
-            headTimer.stop();
-        });
         connectTimer.start(*timeout);
     }
+    // From the head on, every byte restarts the stall limit.
+    QObject::connect(&stallTimer, &Timer::timeout, raw, expire);
+    auto cameOn = [&] {
+        connectTimer.stop();
+        headTimer.stop();
+        stallTimer.start(HttpClient::kStallMs);
+    };
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, &stallTimer, cameOn);
+    QObject::connect(raw, &QNetworkReply::readyRead, &stallTimer, cameOn);
+    QObject::connect(raw, &QNetworkReply::downloadProgress, &stallTimer, cameOn);
 
     // The body is taken into our own buffer as it comes, and Qt's is kept small, so that what
     // is held never goes far past the cap, whatever the framing (chunked, a Content-Length that
@@ -406,8 +431,14 @@ QCoro::Task<Hop> exchange(HttpRequest request, std::optional<qint64> timeout) {
     co_await ReplyEnd{raw};
     connectTimer.stop();
     headTimer.stop();
+    stallTimer.stop();
 
     Hop hop;
+    if (abort->requested) {
+        hop.failure = Failure::Aborted;
+        if (!watch) (void)reply.release();
+        co_return hop;
+    }
     if (!watch) {
         // Its manager took it along (the application is going): nothing to read, nothing to free.
         (void)reply.release();
@@ -503,8 +534,43 @@ QCoro::Task<HttpReply> HttpClient::send(HttpRequest request) const {
     return respond(std::move(request), timeout_, responseHooks_);
 }
 
+namespace {
+thread_local QObject* currentOwner = nullptr;
+
+bool ownerGone(const QPointer<QObject>& owner) {
+    if (!owner) return true;
+    const auto* controller = qobject_cast<const Controller*>(owner.data());
+    return controller && controller->isClosed();
+}
+}  // namespace
+
+RequestOwner::RequestOwner(QObject* owner) : previous_(currentOwner) {
+    currentOwner = owner;
+}
+
+RequestOwner::~RequestOwner() {
+    currentOwner = previous_;
+}
+
+QObject* RequestOwner::current() {
+    return currentOwner;
+}
+
 QCoro::Task<HttpReply> HttpClient::perform(HttpRequest request, std::optional<qint64> timeout) {
+    auto abort = std::make_shared<Abort>();
+    // Ends the watch with the request, whatever the owner does after.
+    QObject watchScope;
+    if (QObject* owner = RequestOwner::current()) {
+        const QPointer<QObject> alive(owner);
+        if (ownerGone(alive)) co_return failed(Failure::Aborted, request.method, request.url);
+        QObject::connect(owner, &QObject::destroyed, &watchScope, [abort] { abort->request(); });
+        if (auto* controller = qobject_cast<Controller*>(owner)) {
+            QObject::connect(controller, &Controller::closing, &watchScope,
+                             [abort] { abort->request(); });
+        }
+    }
     for (int redirects = 0;; ++redirects) {
+        if (abort->requested) co_return failed(Failure::Aborted, request.method, request.url);
         if (!request.url.isValid() || request.url.host().isEmpty()) {
             co_return failed(Failure::InvalidAddress, request.method, request.url);
         }
@@ -512,7 +578,7 @@ QCoro::Task<HttpReply> HttpClient::perform(HttpRequest request, std::optional<qi
             co_return failed(Failure::Insecure, request.method, request.url);
         }
         qCDebug(lcHttp).noquote() << request.method << config::redactedUrl(request.url);
-        Hop hop = co_await exchange(request, timeout);
+        Hop hop = co_await exchange(request, timeout, abort);
         if (!hop.reply) {
             qCDebug(lcHttp).noquote() << request.method << config::redactedUrl(request.url)
                                       << "failed:" << failureWords(hop.failure);

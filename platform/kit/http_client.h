@@ -10,8 +10,14 @@
 //   (none or "") is sent as its bare key. A given map replaces any query written into the path.
 // - One QNetworkAccessManager serves every client of the run.
 // - The connection must be made, and the reply's head must arrive after the request went out,
-//   each within the client's time-out (kit timers, so the time scale applies). The body has no
-//   time limit.
+//   each within the client's time-out (kit timers, so the time scale applies). A body that
+//   brings no byte for kStallMs ends the call as a time-out, whatever the client's time-out: the
+//   timer restarts at every byte, so a long transfer that keeps coming is never cut. A reply
+//   that stalls would otherwise hold its connection, and six of them every connection to the
+//   host, for the rest of the run.
+// - A request belongs to the owner that was current when it started (ownedBy, kit::guarded):
+//   when that owner is destroyed, or closed if it is a controller, the request is aborted on
+//   the network, not only left unheard.
 // - Redirects are followed by hand, at most 5. A redirect to another origin loses the
 //   `Authorization` header; a redirect from https to http is refused.
 // - Only https addresses, or plain http to a loopback host, are ever contacted. TLS is verified.
@@ -20,6 +26,7 @@
 
 #include "kit/json.h"
 #include "kit/lifecycle.h"
+#include "kit/request_owner.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -98,13 +105,14 @@ enum class Failure {
     None,            // a reply arrived
     Refused,         // connection refused
     HostNotFound,
-    TimedOut,        // the connection or the reply's head came too late
+    TimedOut,        // the connection or the reply's head came too late, or the body stalled
     Tls,             // the handshake failed or the certificate did not verify
     Closed,          // the peer closed the connection before the whole reply arrived
     TooManyRedirects,
     Insecure,        // an address that is neither https nor loopback http, or an https-to-http redirect
     InvalidAddress,
     Network,         // any other transport failure
+    Aborted,         // its owner went before the reply was in
 };
 
 struct HttpReply {
@@ -147,6 +155,8 @@ public:
     using ResponseHook = std::function<HttpReply(HttpReply)>;
 
     static constexpr int kMaxRedirects = 5;
+    // How long a body may bring no byte at all.
+    static constexpr qint64 kStallMs = 30'000;
     // No reply of the service comes near this; a larger body ends the call as a dropped
     // connection (Failure::Closed).
     static constexpr qint64 kMaxReplyBytes = 16 * 1024 * 1024;

@@ -22,6 +22,10 @@ public:
     using QObject::QObject;
     bool isClosed() const { return closed_; }
 
+signals:
+    // The registry is releasing it: emitted once, before onClose.
+    void closing();
+
 private:
     friend class Registry;
     bool closed_ = false;

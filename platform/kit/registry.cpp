@@ -104,6 +104,7 @@ void Registry::close(Entry& e) {
         if (auto* c = dynamic_cast<Controller*>(e.life)) {
             if (c->closed_) return;
             c->closed_ = true;
+            emit c->closing();
         }
         e.life->onClose();
     }

@@ -16,6 +16,8 @@
 
 #include "ui/scroll/scroll_view.h"
 
+#include <QLoggingCategory>
+
 using star_album::BrowseApp;
 using support::waitFor;
 
@@ -122,6 +124,33 @@ class AlbumPagesTest : public QObject {
         app->key(Qt::Key_Return);
         QCOMPARE(BrowseApp::top()->bareName(), QStringLiteral("/album-show"));
         QCOMPARE(BrowseApp::top()->parameters(), (kit::Params{{"id", "8001"}}));
+    }
+
+    // The list keeps no developer log of its own, even with every page's log switched on; the
+    // star list, whose paging it shares, does keep one (the transport's trace is not the page's).
+    void theListWritesNoDeveloperLog() {
+        static QStringList lines;
+        lines.clear();
+        QLoggingCategory::setFilterRules(
+            QStringLiteral("velmor.*.debug=true\nvelmor.http.debug=false"));
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& line) { lines << line; });
+        app->svc->setReply(kAlbums, R"({"code":1,"msg":"","data":{"list":[)"
+                                    R"({"vid":8001,"title":"album-marker"}]}})");
+        app->open(QStringLiteral("/album-list"));
+        const bool shown = list() && waitFor([&] { return count() == 1; });
+        app->frame();
+        const QStringList albumLines = lines;
+        app->open(QStringLiteral("/star-list"));
+        const bool starsLogged = waitFor([&] {
+            return lines.mid(albumLines.size()).join('\n').contains(QLatin1String("\"code\""));
+        });
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+        QVERIFY(shown);
+        QVERIFY2(!albumLines.join('\n').contains(QLatin1String("album-marker")),
+                 qPrintable(albumLines.join('\n')));
+        QVERIFY(starsLogged);
     }
 
     // A card scrolled out of the built range while focused: its node, kept by the page, still

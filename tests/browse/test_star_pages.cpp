@@ -161,14 +161,17 @@ class StarPagesTest : public QObject {
     }
 
     // Each star has its own controller; a star opened from a detail page over another star's
-    // page removes that page, and the old page's late reply changes nothing. (Star 5006: no
-    // other case opens it, so no reply of theirs can pass for its own.)
+    // page removes that page, whose request leaves the wire with it and changes nothing. (Star
+    // 5006: no other case opens it, so no reply of theirs can pass for its own.)
     void starPagesAreApartAndARemovedOneTouchesNothing() {
         QStringList answered;  // the star ids whose replies reached the client
+        QStringList aborted;   // the star ids whose requests the client took off the wire
         QObject context;
         connect(&kit::networkManager(), &QNetworkAccessManager::finished, &context,
                 [&](QNetworkReply* reply) {
-                    answered << QUrlQuery(reply->url()).queryItemValue(QStringLiteral("id"));
+                    const QString id = QUrlQuery(reply->url()).queryItemValue(QStringLiteral("id"));
+                    (reply->error() == QNetworkReply::OperationCanceledError ? aborted : answered)
+                        << id;
                 });
         // A's reply is held until its page has gone.
         app->svc->holdReplies(kStarShow + "?id=5006");
@@ -186,9 +189,10 @@ class StarPagesTest : public QObject {
         QCOMPARE(b->controller()->id, QString("5002"));
         QVERIFY(loaded(b));
         QVERIFY(!answered.contains("5006"));
+        QVERIFY(waitFor([&] { return aborted.contains("5006"); }));
         app->svc->releaseReplies(kStarShow + "?id=5006");
-        // A's reply reaches the client and is dropped.
-        QVERIFY(waitFor([&] { return answered.contains("5006"); }));
+        app->settle();
+        QVERIFY(!answered.contains("5006"));
         QVERIFY(!first->loaded());
         QCOMPARE(first->data().data.info.id.value_or(-1), qint64(0));
         QVERIFY(waitFor([&] { return app->rowsOf(7, 5002).size() == 1; }));

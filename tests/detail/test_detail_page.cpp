@@ -440,6 +440,26 @@ class DetailPageTest : public QObject {
         QCOMPARE(stackNames().last(), QStringLiteral("/video-detail"));
     }
 
+    // An album-strip entry without an id opens nothing and asks for no title of id 0.
+    void anAlbumEntryWithoutIdOpensNothing() {
+        env.svc->setReply("/app_tv_v1/Video/video_read_detail",
+                          env.detailBody(ids::kSeries45, [](kit::json::Json& b) {
+                              b["data"]["toplam"][0].erase("vid");
+                          }));
+        auto c = open(ids::kSeries45);
+        QVERIFY(!c->data.value()->data.toplam.empty() && !c->data.value()->data.toplam[0].vid);
+        const size_t asked = env.svc->requests("/app_tv_v1/Video/video_read_detail").size();
+        c->getBigToplamFocusNode(0)->requestFocus();
+        settle();
+        const QStringList before = stackNames();
+        key(Qt::Key_Return);
+        settle();
+        QCOMPARE(stackNames(), before);
+        QCOMPARE(env.svc->requests("/app_tv_v1/Video/video_read_detail").size(), asked);
+        for (const auto& r : env.svc->requests("/app_tv_v1/Video/video_read_detail"))
+            QVERIFY(r.queryValue("id") != std::string("0"));
+    }
+
     void theCastRingFollowsTheFocus() {
         auto c = open(ids::kSeries45);
         QVERIFY(c->cast().size() >= 2);

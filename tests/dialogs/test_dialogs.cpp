@@ -69,33 +69,42 @@ class DialogsTest : public QObject {
     void cleanupTestCase() { app.reset(); }
     void init() { app->reset(); }
 
-    // The error and success notices pop whatever is on top 3 s after they opened.
+    // The error and success notices close themselves 3 s after they opened, and only
+    // themselves: one the viewer closed first (a tap, or Back) leaves the page beneath open, and
+    // one under a later dialog goes without it.
     void timedBack_data() {
         QTest::addColumn<bool>("success");
-        QTest::addColumn<bool>("tapFirst");
+        QTest::addColumn<QString>("first");
         QTest::addColumn<QStringList>("after");
         const QStringList page{"/", "/hot"};
-        const QStringList home{"/"};
-        QTest::newRow("error, still open") << false << false << page;
-        QTest::newRow("error, closed by a tap at 1 s") << false << true << home;
-        QTest::newRow("success, still open") << true << false << page;
-        QTest::newRow("success, closed by a tap at 1 s") << true << true << home;
+        QTest::newRow("error, still open") << false << QString() << page;
+        QTest::newRow("error, closed by a tap at 1 s") << false << "tap" << page;
+        QTest::newRow("error, closed by Back at 1 s") << false << "back" << page;
+        QTest::newRow("error, under a prompt")
+            << false << "prompt" << QStringList{"/", "/hot", "dialog:ShowLoginDialog"};
+        QTest::newRow("success, still open") << true << QString() << page;
+        QTest::newRow("success, closed by a tap at 1 s") << true << "tap" << page;
+        QTest::newRow("success, closed by Back at 1 s") << true << "back" << page;
     }
     void timedBack() {
         QFETCH(bool, success);
-        QFETCH(bool, tapFirst);
+        QFETCH(QString, first);
         QFETCH(QStringList, after);
         DialogApp::navigator().push(QStringLiteral("/hot"));
         success ? ShowSuccessDialog(QStringLiteral("ok")) : ShowErrorDialog(QStringLiteral("bad"));
         QCOMPARE(DialogApp::depth(), 3);
         DialogApp::advance(1000);
-        if (tapFirst) {
-            app->click(QPoint(5, 5));
-            QCOMPARE(DialogApp::names(), (QStringList{"/", "/hot"}));
-        }
+        if (first == QLatin1String("tap")) app->click(QPoint(5, 5));
+        if (first == QLatin1String("back")) app->key(Qt::Key_Escape);
+        if (first == QLatin1String("prompt")) ShowLoginDialog([] {});
+        DialogApp::settle();
+        const int open = first == QLatin1String("prompt") ? 4 : first.isEmpty() ? 3 : 2;
+        QCOMPARE(DialogApp::depth(), open);
         DialogApp::advance(1999);
-        QCOMPARE(DialogApp::depth(), tapFirst ? 2 : 3);
+        QCOMPARE(DialogApp::depth(), open);
         DialogApp::advance(1);
+        QCOMPARE(DialogApp::names(), after);
+        DialogApp::advance(10000);
         QCOMPARE(DialogApp::names(), after);
     }
 
@@ -282,8 +291,8 @@ class DialogsTest : public QObject {
         QCOMPARE(DialogApp::names(), QStringList{"/"});
     }
 
-    // The login page shows its success notice, goes back after 1 s (closing it), and the
-    // notice's own 3 s back then leaves the login page; the prompt repeats the action.
+    // The login page shows its success notice, goes back after 1 s (closing it), and leaves
+    // itself with the notice's 3 s; the prompt repeats the action.
     void loginSucceeds() {
         DialogApp::navigator().push(QStringLiteral("/collect"));
         int logins = 0, giveUps = 0;
@@ -299,6 +308,7 @@ class DialogsTest : public QObject {
         services::SettingsStore::instance().setValue(QLatin1String(SettingsKeys::auth),
                                                      QStringLiteral("token"));
         ShowSuccessDialog(QStringLiteral("ok"));
+        leavePageAfter(QStringLiteral("/login"), SuccessNoticeView::kBackAfterMs);
         kit::singleShot(1000, &DialogApp::navigator(), [] { DialogApp::navigator().back(); });
         DialogApp::advance(1000);
         QCOMPARE(DialogApp::top()->bareName(), QStringLiteral("/login"));

@@ -154,7 +154,8 @@ class UpdateDialogTest : public QObject {
     }
 
     // A failed download shows the error notice over the dialog and brings the buttons back;
-    // a notice closed early by a tap takes the dialog with its 3 s back.
+    // a notice closed early by a tap leaves the dialog open after its 3 s, so "update" can be
+    // pressed again (the dialog may be one the viewer cannot leave).
     void downloadFails_data() {
         QTest::addColumn<int>("status");
         QTest::newRow("server error") << 500;
@@ -177,7 +178,8 @@ class UpdateDialogTest : public QObject {
         app->click(QPoint(3, 3));
         QCOMPARE(DialogApp::top(), dialogRoute);
         DialogApp::advance(3000);
-        QCOMPARE(DialogApp::depth(), 1);
+        QCOMPARE(DialogApp::depth(), 2);
+        QCOMPARE(DialogApp::top(), dialogRoute);
     }
 
     // Closing the dialog does not stop the download, and nothing touches the closed dialog.

@@ -408,16 +408,20 @@ class PlayerScreenTest : public QObject {
     }
 
     // With a stored signature the start does not wait, yet the notice of a failed open lies
-    // above the player: its timed back closes the notice and the empty player stays.
+    // above the player: its timed close takes the notice and the empty player stays, also when
+    // the viewer has closed the notice with Back before.
     void startFailureNoticeAbovePlayer_data() {
         QTest::addColumn<qint64>("index");
         QTest::addColumn<QString>("url");
-        QTest::newRow("no episode of that index") << qint64(99) << QString();
-        QTest::newRow("address refused") << qint64(1) << QStringLiteral("ftp://h/v.mp4");
+        QTest::addColumn<bool>("backFirst");
+        QTest::newRow("no episode of that index") << qint64(99) << QString() << false;
+        QTest::newRow("address refused") << qint64(1) << QStringLiteral("ftp://h/v.mp4") << false;
+        QTest::newRow("notice closed by Back first") << qint64(99) << QString() << true;
     }
     void startFailureNoticeAbovePlayer() {
         QFETCH(qint64, index);
         QFETCH(QString, url);
+        QFETCH(bool, backFirst);
         fixture::setSetting("sign", QStringLiteral("1.stored"));
         fixture::setSetting("sign_writed_time", PlayerProvider::formatStoredTime(kit::Time::now()));
         choose(ids::kMovieFree, index);
@@ -429,6 +433,13 @@ class PlayerScreenTest : public QObject {
         QCOMPARE(stack.size(), 3);
         QCOMPARE(stack.at(1)->bareName(), QStringLiteral("/vlc-player"));
         QVERIFY(stack.at(2)->isDialog());
+        if (backFirst) {
+            kit::Time::advance(1000);
+            QTest::keyClick(win.root.get(), Qt::Key_Escape);
+            home_fixture::settle();
+            QVERIFY(!errorNoticeShown());
+            QCOMPARE(win.nav.current()->bareName(), QStringLiteral("/vlc-player"));
+        }
         kit::Time::advance(3000);
         home_fixture::settle();
         QVERIFY(!errorNoticeShown());

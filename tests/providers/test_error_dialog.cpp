@@ -1,5 +1,5 @@
 // The error notice: its text cut at 14 lines, its size from the design, a tap outside closing it,
-// and the one unguarded back 3 s after it opened.
+// and its own close 3 s after it opened.
 
 #include "kit/navigator.h"
 #include "kit/time.h"
@@ -80,14 +80,14 @@ private slots:
         QCOMPARE(names(), QStringList({"/", "/page"}));
     }
 
-    void backAfterATapPopsThePageBeneath() {
+    void aTapFirstLeavesThePageBeneathOpen() {
         Navigator::instance().push("/page");
         ShowErrorDialog("failed");
         kit::Time::advance(1'000);
         tapOutside();
         QCOMPARE(names(), QStringList({"/", "/page"}));
         kit::Time::advance(2'000);
-        QCOMPARE(names(), QStringList({"/"}));
+        QCOMPARE(names(), QStringList({"/", "/page"}));
     }
 
     void backOnTheRootDoesNothing() {

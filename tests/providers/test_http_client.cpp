@@ -6,9 +6,13 @@
 #include "stream_peer.h"
 
 #include "kit/config.h"
+#include "kit/guard.h"
+#include "kit/registry.h"
 #include "providers/base_provider.h"
 
 #include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSslConfiguration>
 #include <QTest>
 
@@ -17,6 +21,51 @@ Q_DECLARE_METATYPE(StreamPeer::Kind)
 using fixture::run;
 using kit::HttpReply;
 using kit::QueryMap;
+
+namespace {
+
+// How many times the replies in flight have had body bytes to take. Qt holds its progress
+// signal back for a while, so the test counts readyRead instead, and the peer writes one byte at
+// a time, which no network splits: one more reading is then that byte taken. The peer's writes
+// reach the client through the event loop, so a test waits for them here before it moves the
+// clock.
+class Arrivals : public QObject {
+  public:
+    int total() {
+        for (QNetworkReply* reply : kit::networkManager().findChildren<QNetworkReply*>()) {
+            if (watched_.contains(reply)) continue;
+            watched_ << reply;
+            connect(reply, &QNetworkReply::readyRead, this, [this] { ++readings_; });
+        }
+        return readings_;
+    }
+
+  private:
+    QList<QPointer<QNetworkReply>> watched_;
+    int readings_ = 0;
+};
+
+// A head that promises `length` bytes of JSON, and what follows it.
+QByteArray headFor(qint64 length) {
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+           QByteArray::number(length) + "\r\n\r\n";
+}
+
+// An owner whose end is a registry's release, as a page's controller's is.
+struct PageOwner {
+    int route = 0;
+    std::shared_ptr<kit::Controller> controller;
+    PageOwner() {
+        kit::Registry::OwnerScope scope(&route);
+        controller = kit::Registry::instance().put(std::make_shared<kit::Controller>());
+    }
+    void close() {
+        kit::Registry::instance().markOwnerForRelease(&route);
+        kit::Registry::instance().releaseOwner(&route);
+    }
+};
+
+}  // namespace
 
 class HttpClientTest : public QObject {
     Q_OBJECT
@@ -178,6 +227,153 @@ class HttpClientTest : public QObject {
         QVERIFY(!reply.isOk());
         QCOMPARE(reply.failure, kit::Failure::TimedOut);
         QCOMPARE(reply.statusText, QString("GET /api.php/app_tv_v1/user/info: timed out"));
+    }
+
+    // A body may take as long as it keeps coming: a byte every 29 s restarts the limit, so a
+    // transfer of minutes completes. One that brings nothing for 30 s ends as a time-out.
+    void aStalledBodyEndsThirtySecondsAfterItsLastByte() {
+        HttpPeer peer;
+        peer.respond = [](const PeerRequest&) { return QByteArray(); };
+        fixture::useOrigin(peer.origin());
+        kit::Time::setManual(true);
+        auto p = provider();
+        Arrivals arrivals;
+        const QByteArray body = R"({"code":1,"msg":"slow"})";
+        QCoro::Task<HttpReply> slow = p->MyGet("/app_tv_v1/user/info");
+        QTRY_COMPARE(peer.held.size(), 1);
+        arrivals.total();
+        peer.held[0]->write(headFor(body.size()) + body.left(1));
+        QTRY_COMPARE(arrivals.total(), 1);
+        for (int at = 1; at < body.size(); ++at) {
+            kit::Time::advance(29'000);
+            QVERIFY(!slow.isReady());
+            peer.held[0]->write(body.mid(at, 1));
+            QTRY_COMPARE(arrivals.total(), at + 1);
+        }
+        QTRY_VERIFY(slow.isReady());
+        const HttpReply done = run(std::move(slow));
+        QVERIFY(done.isOk());
+        QCOMPARE(done.bodyText.value_or(QString()), QString::fromUtf8(body));
+
+        QCoro::Task<HttpReply> stalled = p->MyGet("/app_tv_v1/user/info");
+        QTRY_COMPARE(peer.held.size(), 2);
+        const int before = arrivals.total();
+        peer.held[1]->write(headFor(body.size()) + body.left(1));
+        QTRY_COMPARE(arrivals.total(), before + 1);
+        kit::Time::advance(29'999);
+        QVERIFY(!stalled.isReady());
+        kit::Time::advance(1);
+        QTRY_VERIFY(stalled.isReady());
+        const HttpReply failed = run(std::move(stalled));
+        QVERIFY(!failed.status && !failed.bodyText);
+        QCOMPARE(failed.failure, kit::Failure::TimedOut);
+        QCOMPARE(failed.statusText, QString("GET /api.php/app_tv_v1/user/info: timed out"));
+        // The connection is given back, not left to the peer.
+        QTRY_VERIFY(!peer.held[1]);
+    }
+
+    // Replies that send their head and then stall, more of them than Qt opens connections to
+    // one host: each wave ends at its 30 s and gives its connections back, so the next wave and
+    // then an ordinary request still reach the service. A client without a time-out of its own
+    // (the home feeds') is held to the same limit.
+    void stalledRepliesNeverCutTheServiceOff_data() {
+        QTest::addColumn<bool>("ownTimeout");
+        QTest::newRow("base provider") << true;
+        QTest::newRow("client without a time-out") << false;
+    }
+    void stalledRepliesNeverCutTheServiceOff() {
+        QFETCH(bool, ownTimeout);
+        constexpr int kPerHost = 6;
+        HttpPeer peer;
+        peer.respond = [](const PeerRequest& r) {
+            return r.target.contains("video_read_detail") ? QByteArray()
+                                                          : HttpPeer::json(R"({"code":1})");
+        };
+        fixture::useOrigin(peer.origin());
+        kit::Time::setManual(true);
+        kit::HttpClient client;
+        client.setBaseUrl(peer.origin() + "/api.php");
+        if (ownTimeout) client.setTimeout(BaseProvider::kTimeoutMs);
+        Arrivals arrivals;
+        for (int wave = 0; wave < 2; ++wave) {
+            std::vector<QCoro::Task<HttpReply>> detail;
+            for (int i = 0; i < kPerHost; ++i)
+                detail.push_back(
+                    client.get("/app_tv_v1/Video/video_read_detail", QueryMap{{"id", "7"}}));
+            QTRY_COMPARE(peer.held.size(), kPerHost * (wave + 1));
+            const int before = arrivals.total();
+            for (int i = 0; i < kPerHost; ++i)
+                peer.held[kPerHost * wave + i]->write(headFor(100) + "{");
+            QTRY_COMPARE(arrivals.total(), before + kPerHost);
+            kit::Time::advance(kit::HttpClient::kStallMs);
+            for (auto& task : detail) {
+                QTRY_VERIFY(task.isReady());
+                QCOMPARE(run(std::move(task)).failure, kit::Failure::TimedOut);
+            }
+        }
+        QCoro::Task<HttpReply> info = client.get("/app_tv_v1/user/info");
+        QTRY_VERIFY(info.isReady());
+        QVERIFY(run(std::move(info)).isOk());
+    }
+
+    // A request belongs to its owner: when the owner is destroyed, or closed as a page's
+    // controller is, the request leaves the wire at once (no clock moves), and its call ends as
+    // aborted. The guard's form does the same and hands on nothing. The connections are free
+    // again at once; a request that a closed owner would begin never goes out.
+    void anOwnersEndTakesItsRequestsOffTheWire_data() {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("owner destroyed") << "destroyed";
+        QTest::newRow("controller closed") << "closed";
+        QTest::newRow("guarded call, controller closed") << "guarded";
+    }
+    void anOwnersEndTakesItsRequestsOffTheWire() {
+        QFETCH(QString, end);
+        constexpr int kPerHost = 6;
+        HttpPeer peer;
+        peer.respond = [](const PeerRequest& r) {
+            return r.target.contains("video_read_detail") ? QByteArray()
+                                                          : HttpPeer::json(R"({"code":1})");
+        };
+        fixture::useOrigin(peer.origin());
+        kit::Time::setManual(true);
+        auto p = provider();
+        auto plain = std::make_unique<QObject>();
+        PageOwner page;
+        QObject* owner = end == "destroyed" ? plain.get() : page.controller.get();
+        const QueryMap detail{{"id", "7"}};
+        std::vector<QCoro::Task<HttpReply>> calls;
+        std::vector<QCoro::Task<std::optional<HttpReply>>> guardedCalls;
+        for (int i = 0; i < kPerHost; ++i) {
+            if (end == "guarded")
+                guardedCalls.push_back(kit::guarded(page.controller.get(), [&] {
+                    return p->MyGet("/app_tv_v1/Video/video_read_detail", detail);
+                }));
+            else
+                calls.push_back(kit::ownedBy(
+                    owner, [&] { return p->MyGet("/app_tv_v1/Video/video_read_detail", detail); }));
+        }
+        QTRY_COMPARE(peer.held.size(), kPerHost);
+        if (end == "destroyed")
+            plain.reset();
+        else
+            page.close();
+        for (int i = 0; i < kPerHost; ++i) QTRY_VERIFY(!peer.held[i]);
+        for (auto& call : calls) {
+            QTRY_VERIFY(call.isReady());
+            QCOMPARE(run(std::move(call)).failure, kit::Failure::Aborted);
+        }
+        for (auto& call : guardedCalls) {
+            QTRY_VERIFY(call.isReady());
+            QVERIFY(!run(std::move(call)));
+        }
+        if (end != "destroyed") {
+            const HttpReply late = run(kit::ownedBy(page.controller.get(), [&] {
+                return p->MyGet("/app_tv_v1/Video/video_read_detail", detail);
+            }));
+            QCOMPARE(late.failure, kit::Failure::Aborted);
+        }
+        QCOMPARE(peer.received.size(), qsizetype(kPerHost));
+        QVERIFY(run(p->MyGet("/app_tv_v1/user/info")).isOk());
     }
 
     // The shared manager goes with the application at exit, and its unanswered replies with it:

@@ -727,7 +727,9 @@ QWidget* MovieDetailScreenState::buildMovieToplamInof() {
                                                     : QColor(Qt::white);
                     detail::drawText(p, box, title, 28, colour, Qt::AlignCenter);
                 },
-                [vid = entry.vid.value_or(0)] { openMovieDetailPage(vid); });
+                [vid = entry.vid] {
+                    if (vid) openMovieDetailPage(*vid);  // an entry without an id opens nothing
+                });
             return stripEntry(b, extent(i));
         });
     strip.list->setItemCount(int(entries.size()));

@@ -147,8 +147,9 @@ QCoro::Task<> MovieDetailScreenController::getDetail() {
     kit::HttpReply reply;
     try {
         // A newer load decides.
-        auto answer = co_await kit::guarded(this, detailRequests_, ticket,
-                                            provider->getVideoDetail(QString::number(videoId)));
+        auto answer = co_await kit::guarded(this, detailRequests_, ticket, [&] {
+            return provider->getVideoDetail(QString::number(videoId));
+        });
         if (!answer) co_return;
         reply = std::move(*answer);
     } catch (const std::exception& e) {
@@ -295,8 +296,9 @@ QCoro::Task<> MovieDetailScreenController::getComment() {
     kit::HttpReply reply;
     try {
         // An older reply changes nothing; the newer request resets the flag itself.
-        auto answer = co_await kit::guarded(this, commentRequests_, ticket,
-                                            provider->getCommentList(QString::number(videoId), asked));
+        auto answer = co_await kit::guarded(this, commentRequests_, ticket, [&] {
+            return provider->getCommentList(QString::number(videoId), asked);
+        });
         if (!answer) co_return;
         reply = std::move(*answer);
     } catch (const std::exception& e) {
@@ -343,8 +345,8 @@ QCoro::Task<> MovieDetailScreenController::zanComment(qint64 commentId) {
     // A failed call reads as a failed reply.
     std::optional<kit::HttpReply> reply = kit::HttpReply{};
     try {
-        reply =
-            co_await kit::guarded(this, provider->postZanComment(id, QString::number(commentId)));
+        reply = co_await kit::guarded(
+            this, [&] { return provider->postZanComment(id, QString::number(commentId)); });
     } catch (const std::exception& e) {
         print(QStringLiteral("postZanComment: ") + QString::fromUtf8(e.what()));
     }
@@ -364,7 +366,8 @@ QCoro::Task<> MovieDetailScreenController::collectVideo() {
     // A failed call reads as a failed reply.
     std::optional<kit::HttpReply> answer = kit::HttpReply{};
     try {
-        answer = co_await kit::guarded(this, provider->collectVideo(QString::number(videoId)));
+        answer = co_await kit::guarded(
+            this, [&] { return provider->collectVideo(QString::number(videoId)); });
     } catch (const std::exception& e) {
         print(QStringLiteral("collectVideo: ") + QString::fromUtf8(e.what()));
     }

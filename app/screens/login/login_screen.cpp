@@ -179,7 +179,7 @@ QCoro::Task<> LoginScreenState::sendCodeRequest() {
     codeRequesting_ = true;
     auto provider = c->userProvider;
     const QPointer<kit::Route> waiting = ShowWaitingDialog();
-    const auto reply = co_await kit::guarded(this, provider->getCode(phone));
+    const auto reply = co_await kit::guarded(this, [&] { return provider->getCode(phone); });
     CloseWaitingDialog(waiting);
     if (!reply || c->isClosed()) co_return;
     codeRequesting_ = false;

@@ -147,15 +147,17 @@ QCoro::Task<> LoginScreenController::complete(Path path, QString first, QString 
 
     const QPointer<kit::Route> waiting = ShowWaitingDialog();
     kit::HttpReply reply;
+    // Its page closing takes the request off the wire: no login completes behind the viewer.
     switch (path) {
         case Path::Web:
-            reply = co_await provider->postLoginWebForScan(first);
+            reply =
+                co_await kit::ownedBy(this, [&] { return provider->postLoginWebForScan(first); });
             break;
         case Path::Scan:
-            reply = co_await provider->postLoginForScan(first);
+            reply = co_await kit::ownedBy(this, [&] { return provider->postLoginForScan(first); });
             break;
         case Path::Sms:
-            reply = co_await provider->postLogin(first, second);
+            reply = co_await kit::ownedBy(this, [&] { return provider->postLogin(first, second); });
             break;
     }
     CloseWaitingDialog(waiting);
@@ -201,6 +203,8 @@ QCoro::Task<> LoginScreenController::complete(Path path, QString first, QString 
         }
     }
 
+    // The page leaves with its notice's time, unless the viewer has left it already.
+    leavePageAfter(QStringLiteral("/login"), SuccessNoticeView::kBackAfterMs);
     // The native scan closes its notice as soon as the timer runs; the others after 1 s. The
     // back is tied to this controller: a page the viewer already left closes nothing more.
     const qint64 delay = path == Path::Scan ? 0 : 1000;
@@ -216,7 +220,8 @@ QCoro::Task<> LoginScreenController::getScanLoginParams(qint64 refresh) {
     auto provider = userProvider;
     QPointer<kit::Route> waiting;
     if (refresh == 0) waiting = ShowWaitingDialog();
-    const kit::HttpReply reply = co_await provider->getParamsForLogin(refresh);
+    const kit::HttpReply reply =
+        co_await kit::ownedBy(this, [&] { return provider->getParamsForLogin(refresh); });
     if (reply.bodyText)
         qCDebug(lcLogin).noquote()
             << QString::fromUtf8(kit::config::redactedBody(reply.bodyBytes()));

@@ -223,7 +223,7 @@ void CommonHomeScreenController::scrollToTop() {
 QCoro::Task<> CommonHomeScreenController::getTopTitle(std::function<void()> action) {
     auto provider = homeCacheProvider_;
     try {
-        const auto body = co_await kit::guarded(this, provider->getTopCategory());
+        const auto body = co_await kit::guarded(this, [&] { return provider->getTopCategory(); });
         if (!body) co_return;
         auto parsed = kit::json::tryParse<HomeTopTitleEntity>(*body);
         if (!parsed) {
@@ -265,7 +265,9 @@ QCoro::Task<> CommonHomeScreenController::getDateFor(kit::Latest::Ticket generat
 
     if (!hasFeed(type)) {
         auto provider = recommandProvider_;
-        if (!co_await kit::guarded(this, feeds_, generation, provider->getRecommand())) co_return;
+        if (!co_await kit::guarded(this, feeds_, generation,
+                                   [&] { return provider->getRecommand(); }))
+            co_return;
         if (pageNumber == 1 && scrollController->hasClients()) scrollController->jumpTo(0);
         clearFlagLater(generation);
         refreshState();
@@ -276,8 +278,8 @@ QCoro::Task<> CommonHomeScreenController::getDateFor(kit::Latest::Ticket generat
     QString failure;
     try {
         // A reply for a tab or a page that is no longer the one asked for is dropped.
-        auto answer =
-            co_await kit::guarded(this, feeds_, generation, requestFeed(type, pageNumber));
+        auto answer = co_await kit::guarded(this, feeds_, generation,
+                                            [&] { return requestFeed(type, pageNumber); });
         if (!answer) co_return;
         body = std::move(*answer);
     } catch (const std::exception& e) {
@@ -432,7 +434,8 @@ QCoro::Task<> CommonHomeScreenController::updateApp() {
     // Every desktop takes the desktop check, with the entry of the desktop we follow (entry 0).
     auto provider = recommandProvider_;
     try {
-        const auto answer = co_await kit::guarded(this, provider->updateMacWindowsApp());
+        const auto answer =
+            co_await kit::guarded(this, [&] { return provider->updateMacWindowsApp(); });
         if (!answer) co_return;
         const kit::HttpReply& reply = *answer;
         const kit::json::Json* body = reply.map();

@@ -163,18 +163,19 @@ QWidget* CollectVideoList::buildCard(int index, QWidget* parent) {
         new PosterGridCard(index, node, controller_->focusedIndex, item.thumb.value_or(QString()),
                            item.title.value_or(QString()), look, parent);
     std::weak_ptr<CollectVideoListController> weak = controller_;
-    const qint64 vid = item.vid.value_or(0);
+    const std::optional<qint64> vid = item.vid;
     const QString kind = item.itemType.value_or(QString());
     const bool albumTab = controller_->selectedType() == 8;
     followCardFocus(card, weak, index);
     node->onActivate = [weak, index, vid, kind, albumTab] {
         if (auto c = weak.lock()) c->focusedIndex.set(index);
+        if (!vid) return;  // a favourite without an id opens nothing
         if (kind == QLatin1String("star")) {
-            openStarShowPage(vid);
+            openStarShowPage(*vid);
         } else if (kind == QLatin1String("toplam") || albumTab) {
-            openToplamShowPage(vid);
+            openToplamShowPage(*vid);
         } else {
-            openMovieDetailPage(vid);
+            openMovieDetailPage(*vid);
         }
     };
     return card;

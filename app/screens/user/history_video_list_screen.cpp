@@ -156,17 +156,18 @@ QWidget* HistoryVideoList::buildCard(int index, QWidget* parent) {
         new PosterGridCard(index, node, controller_->focusedIndex, row.thumb.value_or(QString()),
                            row.title.value_or(QString()), look, parent);
     std::weak_ptr<HistoryVideoListController> weak = controller_;
-    const qint64 vid = row.vid.value_or(0);
+    const std::optional<qint64> vid = row.vid;
     const qint64 type = row.type.value_or(0);
     followCardFocus(card, weak, index);
     node->onActivate = [weak, index, vid, type] {
         if (auto c = weak.lock()) c->focusedIndex.set(index);
+        if (!vid) return;  // a row without an id opens nothing
         if (type == 7) {
-            openStarShowPage(vid);
+            openStarShowPage(*vid);
         } else if (type == 8) {
-            openToplamShowPage(vid);
+            openToplamShowPage(*vid);
         } else {
-            openMovieDetailPage(vid);
+            openMovieDetailPage(*vid);
         }
     };
     return card;

@@ -99,7 +99,8 @@ QCoro::Task<> UserCenterScreenController::getUserInfo() {
     QPointer<UserCenterScreenController> self(this);  // for the focus callbacks below
     const kit::Latest::Ticket ticket = requests_.next();
     auto provider = userProvider;
-    const auto answer = co_await kit::guarded(this, requests_, ticket, provider->getInfo());
+    const auto answer =
+        co_await kit::guarded(this, requests_, ticket, [&] { return provider->getInfo(); });
     if (!answer) co_return;
     const kit::HttpReply& reply = *answer;
 
@@ -156,7 +157,8 @@ QCoro::Task<> UserCenterScreenController::updateApp() {
         CloseWaitingDialog(waiting);
         co_return;
     }
-    const auto answer = co_await kit::guarded(this, provider->updateMacWindowsApp());
+    const auto answer =
+        co_await kit::guarded(this, [&] { return provider->updateMacWindowsApp(); });
     CloseWaitingDialog(waiting);
     // The viewer left the user centre meanwhile: its answer would land on another page.
     if (!answer) co_return;

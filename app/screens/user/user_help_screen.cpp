@@ -85,7 +85,7 @@ QCoro::Task<> UserHelpState::getHelp() {
     if (!registry.isRegistered<UserProvider>())
         registry.lazyPut<UserProvider>([] { return std::make_shared<UserProvider>(); });
     std::shared_ptr<UserProvider> provider = kit::find<UserProvider>();
-    const auto answer = co_await kit::guarded(this, provider->getUserHelp());
+    const auto answer = co_await kit::guarded(this, [&] { return provider->getUserHelp(); });
     if (!answer) co_return;
     const kit::json::Json* body = answer->map();
     if (!body) co_return;

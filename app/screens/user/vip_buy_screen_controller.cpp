@@ -99,7 +99,8 @@ QCoro::Task<> VipBuyScreenController::poll() {
     pollInFlight_ = true;
     std::shared_ptr<VipProvider> provider = vipProvider;
     const QString number = payQrCode().data.outTradeNo.value_or(QString());
-    const kit::HttpReply reply = co_await provider->getOrderQuery(number);
+    const kit::HttpReply reply =
+        co_await kit::ownedBy(this, [&] { return provider->getOrderQuery(number); });
     if (!self) co_return;
     pollInFlight_ = false;
     logBody(reply);
@@ -108,7 +109,8 @@ QCoro::Task<> VipBuyScreenController::poll() {
     _timer->stop();
     ShowSuccessDialog(kit::tr("پۇل تۆلەش ئۇتۇقلۇق بولدى"));
     kit::Navigator::instance().back();
-    // The page closes with the notice's own back; the event outlives it on the bus's clock.
+    // The page leaves with the notice's time; the event outlives it on the bus's clock.
+    leavePageAfter(QStringLiteral("/vip-center"), SuccessNoticeView::kBackAfterMs);
     EventBus* bus = &EventBusUtils::_getInstance().bus;
     kit::singleShot(kLoginEventMs, bus, [bus] { bus->fire(LoginEvent{QStringLiteral("login")}); });
 }
@@ -116,7 +118,7 @@ QCoro::Task<> VipBuyScreenController::poll() {
 QCoro::Task<> VipBuyScreenController::getVipInfo() {
     QPointer<VipBuyScreenController> self(this);
     std::shared_ptr<VipProvider> provider = vipProvider;
-    const auto answer = co_await kit::guarded(this, provider->getVipInfo());
+    const auto answer = co_await kit::guarded(this, [&] { return provider->getVipInfo(); });
     if (!answer) co_return;
     const kit::HttpReply& reply = *answer;
     logBody(reply);
@@ -160,9 +162,9 @@ QCoro::Task<> VipBuyScreenController::updateSelected(int index) {
     payQrCode.refresh();
     std::shared_ptr<VipProvider> provider = vipProvider;
     // A reply to an order that a newer one has replaced is history.
-    const auto answer = co_await kit::guarded(
-        this, orders_, order,
-        provider->getQRCode(plan.id.value_or(0), plan.price.value_or(QString())));
+    const auto answer = co_await kit::guarded(this, orders_, order, [&] {
+        return provider->getQRCode(plan.id.value_or(0), plan.price.value_or(QString()));
+    });
     if (!answer) co_return;
     const kit::HttpReply& reply = *answer;
     logBody(reply);

@@ -23,6 +23,8 @@ VideoAlbumListController::Feed::Settings VideoAlbumListController::feedSettings(
     s.pageSize = kPageSize;
     s.request = [this] { return getAlbumList(); };
     s.name = QStringLiteral("getAlbumList");
+    // Unlike the star list, whose pattern it follows, the album list keeps no developer log.
+    s.log = nullptr;
     return s;
 }
 

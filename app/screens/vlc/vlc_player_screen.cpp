@@ -213,8 +213,8 @@ bool VlcPlayerScreenState::pageOnStack() const {
 void VlcPlayerScreenState::showMediaError() {
     if (disposed_ || errorNoticeOpen()) return;
     // With a stored signature the start runs inside the page's construction, before its route
-    // is pushed: a notice shown then would lie beneath the player, and its timed back would
-    // close the player instead of the notice. Such a notice waits until the route is there.
+    // is pushed: a notice shown then would lie beneath the player, unseen for its 3 s. Such a
+    // notice waits until the route is there.
     if (!pageOnStack()) {
         QMetaObject::invokeMethod(
             this,

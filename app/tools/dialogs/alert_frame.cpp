@@ -2,6 +2,7 @@
 
 #include "views/view_style.h"
 
+#include "kit/time.h"
 #include "ui/screen_scale.h"
 
 #include <QFont>
@@ -45,6 +46,33 @@ kit::Route* AlertPanel::show(AlertPanel* panel, const QString& name) {
     options.alignment = Qt::AlignCenter;
     options.name = name;
     return kit::Navigator::instance().showDialog(panel, options);
+}
+
+void closeNoticeAfter(QPointer<kit::Route> notice, qint64 ms) {
+    kit::Navigator& navigator = kit::Navigator::instance();
+    kit::singleShot(ms, &navigator, [notice] {
+        kit::Navigator& nav = kit::Navigator::instance();
+        if (!notice || !nav.stack().contains(notice.data())) return;
+        // On top it is popped, as a back would; under a later dialog it is taken out alone.
+        if (nav.current() == notice.data())
+            nav.back();
+        else
+            nav.removeRoute(notice.data());
+    });
+}
+
+void leavePageAfter(const QString& page, qint64 ms) {
+    kit::Navigator& navigator = kit::Navigator::instance();
+    QPointer<kit::Route> route;
+    for (kit::Route* r : navigator.stack())
+        if (r->bareName() == page) route = r;
+    if (!route) return;
+    kit::singleShot(ms, &navigator, [route] {
+        kit::Navigator& nav = kit::Navigator::instance();
+        if (!route || !nav.stack().contains(route.data())) return;
+        while (nav.current() && nav.current() != route.data()) nav.back();
+        if (nav.current() == route.data()) nav.back();
+    });
 }
 
 void AlertPanel::followWindow() {

@@ -12,8 +12,18 @@
 #include "kit/navigator.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QSizeF>
 #include <QWidget>
+
+// The timed close of the error and success notices: `ms` from now, the notice's own route goes
+// if it is still open, and nothing else does. The viewer may have closed the notice already, and
+// a blind back would then close the page beneath.
+void closeNoticeAfter(QPointer<kit::Route> notice, qint64 ms);
+// For a page that leaves with its success notice's time (the login page after a login, the VIP
+// page once paid): `ms` from now the topmost route named `page`, when one is still open, leaves
+// with whatever it opened above it. One that the viewer has left already takes nothing with it.
+void leavePageAfter(const QString& page, qint64 ms);
 
 class AlertPanel : public QWidget {
     Q_OBJECT

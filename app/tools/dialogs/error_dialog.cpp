@@ -1,9 +1,9 @@
 #include "tools/dialogs/error_dialog.h"
 
+#include "tools/dialogs/alert_frame.h"
 #include "views/view_style.h"
 
 #include "kit/navigator.h"
-#include "kit/time.h"
 #include "ui/screen_scale.h"
 
 #include <QPainter>
@@ -157,7 +157,6 @@ void ShowErrorDialog(const QString& text) {
     options.dismissible = true;
     options.alignment = Qt::AlignCenter;
     options.name = QStringLiteral("ShowErrorDialog");
-    navigator.showDialog(new ErrorNoticeView(text), options);
-    // Unguarded and never cancelled: it pops whatever is on top 3 s from now.
-    kit::singleShot(ErrorNoticeView::kBackAfterMs, &navigator, [] { kit::Navigator::instance().back(); });
+    closeNoticeAfter(navigator.showDialog(new ErrorNoticeView(text), options),
+                     ErrorNoticeView::kBackAfterMs);
 }

@@ -1,8 +1,7 @@
 #pragma once
 // The error notice: a red alert panel with an error icon and the given text (shown as given;
-// callers pass it translated). A tap outside the panel closes it. 3 s after the call one back
-// navigation pops whatever route is then on top: the notice, or the page beneath it when the
-// notice was already closed. The timer is never cancelled.
+// callers pass it translated). A tap outside the panel closes it. 3 s after the call the notice
+// closes itself if it is still open; one the viewer has closed already takes nothing with it.
 
 #include <QFont>
 #include <QString>

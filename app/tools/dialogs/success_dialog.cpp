@@ -5,7 +5,6 @@
 #include "views/text_block.h"
 #include "views/view_style.h"
 
-#include "kit/time.h"
 #include "ui/screen_scale.h"
 
 #include <QPainter>
@@ -41,9 +40,7 @@ void SuccessNoticeView::paintContent(QPainter& painter, const QRectF& box) {
 }
 
 void ShowSuccessDialog(const QString& text) {
-    kit::Navigator& navigator = kit::Navigator::instance();
-    AlertPanel::show(new SuccessNoticeView(text), QStringLiteral("ShowSuccessDialog"));
-    // Unguarded and never cancelled: it pops whatever is on top 3 s from now.
-    kit::singleShot(SuccessNoticeView::kBackAfterMs, &navigator,
-                    [] { kit::Navigator::instance().back(); });
+    closeNoticeAfter(
+        AlertPanel::show(new SuccessNoticeView(text), QStringLiteral("ShowSuccessDialog")),
+        SuccessNoticeView::kBackAfterMs);
 }

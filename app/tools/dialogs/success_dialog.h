@@ -1,9 +1,9 @@
 #pragma once
 // The success notice: a dark alert panel with a done icon and the given text (shown
 // as given: callers pass it translated), centred, right to left, at most 2 lines. A tap outside
-// closes it. 3 s after the call one back navigation pops whatever route is then on top: the
-// notice, or the page beneath when the notice was already closed (the login page leaves this
-// way after its own early back). The timer is never cancelled.
+// closes it. 3 s after the call the notice closes itself if it is still open; one the viewer has
+// closed already takes nothing with it. A page that leaves with the notice's time says so
+// itself (leavePageAfter).
 
 #include "tools/dialogs/alert_frame.h"
 
