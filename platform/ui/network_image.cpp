@@ -42,12 +42,13 @@ QSize gifScreenSize(const QByteArray& bytes) {
 }
 
 // Whether a JPEG's first frame is progressive: its reader then keeps the whole picture's
-// coefficients, whatever size it is asked to decode at.
+// coefficients, whatever size it is asked to decode at. The markers are walked as libjpeg walks
+// them, stray bytes between them skipped; a frame not found counts as progressive.
 bool jpegIsProgressive(const QByteArray& bytes) {
     const auto byte = [&](qsizetype at) { return at < bytes.size() ? quint8(bytes[at]) : 0; };
     qsizetype at = 2;  // past the start-of-image marker
     while (at + 3 < bytes.size()) {
-        if (byte(at) != 0xFF) return false;
+        while (byte(at) != 0xFF && at < bytes.size()) ++at;
         while (byte(at) == 0xFF && at < bytes.size()) ++at;
         const quint8 marker = byte(at++);
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;  // no length
@@ -55,7 +56,7 @@ bool jpegIsProgressive(const QByteArray& bytes) {
             return marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
         at += (qsizetype(byte(at)) << 8) | byte(at + 1);
     }
-    return false;
+    return true;
 }
 
 QImage decode(const QByteArray& bytes, int length, NetworkImage::Fit fit) {

@@ -322,6 +322,9 @@ class ImageCacheTest : public QObject {
             << encoded(flat(5600, 5600, QImage::Format_Indexed8), "PNG") << false;
         QTest::newRow("progressive JPEG 5600 x 5600")
             << encoded(flat(5600, 5600, QImage::Format_Grayscale8), "JPEG", true) << false;
+        QByteArray disguised = encoded(flat(5600, 5600, QImage::Format_Grayscale8), "JPEG", true);
+        disguised.insert(2, "junk", 4);  // stray bytes before the markers, which libjpeg skips
+        QTest::newRow("progressive JPEG behind stray bytes") << disguised << false;
         QTest::newRow("BMP 64 x 96") << bmpRle8(64, 96) << true;
         QTest::newRow("GIF 64 x 96") << gifScreen(64, 96) << true;
         QTest::newRow("PNG poster 600 x 900")
