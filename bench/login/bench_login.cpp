@@ -13,7 +13,9 @@
 //    before the wait), and the service's receipt of the page's request to the paint;
 //  - the PSS of the process tree (smaps_rollup of `video` and of every process below it: the
 //    browser's renderer and zygotes) at the user centre before Enter, 2 s after the QR page
-//    painted, and 3 s after Back closed "/login".
+//    painted, and 3 s (VELMOR_BENCH_AFTER_MS) after Back closed "/login"; and the resident memory
+//    and threads of `video` itself at the same three moments, with what the last run kept
+//    after the page by mapping and by thread name.
 // And before it, bare_browser: from just before its start to the QR page painted (its start-up,
 // the engine's libraries and its first page, everything the login page adds but the window), of
 // it the receipt of the request to the paint, and its tree's PSS 2 s after.
@@ -81,6 +83,8 @@ std::vector<qint64> processTree(qint64 root) {
 struct Memory {
     double pssMiB = 0;
     int processes = 0;
+    double rssMiB = 0;  // of `video` itself
+    int threads = 0;    // of `video` itself
 };
 
 Memory treePss(qint64 root) {
@@ -93,7 +97,58 @@ Memory treePss(qint64 root) {
             if (line.startsWith("Pss:"))
                 m.pssMiB += line.mid(4).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
+    QFile status(QStringLiteral("/proc/%1/status").arg(root));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                m.rssMiB = line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+            if (line.startsWith("Threads:")) m.threads = line.mid(8).trimmed().toInt();
+        }
+    }
     return m;
+}
+
+// The resident memory of one process by what it maps (a file, "[heap]", or "anonymous"), largest
+// first: where the QR page's memory stays after the page has gone.
+std::vector<std::pair<double, QByteArray>> residentByMapping(qint64 pid) {
+    QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
+    std::map<QByteArray, double> kib;
+    if (smaps.open(QIODevice::ReadOnly)) {
+        QByteArray name;
+        for (const QByteArray& line : smaps.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.isEmpty() || fields[0].isEmpty()) continue;
+            if (!fields[0].endsWith(':')) {
+                name = fields.size() > 5 ? fields[5] : QByteArray("anonymous");
+                const int slash = name.lastIndexOf('/');
+                if (slash >= 0) name = name.mid(slash + 1);
+            } else if (fields[0] == "Rss:" && fields.size() > 1) {
+                kib[name] += fields[1].toDouble();
+            }
+        }
+    }
+    std::vector<std::pair<double, QByteArray>> out;
+    for (const auto& [name, size] : kib) out.emplace_back(size / 1024.0, name);
+    std::sort(out.begin(), out.end(), std::greater<>());
+    return out;
+}
+
+// The threads of one process, by name.
+std::map<QByteArray, int> threadNames(qint64 pid) {
+    std::map<QByteArray, int> names;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks + QLatin1Char('/') + task + QStringLiteral("/comm"));
+        if (comm.open(QIODevice::ReadOnly)) ++names[comm.readAll().trimmed()];
+    }
+    return names;
+}
+
+// How long after leaving "/login" the memory is measured: 3 s unless VELMOR_BENCH_AFTER_MS says
+// (Chromium lets its idle pool threads go after 30 s).
+int afterMs() {
+    const int ms = qEnvironmentVariableIntValue("VELMOR_BENCH_AFTER_MS");
+    return ms > 0 ? ms : 3000;
 }
 
 void killTree(QProcess& process) {
@@ -201,6 +256,8 @@ struct AppRun {
     double loadMs = 0;    // the page's request at the service to the QR page painted
     Memory before, during, after;
     int viewsAfter = -1;
+    std::vector<std::pair<double, QByteArray>> mappingsBefore, mappingsAfter;
+    std::map<QByteArray, int> threadsBefore, threadsAfter;
 };
 
 std::optional<AppRun> appRun(const QString& video, const QString& probe,
@@ -230,6 +287,8 @@ std::optional<AppRun> appRun(const QString& video, const QString& probe,
         if (!centre) return;
         run.engineAtUserCentre = centre->value(1) == "1";
         run.before = treePss(process.processId());
+        run.mappingsBefore = residentByMapping(process.processId());
+        run.threadsBefore = threadNames(process.processId());
         touch(report + QStringLiteral(".go"));
         RequestClock request(svc);
         const auto look = [&] { request.look(); };
@@ -251,8 +310,10 @@ std::optional<AppRun> appRun(const QString& video, const QString& probe,
         const auto closed = awaitLine(process, report, "login_closed", deadline);
         if (!closed) return;
         run.viewsAfter = closed->value(1).toInt();
-        rest(process, 3000);
+        rest(process, afterMs());
         run.after = treePss(process.processId());
+        run.mappingsAfter = residentByMapping(process.processId());
+        run.threadsAfter = threadNames(process.processId());
         ok = true;
     }();
     killTree(process);
@@ -288,7 +349,7 @@ int main(int argc, char** argv) {
                             QStringLiteral("/api.php/app_tv_v1/WechatWebLogin/loginWeb");
 
     std::vector<double> home, qr, engine, load, bare, bareReady, bareLoad, ratio, before, during,
-        after, barePss;
+        after, barePss, rssBefore, rssDuring, rssAfter, threadsBefore, threadsAfter;
     int engineEarly = 0, viewsLeft = 0;
     for (int i = 0; i < runs; ++i) {
         const double loadAvg = loadAverage();
@@ -309,11 +370,13 @@ int main(int argc, char** argv) {
             "(engine and view %.0f, request to paint %.0f), bare %.0f ms (app object %.0f, "
             "request to paint %.0f); PSS before %.1f MiB (%d proc), during %.1f (%d), after %.1f "
             "(%d), bare "
-            "%.1f (%d)%s\n",
+            "%.1f (%d); video's RSS before %.1f MiB (%d threads), during %.1f (%d), after %.1f "
+            "(%d)%s\n",
             i + 1, loadAvg, a->homeFrameMs, a->qrMs, a->engineMs, a->loadMs, b->paintedMs,
             b->readyMs, b->loadMs, a->before.pssMiB, a->before.processes, a->during.pssMiB,
             a->during.processes, a->after.pssMiB, a->after.processes, b->memory.pssMiB,
-            b->memory.processes,
+            b->memory.processes, a->before.rssMiB, a->before.threads, a->during.rssMiB,
+            a->during.threads, a->after.rssMiB, a->after.threads,
             a->engineAtUserCentre ? "; browser engine mapped before /login" : "");
         home.push_back(a->homeFrameMs);
         qr.push_back(a->qrMs);
@@ -327,7 +390,31 @@ int main(int argc, char** argv) {
         during.push_back(a->during.pssMiB);
         after.push_back(a->after.pssMiB);
         barePss.push_back(b->memory.pssMiB);
+        rssBefore.push_back(a->before.rssMiB);
+        rssDuring.push_back(a->during.rssMiB);
+        rssAfter.push_back(a->after.rssMiB);
+        threadsBefore.push_back(a->before.threads);
+        threadsAfter.push_back(a->after.threads);
         engineEarly += a->engineAtUserCentre ? 1 : 0;
+        if (i + 1 == runs) {
+            // What the page left resident, by mapping, in the last run.
+            std::map<QByteArray, double> before;
+            for (const auto& [mib, name] : a->mappingsBefore) before[name] = mib;
+            std::vector<std::pair<double, QByteArray>> grown;
+            for (const auto& [mib, name] : a->mappingsAfter)
+                grown.emplace_back(mib - before[name], name);
+            std::sort(grown.begin(), grown.end(), std::greater<>());
+            std::printf("video's resident memory after /login, over before, by mapping:\n");
+            for (size_t k = 0; k < grown.size() && k < 12; ++k)
+                std::printf("  %8.1f MiB  %s\n", grown[k].first, grown[k].second.constData());
+            std::printf("video's threads after /login that were not there before:\n ");
+            for (const auto& [name, n] : a->threadsAfter) {
+                const int added =
+                    n - (a->threadsBefore.count(name) ? a->threadsBefore.at(name) : 0);
+                if (added > 0) std::printf(" %s x%d", name.constData(), added);
+            }
+            std::printf("\n");
+        }
         viewsLeft += a->viewsAfter;
     }
     std::printf("\n%d runs\n", runs);
@@ -341,8 +428,15 @@ int main(int argc, char** argv) {
     summary("QR page: login page / bare (per run)", ratio, "   ");
     summary("tree PSS at the user centre, before", before, "MiB");
     summary("tree PSS with the QR page shown", during, "MiB");
-    summary("tree PSS 3 s after leaving /login", after, "MiB");
+    summary("tree PSS after leaving /login", after, "MiB");
     summary("bare tree PSS with the QR page shown", barePss, "MiB");
+    summary("video's RSS at the user centre, before", rssBefore, "MiB");
+    summary("video's RSS with the QR page shown", rssDuring, "MiB");
+    summary("video's RSS after leaving /login", rssAfter, "MiB");
+    summary("video's threads before", threadsBefore, "   ");
+    summary("video's threads after leaving /login", threadsAfter, "   ");
+    std::printf("%-44s %.1f MiB\n", "RSS kept after the page (median after - before)",
+                median(rssAfter) - median(rssBefore));
     std::printf("%-44s %.1f MiB (bare %.1f MiB)\n", "added by the QR page (median during - before)",
                 median(during) - median(before), median(barePss));
     std::printf(

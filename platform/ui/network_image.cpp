@@ -11,6 +11,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
+#include <QThreadPool>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -30,19 +31,59 @@ QString cacheKey(const QString& url, int length, NetworkImage::Fit fit) {
     return QStringLiteral("%1|%2|%3").arg(url).arg(length).arg(int(fit));
 }
 
+// Qt's GIF reader reports the first frame's size but decodes onto the whole logical screen, which
+// the header declares: the larger of the two is what a decode allocates.
+QSize gifScreenSize(const QByteArray& bytes) {
+    if (bytes.size() < 10 || !bytes.startsWith("GIF")) return {};
+    const auto u16 = [&](int at) {
+        return int(quint8(bytes[at])) | int(quint8(bytes[at + 1])) << 8;
+    };
+    return QSize(u16(6), u16(8));
+}
+
+// Whether a JPEG's first frame is progressive: its reader then keeps the whole picture's
+// coefficients, whatever size it is asked to decode at. The markers are walked as libjpeg walks
+// them, stray bytes between them skipped; a frame not found counts as progressive.
+bool jpegIsProgressive(const QByteArray& bytes) {
+    const auto byte = [&](qsizetype at) { return at < bytes.size() ? quint8(bytes[at]) : 0; };
+    qsizetype at = 2;  // past the start-of-image marker
+    while (at + 3 < bytes.size()) {
+        while (byte(at) != 0xFF && at < bytes.size()) ++at;
+        while (byte(at) == 0xFF && at < bytes.size()) ++at;
+        const quint8 marker = byte(at++);
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;  // no length
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            return marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+        at += (qsizetype(byte(at)) << 8) | byte(at + 1);
+    }
+    return true;
+}
+
 QImage decode(const QByteArray& bytes, int length, NetworkImage::Fit fit) {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    const QSize source = reader.size();
-    if (source.isValid()) reader.setScaledSize(NetworkImage::targetSize(source, length, fit));
-    QImage image = reader.read();
-    if (!image.isNull() && !source.isValid()) {
-        const QSize target = NetworkImage::targetSize(image.size(), length, fit);
-        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
-    return image;
+    const QByteArray format = reader.format();
+    QSize declared = reader.size();
+    if (format == "gif") declared = declared.expandedTo(gifScreenSize(bytes));
+    // Refused before read(): a few hundred bytes can declare gigabytes of pixels.
+    const bool scaled = format == "jpeg" && !jpegIsProgressive(bytes);
+    if (!NetworkImage::mayDecode(declared, scaled)) return {};
+    reader.setScaledSize(NetworkImage::targetSize(declared, length, fit));
+    return reader.read();
+}
+
+// Decodes run on a pool of their own, a few at a time: each may hold a whole picture of the bound
+// while it scales, and a page of posters (or a service that hands out one huge picture for all)
+// must not multiply that by every core.
+QThreadPool& decodePool() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool(qApp);
+        p->setMaxThreadCount(NetworkImage::kMaxDecodes);
+        return p;
+    }();
+    return *pool;
 }
 
 double devicePixelRatio() { return qGuiApp ? qGuiApp->devicePixelRatio() : 1.0; }
@@ -98,6 +139,12 @@ QSize NetworkImage::targetSize(QSize source, int length, Fit fit) {
     sx = std::min(sx, kMaxAspect * double(length) / std::max(w, h));
     sx = std::min(sx, std::sqrt(kMaxPixels / (w * h)));
     return QSize(std::max(1, int(w * sx)), std::max(1, int(h * sx)));
+}
+
+bool NetworkImage::mayDecode(QSize declared, bool decodesScaled) {
+    if (declared.isEmpty()) return false;
+    const double pixels = double(declared.width()) * declared.height();
+    return pixels <= (decodesScaled ? kMaxScaledPixels : kMaxPixels);
 }
 
 QNetworkAccessManager& NetworkImage::network() {
@@ -269,7 +316,7 @@ void NetworkImage::finished(QNetworkReply* reply, const QString& key, int length
         ImageCache::instance().insert(key, std::move(shared));
         emit ready();
     });
-    watcher->setFuture(QtConcurrent::run(decode, bytes, length, fit));
+    watcher->setFuture(QtConcurrent::run(&decodePool(), decode, bytes, length, fit));
 }
 
 }  // namespace ui

@@ -55,6 +55,15 @@ public:
     static QSize targetSize(QSize source, int length, Fit fit);
     static constexpr int kMaxAspect = 4;
     static constexpr double kMaxPixels = 3840.0 * 2160.0;
+    // Whether a picture that declares size may be decoded at all. A reader that decodes the
+    // whole picture before it scales (all but a baseline JPEG's, which decodes at a fraction of
+    // the size by its DCT scaling) holds that whole picture: at most kMaxPixels. One that
+    // decodes scaled may declare up to kMaxScaledPixels (an 8K frame). An unknown size is
+    // refused too: nothing would bound its decode.
+    static bool mayDecode(QSize declared, bool decodesScaled);
+    static constexpr double kMaxScaledPixels = 4 * kMaxPixels;
+    // How many pictures are decoded at once, at most.
+    static constexpr int kMaxDecodes = 2;
     // The manager with the disk cache, made on first use.
     static QNetworkAccessManager& network();
 

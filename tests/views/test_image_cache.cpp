@@ -5,8 +5,11 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDataStream>
+#include <QFile>
 #include <QFutureWatcher>
 #include <QImage>
+#include <QImageWriter>
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -15,6 +18,102 @@
 namespace {
 ui::ImageCache::Image image(int side) {
     return std::make_shared<const QImage>(side, side, QImage::Format_ARGB32);
+}
+
+// A two-colour BMP, run-length coded, whose data end at once: a few dozen bytes for any size.
+QByteArray bmpRle8(int width, int height) {
+    QByteArray bytes;
+    QDataStream s(&bytes, QIODevice::WriteOnly);
+    s.setByteOrder(QDataStream::LittleEndian);
+    const QByteArray data("\x00\x01", 2);  // end of bitmap
+    const quint32 offset = 14 + 40 + 2 * 4;
+    s.writeRawData("BM", 2);
+    s << quint32(offset + data.size()) << quint32(0) << offset;
+    s << quint32(40) << qint32(width) << qint32(height) << quint16(1) << quint16(8)
+      << quint32(1) /* RLE8 */ << quint32(data.size()) << qint32(2835) << qint32(2835) << quint32(2)
+      << quint32(2) << quint32(0) << quint32(0x00FFFFFF);
+    s.writeRawData(data.constData(), data.size());
+    return bytes;
+}
+
+// A GIF whose logical screen is width x height and whose one frame is a single pixel.
+QByteArray gifScreen(int width, int height) {
+    QByteArray b("GIF89a");
+    const auto u16 = [&b](int v) {
+        b.append(char(v & 0xFF));
+        b.append(char(v >> 8));
+    };
+    u16(width);
+    u16(height);
+    b.append("\x80\x00\x00", 3);  // a global table of two colours
+    b.append("\x00\x00\x00\xFF\xFF\xFF", 6);
+    b.append(',');
+    u16(0), u16(0), u16(1), u16(1);
+    b.append("\x00\x02\x02\x44\x01\x00;", 7);  // one LZW-coded pixel, the trailer
+    return b;
+}
+
+QByteArray encoded(const QImage& picture, const char* format, bool progressive = false) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(picture);
+    return bytes;
+}
+
+QImage flat(int width, int height, QImage::Format format) {
+    QImage picture(width, height, format);
+    if (format == QImage::Format_Indexed8) picture.setColorTable({qRgb(0, 0, 0), qRgb(90, 90, 90)});
+    picture.fill(1);
+    return picture;
+}
+
+// The process's peak resident memory since the last reset, over what it held at the reset.
+class PeakMemory {
+  public:
+    PeakMemory() {
+        QFile refs(QStringLiteral("/proc/self/clear_refs"));
+        if (refs.open(QIODevice::WriteOnly)) refs.write("5");
+        start_ = field("VmRSS:");
+    }
+    qint64 growthMiB() const { return (field("VmHWM:") - start_) / 1024; }
+
+  private:
+    static qint64 field(const QByteArray& name) {
+        QFile status(QStringLiteral("/proc/self/status"));
+        status.open(QIODevice::ReadOnly);
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith(name))
+                return line.mid(name.size()).trimmed().split(' ')[0].toLongLong();
+        return 0;
+    }
+    qint64 start_ = 0;
+};
+
+// A whole decode at the bound holds the 8-bit picture, its 32-bit copy for smooth scaling and
+// the result: under 6 bytes a pixel.
+constexpr double kWholeDecodeMiB = ui::NetworkImage::kMaxPixels * 6 / (1024 * 1024);
+
+// Serves each fixture at its own address.
+struct PicturePeer {
+    HttpPeer peer;
+    QHash<QByteArray, QByteArray> bodies;
+    PicturePeer() {
+        peer.respond = [this](const PeerRequest& r) {
+            return HttpPeer::answer(200, "OK", {{"Content-Type", "application/octet-stream"}},
+                                    bodies.value(r.target));
+        };
+    }
+    QString put(const QString& name, const QByteArray& body) {
+        bodies.insert("/" + name.toUtf8(), body);
+        return peer.origin() + "/" + name;
+    }
+};
+
+bool settled(const ui::NetworkImage& img) {
+    return !img.findChild<QNetworkReply*>() && !img.findChild<QFutureWatcherBase*>();
 }
 }  // namespace
 
@@ -207,6 +306,69 @@ class ImageCacheTest : public QObject {
         QVERIFY(img.hasImage());
         const double ratio = qApp->devicePixelRatio();
         QVERIFY(img.image().height() <= ui::NetworkImage::kMaxAspect * 284 * ratio);
+    }
+
+    // A picture may declare far more pixels than its bytes hold. Where its reader decodes the
+    // whole picture before scaling (BMP, GIF, PNG, a progressive JPEG), one past the bound is
+    // refused before it is read: whole, each of these took well over a hundred MiB for a
+    // card of 284 pixels. A baseline JPEG decodes scaled and still loads at that size, as
+    // ordinary posters do.
+    void declaredSizeBoundsTheDecode_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("BMP RLE8 5600 x 5600") << bmpRle8(5600, 5600) << false;
+        QTest::newRow("GIF screen 5600 x 5600") << gifScreen(5600, 5600) << false;
+        QTest::newRow("palette PNG 5600 x 5600")
+            << encoded(flat(5600, 5600, QImage::Format_Indexed8), "PNG") << false;
+        QTest::newRow("progressive JPEG 5600 x 5600")
+            << encoded(flat(5600, 5600, QImage::Format_Grayscale8), "JPEG", true) << false;
+        QByteArray disguised = encoded(flat(5600, 5600, QImage::Format_Grayscale8), "JPEG", true);
+        disguised.insert(2, "junk", 4);  // stray bytes before the markers, which libjpeg skips
+        QTest::newRow("progressive JPEG behind stray bytes") << disguised << false;
+        QTest::newRow("BMP 64 x 96") << bmpRle8(64, 96) << true;
+        QTest::newRow("GIF 64 x 96") << gifScreen(64, 96) << true;
+        QTest::newRow("PNG poster 600 x 900")
+            << encoded(flat(600, 900, QImage::Format_RGB32), "PNG") << true;
+        QTest::newRow("JPEG poster 1200 x 1800")
+            << encoded(flat(1200, 1800, QImage::Format_RGB32), "JPEG") << true;
+        QTest::newRow("progressive JPEG poster 1200 x 1800")
+            << encoded(flat(1200, 1800, QImage::Format_RGB32), "JPEG", true) << true;
+        QTest::newRow("baseline JPEG 5600 x 5600")
+            << encoded(flat(5600, 5600, QImage::Format_Grayscale8), "JPEG") << true;
+    }
+    void declaredSizeBoundsTheDecode() {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, shown);
+        PicturePeer pictures;
+        const QString url = pictures.put(QStringLiteral("poster"), body);
+        ui::NetworkImage img;
+        QSignalSpy ready(&img, &ui::NetworkImage::ready);
+        const PeakMemory peak;
+        img.load(url, 284, ui::NetworkImage::Fit::Width, false);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(img), 30000);
+        QCoreApplication::processEvents();
+        QVERIFY2(peak.growthMiB() < kWholeDecodeMiB, qPrintable(QString::number(peak.growthMiB())));
+        QCOMPARE(img.hasImage(), shown);
+        if (shown) QCOMPARE(img.image().width(), int(284 * qApp->devicePixelRatio()));
+    }
+
+    // Posters that decode whole at the bound, all at once: only a few are decoded at a time, so
+    // their memory is bounded too (one at a time per core, they took that many times as much).
+    void decodesAtOnceAreBounded() {
+        PicturePeer pictures;
+        const QByteArray body = bmpRle8(3840, 2160);
+        std::vector<std::unique_ptr<ui::NetworkImage>> images;
+        const PeakMemory peak;
+        for (int i = 0; i < 8; ++i) {
+            images.push_back(std::make_unique<ui::NetworkImage>());
+            images.back()->load(pictures.put(QStringLiteral("p%1").arg(i), body), 284,
+                                ui::NetworkImage::Fit::Width, false);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::all_of(images.begin(), images.end(), [](auto& img) { return img->hasImage(); }),
+            60000);
+        const double bound = (ui::NetworkImage::kMaxDecodes + 1) * kWholeDecodeMiB;
+        QVERIFY2(peak.growthMiB() < bound, qPrintable(QString::number(peak.growthMiB())));
     }
 
     void decodeSizeFollowsFit() {

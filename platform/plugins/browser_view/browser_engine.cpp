@@ -1,10 +1,11 @@
 // The browser engine module: one QtWebEngine page per browser controller, each with an
-// off-the-record profile of its own. The pages open no windows, download nothing and follow
-// http(s) addresses only. The view takes the mouse only: the application's focus stays on its
-// root, so the arrows and Back keep working on the page around the view.
+// off-the-record profile of its own. The pages open no windows nor dialogs, download nothing and
+// follow http(s) addresses only. The view takes the mouse only: the application's focus stays on
+// its root, so the arrows and Back keep working on the page around the view.
 
 #include "plugins/app_side/browser_engine_api.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
 #include <QWebEngineDownloadRequest>
@@ -38,6 +39,25 @@ class Page : public QWebEnginePage {
         return true;
     }
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+
+    // The page shows no modal box of its own: one would take the keys from the window, and a
+    // page that raises them in a loop would hold the viewer for good. Each is answered at once,
+    // as its cancel would answer it, and the page goes on.
+    void javaScriptAlert(const QUrl&, const QString&) override {}
+    bool javaScriptConfirm(const QUrl&, const QString& message) override {
+        // QtWebEngine asks a page's beforeunload through here, with this text of its own: the
+        // page is always let go, so a new QR page can replace it.
+        return message == QCoreApplication::translate(
+                              "QWebEnginePage",
+                              "Are you sure you want to leave this page? Changes that you made may "
+                              "not be saved.");
+    }
+    bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override {
+        return false;
+    }
+    QStringList chooseFiles(FileSelectionMode, const QStringList&, const QStringList&) override {
+        return {};
+    }
 };
 
 // Hands Qt focus back to the window's root whenever the view's render child takes it on a click.
