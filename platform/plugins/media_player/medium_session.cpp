@@ -7,6 +7,8 @@
 #include <QNetworkCookieJar>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -63,6 +65,15 @@ bool isLoopback(const QUrl& url) {
         return true;
     const QHostAddress address(host);
     return !address.isNull() && address.isLoopback();
+}
+
+// The client's threads write to sockets a peer may have closed, or that a cancel shut down: the
+// write fails with EPIPE there instead of raising SIGPIPE, which would end the program.
+void holdBrokenPipes() {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
 }
 
 }  // namespace
@@ -138,6 +149,18 @@ struct SessionState {
     // Used only under mutex: the media callbacks and the endpoint run on several threads.
     std::unique_ptr<QNetworkCookieJar> jar = std::make_unique<QNetworkCookieJar>();
 
+    // The last owner may be the UI thread: a closing TLS connection still writes its farewell.
+    ~SessionState() {
+        if (idle.empty()) return;
+        try {
+            std::thread([idle = std::move(idle)]() mutable {
+                holdBrokenPipes();
+                idle.clear();
+            }).detach();
+        } catch (const std::system_error&) {
+        }
+    }
+
     std::unique_ptr<Connection> takeConnection(const std::string& origin) {
         std::lock_guard lock(mutex);
         auto found = idle.find(origin);
@@ -178,6 +201,7 @@ namespace {
 void runFetch(std::shared_ptr<SessionState> session, std::shared_ptr<FetchState> s, bool head,
               QUrl url, std::string range) {
     static const std::string agent = userAgent();
+    holdBrokenPipes();
     FetchState* state = s.get();
     const std::string origin = originOf(url);
     std::unique_ptr<Connection> connection = session->takeConnection(origin);
