@@ -144,6 +144,14 @@ class MediaHostsTest : public QObject {
             }
             res.set_content(mp4, "video/mp4");
         });
+        // One byte of the asked range per connection, then the connection drops.
+        s.Get("/dribble.mp4", [mp4](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(mp4.size(), "video/mp4",
+                                     [mp4](size_t offset, size_t, httplib::DataSink& sink) {
+                                         sink.write(mp4.data() + offset, 1);
+                                         return false;
+                                     });
+        });
         QVERIFY(http.start());
         https.server().Get("/down", [this](const httplib::Request&, httplib::Response& res) {
             res.status = 302;
@@ -178,6 +186,19 @@ class MediaHostsTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(player.position().position >= 7s || !errors.isEmpty(), kLimitMs);
         QCOMPARE(errors.count(), 0);
         player.dispose();
+    }
+
+    // A host that answers a byte per connection ends in the notice after a few requests, not
+    // one request per byte.
+    void aDribblingHostIsAskedAFewTimes() {
+        media::MediaPlayer player(1, QSize(640, 360), true);
+        QSignalSpy errors(&player, &media::MediaPlayer::errorOccurred);
+        http.clear();
+        QVERIFY(player.open(http.url("/dribble.mp4")));
+        QVERIFY(errors.wait(kLimitMs));
+        player.dispose();
+        QVERIFY2(http.count("/dribble.mp4") <= 8,
+                 qPrintable(QString::number(http.count("/dribble.mp4"))));
     }
 
     void backWhileConnecting_data() {
