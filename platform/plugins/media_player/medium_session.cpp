@@ -93,6 +93,17 @@ struct Connection {
         client->set_socket_options([this](int socket) {
             std::lock_guard lock(mutex);
             if (wakeFd >= 0) ::close(wakeFd);
+            wakeFd = -1;
+            if (interrupted) {
+                // Cancelled before the socket existed: the descriptor, still the client's, now
+                // names no socket, so its connect fails at once instead of running its course.
+                const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+                if (nothing >= 0) {
+                    ::dup2(nothing, socket);
+                    ::close(nothing);
+                }
+                return;
+            }
             wakeFd = ::fcntl(socket, F_DUPFD_CLOEXEC, 0);
         });
     }
@@ -103,6 +114,7 @@ struct Connection {
     // Any thread: a connect, handshake, read or write in progress returns at once.
     void interrupt() {
         std::lock_guard lock(mutex);
+        interrupted = true;
         if (wakeFd >= 0) ::shutdown(wakeFd, SHUT_RDWR);
     }
 
@@ -110,6 +122,7 @@ struct Connection {
     std::unique_ptr<httplib::Client> client;
     std::mutex mutex;
     int wakeFd = -1;
+    bool interrupted = false;
 };
 
 struct FetchState {
@@ -289,13 +302,18 @@ void runFetch(std::shared_ptr<SessionState> session, std::shared_ptr<FetchState>
     {
         std::lock_guard lock(state->mutex);
         state->connection = nullptr;
-        state->finished = true;
-        state->complete = ok && state->headed;
-        reusable = state->complete && !state->cancelled && (head || state->head.status / 100 == 2);
+        reusable =
+            ok && state->headed && !state->cancelled && (head || state->head.status / 100 == 2);
     }
-    state->changed.notify_all();
+    // Kept before the reader hears the end, so the request it makes next finds the connection.
     if (reusable) connection = session->keepConnection(std::move(connection));
     connection.reset();
+    {
+        std::lock_guard lock(state->mutex);
+        state->finished = true;
+        state->complete = ok && state->headed;
+    }
+    state->changed.notify_all();
     std::lock_guard lock(session->mutex);
     auto& running = session->running;
     running.erase(std::remove(running.begin(), running.end(), state), running.end());
@@ -453,6 +471,11 @@ size_t Fetch::peek(char* out, size_t length) {
     const size_t n = std::min(length, state_->count);
     for (size_t i = 0; i < n; ++i) out[i] = state_->ring[(state_->first + i) % kBufferBytes];
     return n;
+}
+
+bool Fetch::finished() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->finished;
 }
 
 uint64_t Fetch::received() const {

@@ -97,6 +97,9 @@ class Fetch {
     size_t peek(char* out, size_t length);
     // Bytes of the body received so far, read or not.
     uint64_t received() const;
+    // Whether the request is over (its body wholly received, or failed): a connection it
+    // leaves is then free for the session's next request.
+    bool finished() const;
 
     // Any thread, never waits.
     void cancel();
