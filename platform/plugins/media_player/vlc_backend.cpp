@@ -138,19 +138,33 @@ class VlcFrames : public Texture {
     }
     // Decoder thread; true when the UI is to be told (no repaint is pending yet).
     bool display(void* picture) {
+        decoded.fetch_add(1);
         {
             std::lock_guard lock(mutex_);
-            front_ = int(reinterpret_cast<intptr_t>(picture)) - 1;
+            const int next = int(reinterpret_cast<intptr_t>(picture)) - 1;
+            // libVLC 3 shows a paused picture again about 13 times a second, each time copied
+            // afresh into a buffer of ours: the same pixels need no repaint. Anything new drawn
+            // over it differs, and is shown.
+            if (paused_.load() && front_ >= 0 && next != front_ && samePixels(next, front_))
+                return false;
+            front_ = next;
             ++frontSerial_;
         }
-        decoded.fetch_add(1);
         return !pending_.exchange(true);
     }
+    // libVLC's event thread: from the Paused event to the next Playing or Stopped one.
+    void setPaused(bool paused) { paused_.store(paused); }
     void announce() { emit frameAvailable(); }
 
     std::atomic<quint64> decoded{0};
 
   private:
+    // Under mutex_.
+    bool samePixels(int a, int b) const {
+        return std::memcmp(buffers_[a].get(), buffers_[b].get(),
+                           size_t(size_.width()) * size_.height() * 4) == 0;
+    }
+
     mutable std::mutex mutex_;
     std::unique_ptr<uchar[]> buffers_[2];
     QSize size_;
@@ -158,6 +172,7 @@ class VlcFrames : public Texture {
     quint64 frontSerial_ = 0;  // the front frame's number, under mutex_
     quint64 shownSerial_ = 0;  // the last frame painted, UI thread
     std::atomic<bool> pending_{false};
+    std::atomic<bool> paused_{false};
     // Published by the UI thread, read by the format callback on libVLC's.
     std::atomic<quint64> box_{0};
 };
@@ -368,12 +383,19 @@ class VlcBackend : public MediaBackend {
         MediaPlayer* player = self->player_;
         switch (event->type) {
             case libvlc_MediaPlayerPlaying:
+                self->frames_->setPaused(false);
                 self->post([player] { player->reportPlaying(true); });
                 break;
             case libvlc_MediaPlayerPaused:
-            case libvlc_MediaPlayerStopped:
-            case libvlc_MediaPlayerEndReached:
+                self->frames_->setPaused(true);
                 self->post([player] { player->reportPlaying(false); });
+                break;
+            case libvlc_MediaPlayerStopped:
+                self->frames_->setPaused(false);
+                self->post([player] { player->reportPlaying(false); });
+                break;
+            case libvlc_MediaPlayerEndReached:
+                self->post([player] { player->reportEnded(); });
                 break;
             case libvlc_MediaPlayerEncounteredError:
                 self->post([player] {
