@@ -63,6 +63,14 @@ class MediaEndpointTest : public QObject {
             res.set_content("#EXTM3U\n" + std::string(9u << 20, '#'),
                             "application/vnd.apple.mpegurl");
         });
+        // Segments that are playlists in disguise: in UTF-16, and behind binary junk.
+        host.Get("/utf16.ts", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string("\xFF\xFE#\0E\0X\0T\0M\0003\0U\0", 16), "video/mp2t");
+        });
+        host.Get("/junk.ts", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string("\x12\x34\x56\x78#EXTM3U\nfile:///etc/passwd\n"),
+                            "video/mp2t");
+        });
         hostPort = host.bind_to_any_port("127.0.0.1");
         QVERIFY(hostPort > 0);
         hostThread = std::thread([this] { host.listen_after_bind(); });
@@ -169,8 +177,8 @@ class MediaEndpointTest : public QObject {
         QCOMPARE(reply.status, status);
     }
 
-    // A redirect is followed by the endpoint and answered with the body; a manifest over the
-    // cap is refused.
+    // A redirect is followed by the endpoint and answered with the body; a playlist in disguise
+    // and a manifest over the cap are refused.
     void redirectsAndOversizedManifests() {
         auto medium = endpoint->add(std::make_shared<media::MediumSession>(),
                                     QUrl(QString::fromStdString(hostOrigin() + "/to-segment")));
@@ -180,6 +188,13 @@ class MediaEndpointTest : public QObject {
         QVERIFY(!followed.body.empty());
         QCOMPARE(followed.body[0], '\x47');
         QVERIFY(followed.headers.count("Location") == 0);
+
+        for (const char* path : {"/utf16.ts", "/junk.ts"}) {
+            auto disguised = endpoint->add(std::make_shared<media::MediumSession>(),
+                                           QUrl(QString::fromStdString(hostOrigin() + path)));
+            QVERIFY(disguised);
+            QCOMPARE(request("GET", target(disguised->address())).status, 502);
+        }
 
         auto big = endpoint->add(std::make_shared<media::MediumSession>(),
                                  QUrl(QString::fromStdString(hostOrigin() + "/big.m3u8")));

@@ -20,7 +20,10 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -83,6 +86,10 @@ class MediaRedirectTest : public QObject {
     QString markerFile, markerFolder;
     OpenWatch watch;
     QStringList textPaths;
+    std::mutex heldMutex;
+    std::condition_variable heldChanged;
+    bool heldReleased = false;
+    std::atomic<int> heldAsked{0}, heldAnswered{0};
 
     QString hostUrl(const char* path) const {
         return QStringLiteral("http://127.0.0.1:%1%2").arg(hostPort).arg(QLatin1String(path));
@@ -175,6 +182,18 @@ class MediaRedirectTest : public QObject {
                 textPaths << QString::fromStdString(path);
             }
         }
+        // Answers once the test lets it: a medium still being judged when its player goes.
+        host.Get("/held.mp4", [this](const httplib::Request&, httplib::Response& res) {
+            ++heldAsked;
+            std::unique_lock lock(heldMutex);
+            heldChanged.wait(lock, [this] { return heldReleased; });
+            res.set_content(std::string("\0\0\0\x20"
+                                        "ftypisom",
+                                        12) +
+                                std::string(2000, '\0'),
+                            "video/mp4");
+            ++heldAnswered;
+        });
         hostPort = host.bind_to_any_port("127.0.0.1");
         QVERIFY(hostPort > 0);
         hostThread = std::thread([this] { host.listen_after_bind(); });
@@ -187,6 +206,11 @@ class MediaRedirectTest : public QObject {
     }
 
     void cleanupTestCase() {
+        {
+            std::lock_guard lock(heldMutex);
+            heldReleased = true;
+        }
+        heldChanged.notify_all();
         host.stop();
         if (hostThread.joinable()) hostThread.join();
     }
@@ -225,6 +249,25 @@ class MediaRedirectTest : public QObject {
             player.dispose();
             QVERIFY2(watch.drain() == 0, qPrintable(path));
         }
+    }
+
+    // The host answers only after the player is gone: what the opening worker found is dropped,
+    // and nothing reaches the dead player.
+    void judgedAfterThePlayerWent() {
+        auto player = std::make_unique<media::MediaPlayer>(1, QSize(2880, 1620), true);
+        QVERIFY(player->open(hostUrl("/held.mp4")));
+        QTRY_VERIFY_WITH_TIMEOUT(heldAsked.load() > 0, kLimitMs);
+        player.reset();
+        {
+            std::lock_guard lock(heldMutex);
+            heldReleased = true;
+        }
+        heldChanged.notify_all();
+        QTRY_VERIFY_WITH_TIMEOUT(heldAnswered.load() > 0, kLimitMs);
+        // The worker's result, if it came at all, was posted: let it be delivered.
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+        QCOMPARE(watch.drain(), 0);
     }
 
     // Another http host still plays, and a seek asks it for a range.
