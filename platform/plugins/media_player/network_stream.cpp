@@ -22,22 +22,6 @@ constexpr std::chrono::milliseconds kLongestBackOff{1600};
 
 }  // namespace
 
-bool looksLikeText(const char* data, size_t size) {
-    size_t i = 0;
-    if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) i = 3;
-    while (i < size && std::strchr(" \t\r\n", data[i]) && data[i] != '\0') ++i;
-    if (i == size) return size > 0;
-    if (std::strchr("#<[", data[i]) && data[i] != '\0') return true;
-    // Containers carry binary fields (box sizes, sync bytes) within their first bytes; a text
-    // has no control characters but line breaks and tabs.
-    for (; i < size; ++i) {
-        const auto c = static_cast<unsigned char>(data[i]);
-        if (c < 0x20 && c != '\t' && c != '\r' && c != '\n') return false;
-        if (c == 0x7f) return false;
-    }
-    return true;
-}
-
 NetworkStream::NetworkStream(QUrl url, std::shared_ptr<MediumSession> session)
     : url_(std::move(url)), session_(std::move(session)) {}
 
@@ -98,9 +82,6 @@ bool NetworkStream::open(uint64_t* size) {
     chunk_ = kFirstChunk;
     if (adopt(ask(0), 0) != Adopted::Running) return false;
     size_ = fetch_->head().totalSize();
-    // Judged by its first bytes only: hosts declare media as text/plain or any type at all.
-    char head[64];
-    if (looksLikeText(head, peek(head, sizeof head))) return false;
     position_ = 0;
     *size = size_;
     return true;
@@ -180,7 +161,7 @@ long long NetworkStream::read(unsigned char* buffer, size_t length) {
             // The whole range arrived: its connection is free for the next one, asked now so
             // that it is under way while the buffer is read out.
             if (!next_ && !rangesIgnored_ && fetchEnd_ != UINT64_MAX &&
-                (size_ == UINT64_MAX || fetchEnd_ < size_) &&
+                (size_ == UINT64_MAX || fetchEnd_ < size_) && fetch_->finished() &&
                 fetch_->received() >= fetchEnd_ - fetch_->head().bodyStart()) {
                 nextStart_ = fetchEnd_;
                 const uint64_t grown = chunk_;

@@ -25,11 +25,6 @@
 
 namespace media {
 
-// Whether the first bytes of a body are a text (a playlist or a streaming manifest: HLS, DASH,
-// m3u, pls, xspf...) rather than a media container. libVLC counts callback streams as local
-// and would open whatever addresses such a text names, of any scheme.
-bool looksLikeText(const char* data, size_t size);
-
 // The name libVLC's half of the kit knew the session by, as its gate.
 using StreamGate = MediumSession;
 
@@ -40,9 +35,12 @@ class NetworkStream {
     NetworkStream(const NetworkStream&) = delete;
     NetworkStream& operator=(const NetworkStream&) = delete;
 
-    // Follows redirects by the hop rule to a 200 or 206 reply. The size is UINT64_MAX when the
-    // host does not say.
+    // Follows redirects by the hop rule to a 200 or 206 reply, whatever type it declares (the
+    // opener judges the body by its first bytes). The size is UINT64_MAX when the host does not
+    // say.
     bool open(uint64_t* size);
+    // The last hop, which answered with the body: what the body's own addresses resolve against.
+    const QUrl& url() const { return url_; }
     // Right after open: up to length of the body's first bytes (fewer only when the body is
     // shorter or broke off), which the reads still return.
     size_t peek(char* out, size_t length);
