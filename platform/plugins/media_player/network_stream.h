@@ -25,9 +25,6 @@
 
 namespace media {
 
-// The name libVLC's half of the kit knew the session by, as its gate.
-using StreamGate = MediumSession;
-
 class NetworkStream {
   public:
     NetworkStream(QUrl url, std::shared_ptr<MediumSession> session);
