@@ -99,7 +99,7 @@ struct Connection {
                 // names no socket, so its connect fails at once instead of running its course.
                 const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
                 if (nothing >= 0) {
-                    ::dup2(nothing, socket);
+                    ::dup3(nothing, socket, O_CLOEXEC);
                     ::close(nothing);
                 }
                 return;
@@ -110,6 +110,14 @@ struct Connection {
     ~Connection() {
         client.reset();
         if (wakeFd >= 0) ::close(wakeFd);
+    }
+    // The worker, after a request: a socket the client closed (the host said close, or the
+    // request failed) is closed for good, not held open by the duplicate.
+    void settle() {
+        if (client->is_socket_open()) return;
+        std::lock_guard lock(mutex);
+        if (wakeFd >= 0) ::close(wakeFd);
+        wakeFd = -1;
     }
     // Any thread: a connect, handshake, read or write in progress returns at once.
     void interrupt() {
@@ -290,6 +298,7 @@ void runFetch(std::shared_ptr<SessionState> session, std::shared_ptr<FetchState>
                 });
         }
         ok = bool(result);
+        connection->settle();
     }
 
     std::string setCookies;
