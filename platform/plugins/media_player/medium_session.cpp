@@ -28,6 +28,10 @@ namespace {
 constexpr int kMaxRedirects = 5;
 // Per request: what the worker may read ahead of its reader.
 constexpr size_t kBufferBytes = size_t(1) << 20;
+// A reader waiting for bytes is woken once this many (or what it asked for, if less) are there,
+// and a worker waiting for room once this much is free: not at each few kilobytes the socket
+// gives, which under load cost a thread switch each.
+constexpr size_t kWakeBytes = 64 * 1024;
 // Idle connections kept per origin: a stream's chunk and its successor, a few segments.
 constexpr size_t kIdlePerOrigin = 4;
 constexpr auto kConnectTimeout = std::chrono::seconds(10);
@@ -146,6 +150,8 @@ struct FetchState {
     std::unique_ptr<char[]> ring;
     size_t first = 0;  // ring index of the oldest unread byte
     size_t count = 0;
+    size_t wanted = 0;  // what the waiting reader waits for; 0 while it does not wait
+    bool full = false;  // the worker waits for room
     uint64_t received = 0;
     Connection* connection = nullptr;  // while the worker uses one
 
@@ -281,8 +287,13 @@ void runFetch(std::shared_ptr<SessionState> session, std::shared_ptr<FetchState>
                 [state](const char* data, size_t length) {
                     std::unique_lock lock(state->mutex);
                     while (length > 0) {
-                        state->changed.wait(
-                            lock, [&] { return state->cancelled || state->count < kBufferBytes; });
+                        if (state->count == kBufferBytes) {
+                            state->full = true;
+                            state->changed.wait(lock, [&] {
+                                return state->cancelled || state->count < kBufferBytes;
+                            });
+                            state->full = false;
+                        }
                         if (state->cancelled) return false;
                         const size_t end = (state->first + state->count) % kBufferBytes;
                         const size_t n =
@@ -292,7 +303,8 @@ void runFetch(std::shared_ptr<SessionState> session, std::shared_ptr<FetchState>
                         state->received += n;
                         data += n;
                         length -= n;
-                        state->changed.notify_all();
+                        if (state->wanted > 0 && state->count >= state->wanted)
+                            state->changed.notify_all();
                     }
                     return true;
                 });
@@ -457,8 +469,7 @@ bool Fetch::waitHead() {
 long long Fetch::read(char* out, size_t length) {
     if (failed_) return -1;
     std::unique_lock lock(state_->mutex);
-    state_->changed.wait(
-        lock, [&] { return state_->count > 0 || state_->finished || state_->cancelled; });
+    waitFor(lock, std::min(length, kWakeBytes));
     if (state_->cancelled) return -1;
     if (state_->count == 0) return state_->complete ? 0 : -1;
     // At most two runs: up to the ring's end, then from its start.
@@ -466,8 +477,9 @@ long long Fetch::read(char* out, size_t length) {
     if (out) std::memcpy(out, state_->ring.get() + state_->first, n);
     state_->first = (state_->first + n) % kBufferBytes;
     state_->count -= n;
+    const bool room = state_->full && kBufferBytes - state_->count >= kWakeBytes;
     lock.unlock();
-    state_->changed.notify_all();
+    if (room) state_->changed.notify_all();
     return (long long)n;
 }
 
@@ -475,11 +487,19 @@ size_t Fetch::peek(char* out, size_t length) {
     if (failed_) return 0;
     length = std::min(length, kBufferBytes);
     std::unique_lock lock(state_->mutex);
-    state_->changed.wait(
-        lock, [&] { return state_->count >= length || state_->finished || state_->cancelled; });
+    waitFor(lock, length);
     const size_t n = std::min(length, state_->count);
     for (size_t i = 0; i < n; ++i) out[i] = state_->ring[(state_->first + i) % kBufferBytes];
     return n;
+}
+
+void Fetch::waitFor(std::unique_lock<std::mutex>& lock, size_t bytes) {
+    FetchState& s = *state_;
+    const auto ready = [&] { return s.count >= bytes || s.finished || s.cancelled; };
+    if (ready()) return;
+    s.wanted = bytes;
+    s.changed.wait(lock, ready);
+    s.wanted = 0;
 }
 
 bool Fetch::finished() const {

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace media {
@@ -107,6 +108,8 @@ class Fetch {
   private:
     // One hop: a worker for url on a connection of the session.
     void startHop();
+    // Under the hop's lock: until bytes of the body are there, or it ended or was cancelled.
+    void waitFor(std::unique_lock<std::mutex>& lock, size_t bytes);
 
     std::shared_ptr<MediumSession> session_;
     Method method_;
