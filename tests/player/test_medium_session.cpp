@@ -114,11 +114,13 @@ class MediumSessionTest : public QObject {
         std::vector<HostRequest> seen = host.requests();
         QVERIFY2(seen.size() >= 3, qPrintable(QString::number(seen.size())));
         std::set<int> ports;
+        QString asked;
         for (const HostRequest& r : seen) {
             QVERIFY2(bounded(r.range), r.range.c_str());
             ports.insert(r.port);
+            asked += QStringLiteral(" %1@%2").arg(QString::fromStdString(r.range)).arg(r.port);
         }
-        QCOMPARE(ports.size(), size_t(1));
+        QVERIFY2(ports.size() == 1, qPrintable(asked));
 
         host.clear();
         const uint64_t middle = body.size() / 2;

@@ -64,6 +64,16 @@ NetworkStream::Adopted NetworkStream::adopt(std::unique_ptr<Fetch> fetch, uint64
     return Adopted::Running;
 }
 
+void NetworkStream::letGo() {
+    // A range whose bytes are all in, whose request may still be ending: its end comes at once,
+    // and waiting for it frees its connection for the next request instead of a cancel closing it.
+    if (fetch_ && fetchEnd_ != UINT64_MAX &&
+        fetch_->received() >= fetchEnd_ - fetch_->head().bodyStart())
+        while (fetch_->read(nullptr, size_t(1) << 20) > 0) {
+        }
+    fetch_.reset();
+}
+
 bool NetworkStream::retry() {
     fetch_.reset();
     next_.reset();
@@ -136,6 +146,7 @@ long long NetworkStream::read(unsigned char* buffer, size_t length) {
             position_ - fetchedTo_ > kReadOnBytes) {
             next_.reset();
             if (fetch_ && position_ != fetchEnd_) chunk_ = kFirstChunk;
+            letGo();
             const Adopted adopted = adopt(ask(position_), position_);
             if (adopted == Adopted::AtEnd) return 0;
             if (adopted == Adopted::Failed) {

@@ -53,6 +53,8 @@ class NetworkStream {
     // Makes fetch, asked for from offset, the running one once its head came; Failed when it
     // failed or cannot serve offset.
     Adopted adopt(std::unique_ptr<Fetch> fetch, uint64_t offset);
+    // Drops the running range, its connection kept when the range had wholly arrived.
+    void letGo();
     // After a failure: whether to try again, having waited the back-off. After too many
     // attempts that brought too little, the stream stays failed.
     bool retry();
