@@ -11,10 +11,11 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <cstring>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -25,6 +26,9 @@
 
 #ifndef VELMOR_SERVICE_DATA_DIR
 #define VELMOR_SERVICE_DATA_DIR "service-data"
+#endif
+#ifndef VELMOR_SERVICE_MEDIA_SET_DIR
+#define VELMOR_SERVICE_MEDIA_SET_DIR "media-set"
 #endif
 
 namespace service {
@@ -78,6 +82,8 @@ bool allDigits(const std::string& s) {
 struct Reply {
     int status = 200;  // 0: let the HTTP library choose (200, or 206 for a range request)
     std::string body;
+    // Media bytes in place of `body`: every request reads its range from this one copy.
+    std::shared_ptr<const std::string> shared;
     std::string contentType = kJsonType;
     std::vector<std::pair<std::string, std::string>> headers;
 };
@@ -117,6 +123,7 @@ Config defaultConfig() {
     c.authorization = envOr("VELMOR_API_AUTHORIZATION", kDefaultAuthorization);
     c.signSalt = envOr("VELMOR_SIGN_SALT", kDefaultSignSalt);
     c.mediaFile = envOr("VELMOR_SERVICE_CLIP", VELMOR_SERVICE_DATA_DIR "/clip.mp4");
+    c.mediaSetDir = envOr("VELMOR_SERVICE_MEDIA_SET", VELMOR_SERVICE_MEDIA_SET_DIR);
     return c;
 }
 
@@ -249,7 +256,7 @@ struct ContentService::Impl {
     std::map<int64_t, int> views;
 
     std::mutex mediaMutex;
-    std::optional<std::string> clip;
+    std::map<std::string, std::shared_ptr<const std::string>> mediaFiles;  // path -> bytes
     std::mutex imageMutex;
     std::map<std::string, std::pair<std::string, std::string>> images;  // path -> bytes, type
 
@@ -606,9 +613,41 @@ struct ContentService::Impl {
             return;
         }
         const Reply reply = route(r, entry);
+        if (reply.shared) {
+            serveShared(r, reply, res);
+            return;
+        }
         if (reply.status != 0) res.status = reply.status;
         for (const auto& [k, v] : reply.headers) res.set_header(k.c_str(), v);
         res.set_content(reply.body, reply.contentType.c_str());
+    }
+
+    // The library cuts the range from what the provider writes and sets 206 and Content-Range;
+    // the provider only hands it slices of the shared bytes, so a request costs what it sends.
+    static void serveShared(const httplib::Request& r, const Reply& reply, httplib::Response& res) {
+        const std::shared_ptr<const std::string> bytes = reply.shared;
+        const auto size = static_cast<ssize_t>(bytes->size());
+        for (const auto& [k, v] : reply.headers) res.set_header(k.c_str(), v);
+        // One range starting at or past the end cannot be met (the library would answer it with
+        // a negative length); several ranges are not something a player asks for.
+        if (r.ranges.size() > 1 ||
+            (r.ranges.size() == 1 &&
+             (r.ranges[0].first >= size || (r.ranges[0].first < 0 && r.ranges[0].second <= 0)))) {
+            res.status = 416;
+            res.set_header("Content-Range", "bytes */" + std::to_string(size));
+            return;
+        }
+        if (size == 0) {
+            res.status = 200;
+            res.set_content(std::string(), reply.contentType.c_str());
+            return;
+        }
+        res.set_content_provider(
+            bytes->size(), reply.contentType.c_str(),
+            [bytes](size_t offset, size_t length, httplib::DataSink& sink) {
+                constexpr size_t kSlice = 256 * 1024;  // lets a stopping server end a long reply
+                return sink.write(bytes->data() + offset, std::min(length, kSlice));
+            });
     }
 
     void applyOverride(const Override& o, const httplib::Request& r, httplib::Response& res) {
@@ -653,6 +692,7 @@ struct ContentService::Impl {
         if (e.path == "/connect/qrconnect") return qrConnect(e);
         if (startsWith(e.path, "/images/")) return image(e.path);
         if (e.path == "/media/clip.mp4") return media();
+        if (startsWith(e.path, "/media/set/")) return mediaSetFile(e.path.substr(11));
         if (e.path == "/media/signed/clip.mp4") {
             const auto sign = e.queryValue("sign");
             if (!sign || !signIsOurs(*sign)) return plain(403, "invalid signature");
@@ -800,19 +840,62 @@ struct ContentService::Impl {
         return r;
     }
 
-    Reply media() {
+    // Reads a media file once; every later request shares the bytes. Nothing when it is missing.
+    std::shared_ptr<const std::string> mediaBytes(const std::string& path) {
         std::lock_guard lock(mediaMutex);
-        if (!clip) {
-            std::ifstream in(config.mediaFile, std::ios::binary);
-            if (!in) return plain(404, "clip missing");
-            clip = std::string(std::istreambuf_iterator<char>(in), {});
-        }
+        auto it = mediaFiles.find(path);
+        if (it != mediaFiles.end()) return it->second;
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(path, error)) return nullptr;
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return nullptr;
+        auto bytes = std::make_shared<const std::string>(std::istreambuf_iterator<char>(in),
+                                                         std::istreambuf_iterator<char>());
+        mediaFiles.emplace(path, bytes);
+        return bytes;
+    }
+
+    static Reply mediaReply(std::shared_ptr<const std::string> bytes, std::string type) {
         Reply reply;
         reply.status = 0;  // 200, or 206 with the requested bytes
-        reply.body = *clip;
-        reply.contentType = "video/mp4";
+        reply.shared = std::move(bytes);
+        reply.contentType = std::move(type);
         reply.headers.emplace_back("Accept-Ranges", "bytes");
         return reply;
+    }
+
+    Reply media() {
+        auto bytes = mediaBytes(config.mediaFile);
+        if (!bytes) return plain(404, "clip missing");
+        return mediaReply(std::move(bytes), "video/mp4");
+    }
+
+    // A file of the media set by its path under the folder; no segment may climb out of it.
+    Reply mediaSetFile(const std::string& relative) {
+        std::string type;
+        const size_t dot = relative.rfind('.');
+        static const std::map<std::string, std::string> types = {
+            {"mp4", "video/mp4"},
+            {"m4s", "video/iso.segment"},
+            {"mkv", "video/x-matroska"},
+            {"webm", "video/webm"},
+            {"mp3", "audio/mpeg"},
+            {"ts", "video/mp2t"},
+            {"m3u8", "application/vnd.apple.mpegurl"},
+            {"mpd", "application/dash+xml"}};
+        if (dot != std::string::npos) {
+            auto it = types.find(toLower(relative.substr(dot + 1)));
+            if (it != types.end()) type = it->second;
+        }
+        if (type.empty() || config.mediaSetDir.empty()) return plain(404, "not found");
+        std::istringstream segments(relative);
+        for (std::string segment; std::getline(segments, segment, '/');)
+            if (segment.empty() || segment == "." || segment == ".." ||
+                segment.find_first_of(std::string("\\\0", 2)) != std::string::npos)
+                return plain(404, "not found");
+        auto bytes = mediaBytes(config.mediaSetDir + "/" + relative);
+        if (!bytes) return plain(404, "not found");
+        return mediaReply(std::move(bytes), type);
     }
 
     Reply image(const std::string& path) {

@@ -5,7 +5,9 @@
 // Paths are the API's paths under "/api.php", matched case-sensitively as written. Besides
 // them it serves the generated images ("/images/<kind>/<id>.jpg"), the clip
 // ("/media/clip.mp4", and "/media/signed/clip.mp4?...&sign=<signature>" for episodes whose
-// address needs the playback signature) and the installer ("/download/velmor.exe").
+// address needs the playback signature), the media set the build makes for the player's tests
+// ("/media/set/<file>", each form of a video host's media) and the installer
+// ("/download/velmor.exe"). Media answer Range requests from one copy shared by every request.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +27,8 @@ struct Config {
     std::string signSalt;
     // The clip every episode plays.
     std::string mediaFile;
+    // The folder served under "/media/set/": playlists, manifests and their segments.
+    std::string mediaSetDir;
     // The SMS verification code that logs the sample account in (with any 11-digit phone).
     std::string smsCode = "2468";
     // The WeChat authorisation code that logs in on the two WeChat paths.
@@ -38,8 +42,9 @@ inline constexpr const char* kDefaultSignSalt =
     "x9c6ys21yzvxwi11vfb30zgj7w6gtmhaw3zwc2rp6q7x9hsjg0lgkhhht26ntv1ewhczxotty4qgbcc88od9vp8aoa8s1y"
     "txvdkooqmnc0y7k";
 
-// Defaults, overridden by VELMOR_API_AUTHORIZATION and VELMOR_SIGN_SALT; the clip is the one
-// the build generates.
+// Defaults, overridden by VELMOR_API_AUTHORIZATION and VELMOR_SIGN_SALT; the clip and the media
+// set are the ones the build generates (VELMOR_SERVICE_CLIP and VELMOR_SERVICE_MEDIA_SET name
+// others).
 Config defaultConfig();
 
 class ContentService {

@@ -22,6 +22,7 @@
 #include "ui/focus/focus_node.h"
 #include "ui/scroll/scroll_view.h"
 
+#include <QAbstractAnimation>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -169,9 +170,14 @@ class HomePageTest : public QObject {
         home_fixture::settle();
         QVERIFY(page()->progressIndicator()->isVisible());
         QVERIFY(!page()->mainView());
+        // The ring spins while shown, and only then: hidden, it wakes nothing up.
+        auto* spin = page()->progressIndicator()->findChild<QAbstractAnimation*>();
+        QVERIFY(spin);
+        QCOMPARE(spin->state(), QAbstractAnimation::Running);
         svc->releaseReplies("/app_tv_v1/home/Home");
         QVERIFY(waitShown());
         QVERIFY(!page()->progressIndicator()->isVisible());
+        QCOMPARE(spin->state(), QAbstractAnimation::Stopped);
     }
 
     void rowsOfEachTab_data() {

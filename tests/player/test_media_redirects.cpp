@@ -1,8 +1,10 @@
-// A media host decides where its redirects lead, and the player must still open nothing but
-// http(s) on the network: redirects to local files, folders and devices, and a manifest whose
-// segment is a local file, all end in the error notice with nothing opened, while a redirect to
-// another http host still plays and seeks. A marker file and folder, real media that would play
-// if opened, are watched with inotify (access times are unreliable).
+// A media host decides where its redirects lead and what its bodies say, and the player must
+// still open nothing but http(s) on the network: redirects to local files, folders and devices,
+// and every playlist or manifest naming a local file (as UTF-8, as UTF-16 with its byte order
+// mark, behind a few bytes of binary junk, under a container's type), all end in the error
+// notice with nothing opened, while a redirect to another http host still plays and seeks. A
+// marker file and folder, real media that would play if opened, are watched with inotify (access
+// times are unreliable).
 
 #include "../providers/provider_fixture.h"
 
@@ -18,12 +20,34 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
 #include <thread>
 
 using namespace std::chrono_literals;
 
 namespace {
 const int kLimitMs = fixture::ioWaitMs(30000);
+
+QByteArray utf16(const QByteArray& utf8, bool littleEndian) {
+    const QString text = QString::fromUtf8(utf8);
+    QByteArray out = littleEndian ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+    for (QChar c : text) {
+        const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xFF);
+        out.append(littleEndian ? low : high);
+        out.append(littleEndian ? high : low);
+    }
+    return out;
+}
+
+// Bytes no container begins with.
+QByteArray junk(int length) {
+    QByteArray bytes(length, '\0');
+    for (int i = 0; i < length; ++i) bytes[i] = char((i * 73 + 5) & 0xFF);
+    return bytes;
+}
 
 // The inotify events seen on the watched paths since the last call.
 class OpenWatch {
@@ -61,6 +85,11 @@ class MediaRedirectTest : public QObject {
     QTemporaryDir dir;
     QString markerFile, markerFolder;
     OpenWatch watch;
+    QStringList textPaths;
+    std::mutex heldMutex;
+    std::condition_variable heldChanged;
+    bool heldReleased = false;
+    std::atomic<int> heldAsked{0}, heldAnswered{0};
 
     QString hostUrl(const char* path) const {
         return QStringLiteral("http://127.0.0.1:%1%2").arg(hostPort).arg(QLatin1String(path));
@@ -110,6 +139,61 @@ class MediaRedirectTest : public QObject {
         host.Get("/disguised.mp4", [manifest](const httplib::Request&, httplib::Response& res) {
             res.set_content(manifest, "video/mp4");
         });
+        // Each playlist and manifest a player would follow, naming the marker file or folder.
+        const std::string folder = QUrl::fromLocalFile(markerFolder).toString().toStdString() + "/";
+        const std::map<std::string, std::string> texts{
+            {"hls-segment", manifest},
+            {"hls-variant", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1000\n" + file + "\n"},
+            {"hls-map", "#EXTM3U\n#EXT-X-VERSION:7\n#EXT-X-TARGETDURATION:4\n#EXT-X-MAP:URI=\"" +
+                            file + "\"\n#EXTINF:4,\nseg.m4s\n#EXT-X-ENDLIST\n"},
+            {"dash-baseurl",
+             "<?xml version=\"1.0\"?><MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" type=\"static\" "
+             "mediaPresentationDuration=\"PT4S\"><BaseURL>" +
+                 folder +
+                 "</BaseURL><Period><AdaptationSet><Representation id=\"1\" bandwidth=\"1\">"
+                 "<SegmentTemplate media=\"clip.mp4\" duration=\"4\"/></Representation>"
+                 "</AdaptationSet></Period></MPD>"},
+            {"dash-segmentbase",
+             "<?xml version=\"1.0\"?><MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" type=\"static\" "
+             "mediaPresentationDuration=\"PT4S\"><BaseURL>" +
+                 file +
+                 "</BaseURL><Period><AdaptationSet><Representation id=\"1\" bandwidth=\"1\">"
+                 "<SegmentBase/></Representation></AdaptationSet></Period></MPD>"},
+            {"m3u", file + "\n"},
+            {"pls", "[playlist]\nNumberOfEntries=1\nFile1=" + file + "\n"},
+            {"xspf",
+             "<?xml version=\"1.0\"?><playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\">"
+             "<trackList><track><location>" +
+                 file + "</location></track></trackList></playlist>"},
+            {"asx", "<asx version=\"3.0\"><entry><ref href=\"" + file + "\"/></entry></asx>"},
+        };
+        for (const auto& [name, text] : texts) {
+            const QByteArray utf8 = QByteArray::fromStdString(text);
+            std::map<std::string, QByteArray> forms{
+                {"utf8", utf8}, {"utf16le", utf16(utf8, true)}, {"utf16be", utf16(utf8, false)}};
+            for (int length : {1, 2, 17, 63})
+                forms["junk" + std::to_string(length)] = junk(length) + utf8;
+            for (const auto& [form, body] : forms) {
+                const std::string path = "/text/" + name + "/" + form;
+                host.Get(path, [body = body.toStdString()](const httplib::Request&,
+                                                           httplib::Response& res) {
+                    res.set_content(body, "application/octet-stream");
+                });
+                textPaths << QString::fromStdString(path);
+            }
+        }
+        // Answers once the test lets it: a medium still being judged when its player goes.
+        host.Get("/held.mp4", [this](const httplib::Request&, httplib::Response& res) {
+            ++heldAsked;
+            std::unique_lock lock(heldMutex);
+            heldChanged.wait(lock, [this] { return heldReleased; });
+            res.set_content(std::string("\0\0\0\x20"
+                                        "ftypisom",
+                                        12) +
+                                std::string(2000, '\0'),
+                            "video/mp4");
+            ++heldAnswered;
+        });
         hostPort = host.bind_to_any_port("127.0.0.1");
         QVERIFY(hostPort > 0);
         hostThread = std::thread([this] { host.listen_after_bind(); });
@@ -122,6 +206,11 @@ class MediaRedirectTest : public QObject {
     }
 
     void cleanupTestCase() {
+        {
+            std::lock_guard lock(heldMutex);
+            heldReleased = true;
+        }
+        heldChanged.notify_all();
         host.stop();
         if (hostThread.joinable()) hostThread.join();
     }
@@ -145,6 +234,39 @@ class MediaRedirectTest : public QObject {
         QVERIFY(errors.wait(kLimitMs));
         QVERIFY(!player.hasPlayed());
         player.dispose();
+        QCOMPARE(watch.drain(), 0);
+    }
+
+    // Every text, in every form, on its own player: the notice, nothing played, nothing opened.
+    void textsAreRefused() {
+        QVERIFY(textPaths.size() > 50);
+        for (const QString& path : std::as_const(textPaths)) {
+            media::MediaPlayer player(1, QSize(2880, 1620), true);
+            QSignalSpy errors(&player, &media::MediaPlayer::errorOccurred);
+            QVERIFY(player.open(hostUrl(path.toUtf8().constData())));
+            QVERIFY2(errors.wait(kLimitMs), qPrintable(path));
+            QVERIFY2(!player.hasPlayed(), qPrintable(path));
+            player.dispose();
+            QVERIFY2(watch.drain() == 0, qPrintable(path));
+        }
+    }
+
+    // The host answers only after the player is gone: what the opening worker found is dropped,
+    // and nothing reaches the dead player.
+    void judgedAfterThePlayerWent() {
+        auto player = std::make_unique<media::MediaPlayer>(1, QSize(2880, 1620), true);
+        QVERIFY(player->open(hostUrl("/held.mp4")));
+        QTRY_VERIFY_WITH_TIMEOUT(heldAsked.load() > 0, kLimitMs);
+        player.reset();
+        {
+            std::lock_guard lock(heldMutex);
+            heldReleased = true;
+        }
+        heldChanged.notify_all();
+        QTRY_VERIFY_WITH_TIMEOUT(heldAnswered.load() > 0, kLimitMs);
+        // The worker's result, if it came at all, was posted: let it be delivered.
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
         QCOMPARE(watch.drain(), 0);
     }
 

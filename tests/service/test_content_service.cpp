@@ -11,10 +11,13 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <thread>
 
 using Json = nlohmann::ordered_json;
@@ -24,7 +27,29 @@ namespace {
 
 const std::string kApi = "/api.php/app_tv_v1";
 
+// Allocations of at least this many bytes, counted over the whole program: a media request that
+// copies its file shows up here, one that sends a slice of a shared copy does not.
+constexpr size_t kLargeAllocation = 1 << 20;
+std::atomic<int> largeAllocations{0};
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 }  // namespace
+
+void* operator new(size_t size) {
+    if (size >= kLargeAllocation) ++largeAllocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
 
 class TestContentService : public QObject {
     Q_OBJECT
@@ -69,9 +94,19 @@ class TestContentService : public QObject {
         return sizes;
     }
 
-    std::string clipBytes() const {
-        std::ifstream in(svc->config().mediaFile, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+    std::string clipBytes() const { return fileBytes(svc->config().mediaFile); }
+
+    // A service of its own over the given clip and media set folder.
+    void restartWith(const std::string& clip, const std::string& mediaSet) {
+        http.reset();
+        service::Config config = service::defaultConfig();
+        config.mediaFile = clip;
+        config.mediaSetDir = mediaSet;
+        svc = std::make_unique<ContentService>(config);
+        const int port = svc->start();
+        QVERIFY(port > 0);
+        http = std::make_unique<httplib::Client>("127.0.0.1", port);
+        http->set_read_timeout(10, 0);
     }
 
   private slots:
@@ -109,6 +144,114 @@ class TestContentService : public QObject {
         QVERIFY(tail);
         QCOMPARE(tail->status, 206);
         QCOMPARE(tail->body, clip.substr(clip.size() - 10));
+    }
+
+    // Every form of the media set, its playlists, manifests and segments, with its type, whole,
+    // in ranges, by HEAD, and refused past its end.
+    void mediaSetAnswersRanges_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("type");
+        const auto row = [](const char* file, const char* type) {
+            QTest::newRow(file) << QString::fromLatin1(file) << QString::fromLatin1(type);
+        };
+        row("mp4_faststart.mp4", "video/mp4");
+        row("mp4_tail.mp4", "video/mp4");
+        row("hevc.mkv", "video/x-matroska");
+        row("vp9.webm", "video/webm");
+        row("audio.mp3", "audio/mpeg");
+        row("hls_ts/index.m3u8", "application/vnd.apple.mpegurl");
+        row("hls_ts/seg1.ts", "video/mp2t");
+        row("hls_fmp4/init.mp4", "video/mp4");
+        row("hls_fmp4/seg0.m4s", "video/iso.segment");
+        row("dash/manifest.mpd", "application/dash+xml");
+    }
+    void mediaSetAnswersRanges() {
+        QFETCH(QString, file);
+        QFETCH(QString, type);
+        const std::string bytes = fileBytes(svc->config().mediaSetDir + "/" + file.toStdString());
+        QVERIFY2(bytes.size() > 200, "the build makes the media set");
+        const std::string path = "/media/set/" + file.toStdString();
+        const std::string size = std::to_string(bytes.size());
+
+        auto whole = http->Get(path.c_str());
+        QVERIFY(whole);
+        QCOMPARE(whole->status, 200);
+        QVERIFY(whole->body == bytes);
+        QCOMPARE(whole->get_header_value("Content-Type"), type.toStdString());
+        QCOMPARE(whole->get_header_value("Accept-Ranges"), std::string("bytes"));
+
+        auto part = http->Get(path.c_str(), {{"Range", "bytes=100-199"}});
+        QVERIFY(part);
+        QCOMPARE(part->status, 206);
+        QVERIFY(part->body == bytes.substr(100, 100));
+        QCOMPARE(part->get_header_value("Content-Range"), "bytes 100-199/" + size);
+
+        auto open = http->Get(path.c_str(), {{"Range", "bytes=150-"}});
+        QVERIFY(open);
+        QCOMPARE(open->status, 206);
+        QVERIFY(open->body == bytes.substr(150));
+
+        auto tail = http->Get(path.c_str(), {{"Range", "bytes=-10"}});
+        QVERIFY(tail);
+        QCOMPARE(tail->status, 206);
+        QVERIFY(tail->body == bytes.substr(bytes.size() - 10));
+
+        auto head = http->Head(path.c_str());
+        QVERIFY(head);
+        QCOMPARE(head->status, 200);
+        QCOMPARE(head->get_header_value("Content-Length"), size);
+        QVERIFY(head->body.empty());
+
+        auto past = http->Get(path.c_str(), {{"Range", "bytes=" + size + "-"}});
+        QVERIFY(past);
+        QCOMPARE(past->status, 416);
+        QCOMPARE(past->get_header_value("Content-Range"), "bytes */" + size);
+    }
+
+    // Only files below the media set's folder are served: no climbing out, no folders.
+    void mediaSetStaysInItsFolder() {
+        QTemporaryDir dir;
+        const std::string root = dir.path().toStdString();
+        std::filesystem::create_directories(root + "/set/inner");
+        for (const char* name : {"/secret.mp4", "/set/inner/a.mp4"})
+            std::ofstream(root + name, std::ios::binary) << "0123456789";
+        restartWith(svc->config().mediaFile, root + "/set");
+        auto inside = http->Get("/media/set/inner/a.mp4");
+        QVERIFY(inside);
+        QCOMPARE(inside->status, 200);
+        for (const char* path :
+             {"/media/set/../secret.mp4", "/media/set/inner/../../secret.mp4",
+              "/media/set/%2e%2e/secret.mp4", "/media/set/inner//a.mp4", "/media/set/./inner/a.mp4",
+              "/media/set/inner", "/media/set/inner/", "/media/set/inner.mp4",
+              "/media/set/inner/missing.mp4", "/media/set/inner/a.txt"}) {
+            auto res = http->Get(path);
+            QVERIFY2(res, path);
+            QVERIFY2(res->status == 404, path);
+        }
+    }
+
+    // A range of a large clip sends that range: no request copies the clip, however many come.
+    void rangesShareOneCopy() {
+        QTemporaryDir dir;
+        const std::string clip = dir.path().toStdString() + "/big.mp4";
+        std::string bytes(8 << 20, '\0');
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + (i >> 12));
+        std::ofstream(clip, std::ios::binary) << bytes;
+        restartWith(clip, svc->config().mediaSetDir);
+        auto first = http->Get("/media/clip.mp4", {{"Range", "bytes=0-99"}});  // reads the file
+        QVERIFY(first && first->status == 206);
+
+        largeAllocations = 0;
+        for (int i = 0; i < 20; ++i) {
+            const size_t at = (bytes.size() / 20) * i;
+            const std::string range =
+                "bytes=" + std::to_string(at) + "-" + std::to_string(at + 65535);
+            auto part = http->Get("/media/clip.mp4", {{"Range", range}});
+            QVERIFY(part);
+            QCOMPARE(part->status, 206);
+            QVERIFY(part->body == bytes.substr(at, 65536));
+        }
+        QCOMPARE(largeAllocations.load(), 0);
     }
 
     void authorizationIsRequiredExceptOnTheHomeFeeds() {

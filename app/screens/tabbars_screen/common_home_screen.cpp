@@ -87,10 +87,14 @@ class ProgressRing : public QWidget {
             angle_ = v.toDouble();
             update();
         });
-        spin_->start();
     }
 
   protected:
+    // Spinning costs a frame every few milliseconds: only while the ring can be seen, not once
+    // the feed has come or a page covers home.
+    void showEvent(QShowEvent*) override { spin_->start(); }
+    void hideEvent(QHideEvent*) override { spin_->stop(); }
+
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);

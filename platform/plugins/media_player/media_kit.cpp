@@ -188,6 +188,7 @@ bool MediaPlayer::open(const QString& address) {
     playlist_ = QStringList{address};
     playlistIndex_ = 0;
     hasPlayed_ = false;
+    startMedium();
     emit currentChanged(playlist_);
     if (!backend_->open(address)) {
         emit errorOccurred();
@@ -212,12 +213,14 @@ void MediaPlayer::seek(Duration position) {
 void MediaPlayer::next() {
     if (disposed_ || playlistIndex_ < 0 || playlistIndex_ + 1 >= playlist_.size()) return;
     ++playlistIndex_;
+    startMedium();
     backend_->open(playlist_.at(playlistIndex_));
 }
 
 void MediaPlayer::previous() {
     if (disposed_ || playlistIndex_ <= 0) return;
     --playlistIndex_;
+    startMedium();
     backend_->open(playlist_.at(playlistIndex_));
 }
 
@@ -244,8 +247,14 @@ void MediaPlayer::dispose() {
     if (texture_ && texture_->parent() == this) delete texture_.data();
 }
 
+void MediaPlayer::startMedium() {
+    timeMoved_ = false;
+    paintedAtOpen_ = texture_ ? texture_->paintedFrames() : 0;
+}
+
 void MediaPlayer::reportPosition(Duration position, Duration duration) {
     if (disposed_) return;
+    if (position > Duration(0)) timeMoved_ = true;
     const PositionState state{position, duration};
     if (state == position_) return;
     position_ = state;
@@ -272,6 +281,15 @@ void MediaPlayer::reportDimensions(VideoDimensions dimensions) {
 
 void MediaPlayer::reportError() {
     if (!disposed_) emit errorOccurred();
+}
+
+void MediaPlayer::reportEnded() {
+    if (disposed_) return;
+    reportPlaying(false);
+    // libVLC ends a medium it could not demux or decode (an undecodable body, a length that
+    // lies) without an error: the viewer would be left with a black page and no word.
+    const bool framePainted = texture_ && texture_->paintedFrames() > paintedAtOpen_;
+    if (!framePainted && !timeMoved_) emit errorOccurred();
 }
 
 }  // namespace media

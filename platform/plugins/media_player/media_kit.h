@@ -172,6 +172,9 @@ class VELMOR_ENGINE_EXPORT MediaPlayer : public QObject {
     void reportPlaying(bool playing);
     void reportDimensions(VideoDimensions dimensions);
     void reportError();
+    // The medium played to its end. One that ended before anything was shown (no frame painted,
+    // the play time never moved) could not be played: errorOccurred, as for a refused address.
+    void reportEnded();
 
     MediaBackend* backend() const { return backend_.get(); }
 
@@ -182,11 +185,13 @@ class VELMOR_ENGINE_EXPORT MediaPlayer : public QObject {
     void currentChanged(QStringList playlist);
     void videoDimensionsChanged(media::VideoDimensions dimensions);
     void volumeChanged(double volume);
-    // The medium could not be opened or played.
+    // The medium could not be opened or played, or it ended before anything of it was shown.
     void errorOccurred();
 
   private:
     void registerTexture();
+    // What ended-before-shown is judged from starts again with each medium.
+    void startMedium();
 
     int id_;
     QSize preferred_;
@@ -196,6 +201,8 @@ class VELMOR_ENGINE_EXPORT MediaPlayer : public QObject {
     PositionState position_;
     bool playing_ = false;
     bool hasPlayed_ = false;
+    bool timeMoved_ = false;     // since the last open
+    quint64 paintedAtOpen_ = 0;  // the texture's painted frames at the last open
     QStringList playlist_;
     int playlistIndex_ = -1;
     VideoDimensions dimensions_;

@@ -1,84 +1,79 @@
 #pragma once
-// The bytes of one network medium, fetched by our own HTTP client and handed to libVLC through
-// its media callbacks. libVLC never fetches an address itself: its http access would follow a
-// Location to any scheme (file:, v4l2:, alsa:...), and a media host must never make the player
-// open anything but http(s) on the network.
+// The bytes of one progressive medium, fetched by our own client (medium_session.h) and handed
+// to libVLC through its media callbacks.
 //
-// Every hop is http or https (never https after https was left for http), at most five
-// redirects, TLS verified. Seeking is a new Range request. Each request has a bounded buffer
-// that the HTTP worker fills and libVLC's input thread drains; a full buffer holds the worker
-// (and so the connection) back.
+// The body is asked for in bounded ranges that grow while reading runs on (from 256 KiB after an
+// open or a seek up to 4 MiB), the next one asked for as soon as the last byte of the running one
+// arrived: each range read to its end leaves its kept-alive connection to the next, so reading on
+// costs no new connection, handshake or thread per range. A seek within a little of the running
+// range reads on; any other asks afresh at the new offset.
 //
-// All calls but StreamGate::stop come on libVLC's input thread and may block, but never on the
-// UI thread: StreamGate::stop (UI thread, before libvlc_media_player_stop) makes every blocked
-// call return at once with a failure, or libVLC's stop would wait for the network.
+// A body that breaks off is asked for again from where it broke, after a back-off that grows
+// with each attempt that brought too little (a host that drops a connection held back during a
+// pause, or one that answers a byte at a time), and fails after a few.
+//
+// All calls come on libVLC's input thread (or the opening worker) and may block, but a stopped
+// session makes each of them return at once with a failure.
+
+#include "plugins/media_player/medium_session.h"
 
 #include <QUrl>
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <vector>
 
 namespace media {
 
-class HttpFetch;
-
-// Whether the next hop of a medium may go to url: http or https with a host, and no step
-// down from https to http.
-bool isAllowedHop(const QUrl& url, bool secureSoFar);
-
-// Whether the first bytes of a body are a text (a playlist or a streaming manifest: HLS, DASH,
-// m3u, pls, xspf...) rather than a media container. libVLC counts callback streams as local
-// and would open whatever addresses such a text names, of any scheme.
-bool looksLikeText(const char* data, size_t size);
-
-// Shared by a backend and the streams it opened: stop() cancels every request in flight and
-// fails every stream opened until resume().
-class StreamGate {
-  public:
-    void stop();
-    void resume();
-    bool stopped() const;
-
-    // A fetch is registered for the time it runs; a stopped gate refuses it (false).
-    bool add(HttpFetch* fetch);
-    void remove(HttpFetch* fetch);
-
-  private:
-    mutable std::mutex mutex_;
-    bool stopped_ = false;
-    std::vector<HttpFetch*> fetches_;
-};
-
 class NetworkStream {
   public:
-    NetworkStream(QUrl url, std::shared_ptr<StreamGate> gate);
+    NetworkStream(QUrl url, std::shared_ptr<MediumSession> session);
     ~NetworkStream();
     NetworkStream(const NetworkStream&) = delete;
     NetworkStream& operator=(const NetworkStream&) = delete;
 
-    // Follows redirects by our rule to a 200 or 206 reply whose body is no text. The size is
-    // UINT64_MAX when the host does not say.
+    // Follows redirects by the hop rule to a 200 or 206 reply, whatever type it declares (the
+    // opener judges the body by its first bytes). The size is UINT64_MAX when the host does not
+    // say.
     bool open(uint64_t* size);
-    // Bytes read, 0 at the end, -1 on failure (or once the gate stopped).
+    // The last hop, which answered with the body: what the body's own addresses resolve against.
+    const QUrl& url() const { return url_; }
+    // Right after open: up to length of the body's first bytes (fewer only when the body is
+    // shorter or broke off), which the reads still return.
+    size_t peek(char* out, size_t length);
+    // Bytes read, 0 at the end, -1 on failure (or once the session stopped).
     long long read(unsigned char* buffer, size_t length);
-    // Takes effect at the next read; 0, or -1 once the gate stopped.
+    // Takes effect at the next read; 0, or -1 once the session stopped.
     int seek(uint64_t offset);
 
   private:
-    // A request for the body from offset, redirects followed; nullptr on failure.
-    std::unique_ptr<HttpFetch> request(uint64_t offset);
+    // A range from offset of the current chunk's length, not waited for.
+    std::unique_ptr<Fetch> ask(uint64_t offset) const;
+    enum class Adopted { Running, AtEnd, Failed };
+    // Makes fetch, asked for from offset, the running one once its head came; Failed when it
+    // failed or cannot serve offset.
+    Adopted adopt(std::unique_ptr<Fetch> fetch, uint64_t offset);
+    // Drops the running range, its connection kept when the range had wholly arrived.
+    void letGo();
+    // After a failure: whether to try again, having waited the back-off. After too many
+    // attempts that brought too little, the stream stays failed.
+    bool retry();
 
     QUrl url_;  // the last hop that answered with the body
-    bool secure_ = false;
-    std::shared_ptr<StreamGate> gate_;
-    std::unique_ptr<HttpFetch> fetch_;
-    uint64_t position_ = 0;   // what the next read returns
-    uint64_t fetchedTo_ = 0;  // where fetch_'s next byte lies
+    std::shared_ptr<MediumSession> session_;
+    std::unique_ptr<Fetch> fetch_;  // the running range
+    std::unique_ptr<Fetch> next_;   // the one after it, asked for ahead
+    uint64_t nextStart_ = 0;
+    uint64_t position_ = 0;           // what the next read returns
+    uint64_t fetchedTo_ = 0;          // where fetch_'s next byte lies
+    uint64_t fetchEnd_ = UINT64_MAX;  // where fetch_'s body ends
     uint64_t size_ = UINT64_MAX;
+    uint64_t chunk_ = 0;
+    bool rangesIgnored_ = false;  // the host answers a range with the whole body
+    std::string peeked_;          // the body's first bytes, while peek kept them
     int retries_ = 0;
+    bool broken_ = false;
+    uint64_t progress_ = 0;  // bytes since the last failure
 };
 
 }  // namespace media

@@ -2,19 +2,25 @@
 // loads it at the first player (vlc_backend_module.h), so a start without a player maps none of
 // libVLC.
 
+#include "plugins/media_player/loopback_endpoint.h"
+#include "plugins/media_player/media_sniff.h"
 #include "plugins/media_player/network_stream.h"
 #include "plugins/media_player/vlc_backend_module.h"
 
 #include <vlc/vlc.h>
+#include <QCoreApplication>
 #include <QPainter>
 #include <QRegion>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace media {
@@ -27,6 +33,17 @@ struct InstanceDeleter {
 std::unique_ptr<libvlc_instance_t, InstanceDeleter>& instanceHolder() {
     static std::unique_ptr<libvlc_instance_t, InstanceDeleter> holder;
     return holder;
+}
+
+// libVLC 3 sends every http request it makes, the loopback endpoint's with the medium's token
+// among them, to the proxy `http_proxy` names: it reads that one name, and no exception list.
+// Qt and the QR page's browser read the same proxy from `HTTP_PROXY` as well, so the value moves
+// there, out of libVLC's sight. UI thread, before a medium opens.
+void hideProxyFromLibVlc() {
+    const char* proxy = std::getenv("http_proxy");
+    if (!proxy) return;
+    if (!std::getenv("HTTP_PROXY")) setenv("HTTP_PROXY", proxy, 1);
+    unsetenv("http_proxy");
 }
 
 // The shared instance, made on first use; nullptr when libVLC cannot start.
@@ -121,19 +138,33 @@ class VlcFrames : public Texture {
     }
     // Decoder thread; true when the UI is to be told (no repaint is pending yet).
     bool display(void* picture) {
+        decoded.fetch_add(1);
         {
             std::lock_guard lock(mutex_);
-            front_ = int(reinterpret_cast<intptr_t>(picture)) - 1;
+            const int next = int(reinterpret_cast<intptr_t>(picture)) - 1;
+            // libVLC 3 shows a paused picture again about 13 times a second, each time copied
+            // afresh into a buffer of ours: the same pixels need no repaint. Anything new drawn
+            // over it differs, and is shown.
+            if (paused_.load() && front_ >= 0 && next != front_ && samePixels(next, front_))
+                return false;
+            front_ = next;
             ++frontSerial_;
         }
-        decoded.fetch_add(1);
         return !pending_.exchange(true);
     }
+    // libVLC's event thread: from the Paused event to the next Playing or Stopped one.
+    void setPaused(bool paused) { paused_.store(paused); }
     void announce() { emit frameAvailable(); }
 
     std::atomic<quint64> decoded{0};
 
   private:
+    // Under mutex_.
+    bool samePixels(int a, int b) const {
+        return std::memcmp(buffers_[a].get(), buffers_[b].get(),
+                           size_t(size_.width()) * size_.height() * 4) == 0;
+    }
+
     mutable std::mutex mutex_;
     std::unique_ptr<uchar[]> buffers_[2];
     QSize size_;
@@ -141,6 +172,7 @@ class VlcFrames : public Texture {
     quint64 frontSerial_ = 0;  // the front frame's number, under mutex_
     quint64 shownSerial_ = 0;  // the last frame painted, UI thread
     std::atomic<bool> pending_{false};
+    std::atomic<bool> paused_{false};
     // Published by the UI thread, read by the format callback on libVLC's.
     std::atomic<quint64> box_{0};
 };
@@ -151,27 +183,29 @@ class VlcBackend : public MediaBackend {
         : preferred_(preferred), frames_(std::make_unique<VlcFrames>()) {}
     ~VlcBackend() override { release(); }
 
+    // The medium is opened and its first bytes judged on a worker: the UI thread never waits
+    // for a host. The result comes back to the UI thread, and is dropped when the medium was
+    // closed or another opened meanwhile.
     bool open(const QString& address) override {
-        libvlc_instance_t* instance = sharedInstance();
-        if (!instance) return false;
+        if (!sharedInstance()) return false;
         closePlayer();
-        // libVLC reads the medium through our client, never by its address: its own access
-        // modules would follow a redirect to a local file or a device.
+        hideProxyFromLibVlc();
         source_ = std::make_unique<QUrl>(address, QUrl::StrictMode);
-        media_.reset(libvlc_media_new_callbacks(instance, &VlcBackend::openCb, &VlcBackend::readCb,
-                                                &VlcBackend::seekCb, &VlcBackend::closeCb, this));
-        if (!media_) return false;
-        player_vlc_.reset(libvlc_media_player_new_from_media(media_.get()));
-        if (!player_vlc_) return false;
-        libvlc_video_set_key_input(player_vlc_.get(), 0);
-        libvlc_video_set_mouse_input(player_vlc_.get(), 0);
-        libvlc_video_set_callbacks(player_vlc_.get(), &VlcBackend::lockCb, nullptr,
-                                   &VlcBackend::displayCb, this);
-        libvlc_video_set_format_callbacks(player_vlc_.get(), &VlcBackend::formatCb, nullptr);
-        libvlc_audio_set_volume(player_vlc_.get(), volumePercent_);
-        libvlc_event_manager_t* events = libvlc_media_player_event_manager(player_vlc_.get());
-        for (libvlc_event_type_t type : kEvents) libvlc_event_attach(events, type, &eventCb, this);
-        return libvlc_media_player_play(player_vlc_.get()) == 0;
+        session_ = std::make_shared<MediumSession>();
+        auto probe = std::make_shared<Probe>();
+        probe_ = probe;
+        std::thread([probe, session = session_, url = *source_, this] {
+            probe->stream = std::make_unique<NetworkStream>(url, session);
+            probe->kind = openAndSniff(*probe->stream, &probe->size);
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(
+                    app,
+                    [probe, this] {
+                        if (!probe->dropped) probed(*probe);
+                    },
+                    Qt::QueuedConnection);
+        }).detach();
+        return true;
     }
     void play() override {
         if (!player_vlc_) return;
@@ -198,6 +232,80 @@ class VlcBackend : public MediaBackend {
     void setDisplayBox(QSize box) override { frames_->setDisplayBox(box); }
 
   private:
+    // What the opening worker found, handed to the UI thread.
+    struct Probe {
+        bool dropped = false;  // UI thread only
+        std::unique_ptr<NetworkStream> stream;
+        MediaKind kind = MediaKind::Refused;
+        uint64_t size = UINT64_MAX;
+    };
+
+    // An ID3 tag is read through up to this far to the audio it must lead to.
+    static constexpr size_t kMaxTagBytes = size_t(1) << 20;
+
+    // Opens the stream and judges its first bytes; Refused when it cannot be opened.
+    static MediaKind openAndSniff(NetworkStream& stream, uint64_t* size) {
+        if (!stream.open(size)) return MediaKind::Refused;
+        std::string head(kSniffBytes, '\0');
+        head.resize(stream.peek(head.data(), head.size()));
+        size_t needed = 0;
+        MediaKind kind = sniffMedium(head, &needed);
+        if (kind == MediaKind::Refused && head.size() == kSniffBytes && needed > head.size() &&
+            needed <= kMaxTagBytes) {
+            head.assign(needed, '\0');
+            head.resize(stream.peek(head.data(), head.size()));
+            kind = sniffMedium(head);
+        }
+        return kind;
+    }
+
+    // UI thread: the medium as judged. A container is read by libVLC through the callbacks with
+    // the one demux module its signature names, from the stream the worker opened; HLS and DASH
+    // from the loopback endpoint by the adaptive demux. Anything else ends in the error.
+    void probed(Probe& probe) {
+        probe_.reset();
+        libvlc_instance_t* instance = sharedInstance();
+        const char* demux = demuxModule(probe.kind);
+        if (probe.kind == MediaKind::Hls || probe.kind == MediaKind::Dash) {
+            LoopbackEndpoint* endpoint = LoopbackEndpoint::shared();
+            if (endpoint) registration_ = endpoint->add(session_, probe.stream->url());
+            probe.stream.reset();
+            if (registration_)
+                media_.reset(libvlc_media_new_location(
+                    instance, registration_->address().toUtf8().constData()));
+        } else if (demux) {
+            {
+                std::lock_guard lock(openedMutex_);
+                opened_ = std::move(probe.stream);
+                openedSize_ = probe.size;
+            }
+            kind_ = probe.kind;
+            media_.reset(libvlc_media_new_callbacks(instance, &VlcBackend::openCb,
+                                                    &VlcBackend::readCb, &VlcBackend::seekCb,
+                                                    &VlcBackend::closeCb, this));
+        }
+        if (!media_ || !startPlayer(demux)) {
+            closePlayer();
+            player_->reportPlaying(false);
+            player_->reportError();
+        }
+    }
+
+    bool startPlayer(const char* demux) {
+        libvlc_media_add_option(media_.get(), (":demux=" + std::string(demux)).c_str());
+        player_vlc_.reset(libvlc_media_player_new_from_media(media_.get()));
+        if (!player_vlc_) return false;
+        libvlc_video_set_key_input(player_vlc_.get(), 0);
+        libvlc_video_set_mouse_input(player_vlc_.get(), 0);
+        libvlc_video_set_callbacks(player_vlc_.get(), &VlcBackend::lockCb, nullptr,
+                                   &VlcBackend::displayCb, this);
+        libvlc_video_set_format_callbacks(player_vlc_.get(), &VlcBackend::formatCb, nullptr);
+        libvlc_audio_set_volume(player_vlc_.get(), volumePercent_);
+        libvlc_event_manager_t* events = libvlc_media_player_event_manager(player_vlc_.get());
+        for (libvlc_event_type_t type : kEvents) libvlc_event_attach(events, type, &eventCb, this);
+        return libvlc_media_player_play(player_vlc_.get()) == 0;
+    }
+
     static constexpr libvlc_event_type_t kEvents[] = {
         libvlc_MediaPlayerPlaying,          libvlc_MediaPlayerPaused,
         libvlc_MediaPlayerStopped,          libvlc_MediaPlayerEndReached,
@@ -206,6 +314,8 @@ class VlcBackend : public MediaBackend {
 
     // Detaching and stopping on the UI thread ends every callback before the player goes.
     void closePlayer() {
+        if (auto probe = probe_.lock()) probe->dropped = true;
+        probe_.reset();
         if (player_vlc_) {
             libvlc_event_manager_t* events = libvlc_media_player_event_manager(player_vlc_.get());
             for (libvlc_event_type_t type : kEvents)
@@ -214,6 +324,14 @@ class VlcBackend : public MediaBackend {
             player_vlc_.reset();
         }
         media_.reset();
+        {
+            std::lock_guard lock(openedMutex_);
+            opened_.reset();
+        }
+        // The medium's requests end now, a probe's too; its token dies with its registration.
+        if (session_) session_->stop();
+        session_.reset();
+        registration_.reset();
         source_.reset();
         // Whatever was posted before the stop is dropped with the relay.
         relay_ = std::make_unique<QObject>();
@@ -223,17 +341,27 @@ class VlcBackend : public MediaBackend {
     // libVLC's stop waits for its input thread, which may be blocked in a read: the gate makes
     // every read fail at once first.
     void stopVlc() {
-        gate_->stop();
+        session_->stop();
         libvlc_media_player_stop(player_vlc_.get());
-        gate_->resume();
+        session_->resume();
     }
 
     // The media callbacks, on libVLC's input thread.
     static int openCb(void* opaque, void** stream, uint64_t* size) {
         auto* self = static_cast<VlcBackend*>(opaque);
         *stream = nullptr;
-        auto opened = std::make_unique<NetworkStream>(*self->source_, self->gate_);
-        if (!opened->open(size)) return -1;
+        std::unique_ptr<NetworkStream> opened;
+        {
+            std::lock_guard lock(self->openedMutex_);
+            opened = std::move(self->opened_);
+            *size = self->openedSize_;
+        }
+        // Opened again (played again after its end): the host may answer otherwise now, and the
+        // demux module was chosen for what it answered first.
+        if (!opened) {
+            opened = std::make_unique<NetworkStream>(*self->source_, self->session_);
+            if (openAndSniff(*opened, size) != self->kind_) return -1;
+        }
         *stream = opened.release();
         return 0;
     }
@@ -255,12 +383,19 @@ class VlcBackend : public MediaBackend {
         MediaPlayer* player = self->player_;
         switch (event->type) {
             case libvlc_MediaPlayerPlaying:
+                self->frames_->setPaused(false);
                 self->post([player] { player->reportPlaying(true); });
                 break;
             case libvlc_MediaPlayerPaused:
-            case libvlc_MediaPlayerStopped:
-            case libvlc_MediaPlayerEndReached:
+                self->frames_->setPaused(true);
                 self->post([player] { player->reportPlaying(false); });
+                break;
+            case libvlc_MediaPlayerStopped:
+                self->frames_->setPaused(false);
+                self->post([player] { player->reportPlaying(false); });
+                break;
+            case libvlc_MediaPlayerEndReached:
+                self->post([player] { player->reportEnded(); });
                 break;
             case libvlc_MediaPlayerEncounteredError:
                 self->post([player] {
@@ -345,8 +480,16 @@ class VlcBackend : public MediaBackend {
     }
     QSize preferred_;
     int volumePercent_ = 100;
-    std::shared_ptr<StreamGate> gate_ = std::make_shared<StreamGate>();
     std::unique_ptr<QUrl> source_;  // read by the open callback while media_ lives
+    // The open medium's requests; read by the open callback while media_ lives.
+    std::shared_ptr<MediumSession> session_;
+    std::weak_ptr<Probe> probe_;  // while the worker judges the medium
+    MediaKind kind_ = MediaKind::Refused;
+    // The worker's opened stream, until libVLC's open callback takes it.
+    std::mutex openedMutex_;
+    std::unique_ptr<NetworkStream> opened_;
+    uint64_t openedSize_ = UINT64_MAX;
+    std::unique_ptr<LoopbackEndpoint::Registration> registration_;  // HLS and DASH
     std::unique_ptr<libvlc_media_t, MediaDeleter> media_;
     std::unique_ptr<libvlc_media_player_t, PlayerDeleter> player_vlc_;
     std::unique_ptr<VlcFrames> frames_;

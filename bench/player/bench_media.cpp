@@ -1,0 +1,558 @@
+// The player over every form of the media set, and what the program costs while a viewer does
+// nothing, each against the bare library in the same run.
+//
+//   scripts/with-display build/bench/bench_media [runs=5] [idle_seconds=20]
+//
+// media: Debian's nginx, started here as a plain process on a free loopback port with a config of
+//   its own in a temporary folder, serves the media set the build makes (its stock mime.types:
+//   what a real host sends). For each medium, interleaved run by run: the kit's player from
+//   open() to its first frame painted, then from a seek (to 7 s, or back to 2 s when already past
+//   the middle) to the first frame painted once a time within 1 s of the new position has been
+//   reported; bare libVLC given the same address, from libvlc_media_player_play to its first
+//   display callback, and from libvlc_media_player_set_time to its first display after such a
+//   time. Audio's first frame is its time moving. One warm-up run of each is
+//   dropped. Ratios are the medians of the runs' ratios (aim <= 1.25).
+// idle: each program in a child process of its own, left alone; over idle_seconds, once it has
+//   settled, its CPU time (the kernel's nanosecond account of every thread) per minute and its
+//   context switches (wakeups) per second: the home page against a bare Qt window, and the
+//   paused player against a bare libVLC program paused at the same frame of the same address,
+//   decoded at the size the page decodes it for its window.
+//   (aims: the paused player near the bare paused libVLC; home at most 2 wakeups/s and 20 ms of
+//   CPU a minute.)
+
+#include "launch.h"
+#include "my_window_app.h"
+#include "providers/player_provider.h"
+#include "providers/video_provider.h"
+#include "screens/vlc/vlc_player_screen.h"
+#include "startup.h"
+#include "tools/current_player_controller.h"
+
+#include "kit/frame_scheduler.h"
+#include "kit/navigator.h"
+#include "kit/registry.h"
+#include "plugins/media_player/media_kit.h"
+#include "service/content_service.h"
+#include "services/settings_store.h"
+#include "ui/focus/focus_manager.h"
+
+#include <vlc/vlc.h>
+#include <QApplication>
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#ifndef VELMOR_MEDIA_SET_DIR
+#define VELMOR_MEDIA_SET_DIR ""
+#endif
+
+namespace {
+
+using namespace std::chrono_literals;
+constexpr qint64 kLimitMs = 30000;
+
+// Forward to 7 s from the start, back to 2 s from past the middle: far from where it is.
+qint64 seekTarget(qint64 positionMs) {
+    return positionMs < 4500 ? 7000 : 2000;
+}
+
+struct Media {
+    const char* label;
+    const char* path;
+};
+constexpr Media kMedia[] = {
+    {"MP4, index first", "mp4_faststart.mp4"},
+    {"MP4, index at the end", "mp4_tail.mp4"},
+    {"HEVC in MKV", "hevc.mkv"},
+    {"VP9 in WebM", "vp9.webm"},
+    {"MP3", "audio.mp3"},
+    {"HLS master, TS", "hls_ts/master.m3u8"},
+    {"HLS, fMP4", "hls_fmp4/index.m3u8"},
+    {"DASH", "dash/manifest.mpd"},
+};
+
+// Runs the event loop until done() or the limit.
+double loadAverage() {
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : 0;
+}
+
+template <class F>
+bool waitFor(F done, qint64 limitMs = kLimitMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limitMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(200);  // a benchmark's poll, not a test
+    }
+    return true;
+}
+
+// ---- nginx
+// ---------------------------------------------------------------------------------------
+
+class Nginx {
+  public:
+    bool start(const QString& root) {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost, 0)) return false;
+        port_ = probe.serverPort();
+        probe.close();
+        const QString conf = dir_.filePath(QStringLiteral("nginx.conf"));
+        QFile file(conf);
+        if (!file.open(QIODevice::WriteOnly)) return false;
+        const QString d = dir_.path();
+        // One process of the bench's own user: no master, no daemon, every path in our folder.
+        file.write(
+            QStringLiteral("daemon off;\nmaster_process off;\npid %1/nginx.pid;\n"
+                           "error_log %1/error.log warn;\nevents { worker_connections 256; }\n"
+                           "http {\n  include /etc/nginx/mime.types;\n"
+                           "  default_type application/octet-stream;\n  access_log off;\n"
+                           "  sendfile on;\n  tcp_nopush on;\n  keepalive_timeout 65;\n"
+                           "  client_body_temp_path %1/body;\n  proxy_temp_path %1/proxy;\n"
+                           "  fastcgi_temp_path %1/fastcgi;\n  uwsgi_temp_path %1/uwsgi;\n"
+                           "  scgi_temp_path %1/scgi;\n"
+                           "  server {\n    listen 127.0.0.1:%2;\n    root %3;\n  }\n}\n")
+                .arg(d)
+                .arg(port_)
+                .arg(root)
+                .toUtf8());
+        file.close();
+        process_.setProcessChannelMode(QProcess::ForwardedChannels);
+        process_.start(QStringLiteral("nginx"),
+                       {QStringLiteral("-p"), d, QStringLiteral("-c"), conf, QStringLiteral("-e"),
+                        dir_.filePath(QStringLiteral("error.log"))});
+        if (!process_.waitForStarted()) return false;
+        return waitFor(
+            [&] {
+                QTcpSocket socket;
+                socket.connectToHost(QHostAddress::LocalHost, port_);
+                return socket.waitForConnected(100);
+            },
+            10000);
+    }
+    ~Nginx() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.terminate();
+        if (!process_.waitForFinished(5000)) process_.kill();
+        process_.waitForFinished(2000);
+    }
+    QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+
+  private:
+    QTemporaryDir dir_;
+    QProcess process_;
+    quint16 port_ = 0;
+};
+
+// ---- bare libVLC
+// ---------------------------------------------------------------------------------
+
+struct BareTimes {
+    double firstMs = -1;
+    double seekMs = -1;
+};
+
+struct Bare {
+    std::vector<unsigned char> buffer;
+    QSize size;  // empty: the size libVLC proposes
+    QElapsedTimer clock;
+    std::atomic<qint64> timeMs{0};
+    std::atomic<qint64> seekTarget{-1};
+    std::atomic<bool> reached{false};  // a time within 1 s of the target reported since the seek
+    std::atomic<qint64> firstNs{-1};
+    std::atomic<qint64> seekNs{-1};
+    std::atomic<int> frames{0};
+};
+
+libvlc_instance_t* bareInstance() {
+    static libvlc_instance_t* vlc = [] {
+        std::vector<QByteArray> bytes;
+        std::vector<const char*> argv;
+        for (const QString& a : media::instanceArguments()) bytes.push_back(a.toUtf8());
+        for (const QByteArray& b : bytes) argv.push_back(b.constData());
+        return libvlc_new(int(argv.size()), argv.data());
+    }();
+    return vlc;
+}
+
+// A libVLC player writing its frames to memory, as the kit's does, with the same arguments.
+libvlc_media_player_t* barePlayer(Bare& bare, const QString& url) {
+    libvlc_media_t* m = libvlc_media_new_location(bareInstance(), url.toUtf8().constData());
+    libvlc_media_player_t* mp = libvlc_media_player_new_from_media(m);
+    libvlc_media_release(m);
+    libvlc_video_set_callbacks(
+        mp,
+        [](void* o, void** planes) -> void* {
+            planes[0] = static_cast<Bare*>(o)->buffer.data();
+            return nullptr;
+        },
+        nullptr,
+        [](void* o, void*) {
+            auto* b = static_cast<Bare*>(o);
+            const qint64 now = b->clock.nsecsElapsed();
+            if (b->frames.fetch_add(1) == 0) b->firstNs.store(now);
+            if (b->reached.load() && b->seekNs.load() < 0) b->seekNs.store(now);
+        },
+        &bare);
+    libvlc_video_set_format_callbacks(
+        mp,
+        [](void** o, char* chroma, unsigned* w, unsigned* h, unsigned* pitches,
+           unsigned* lines) -> unsigned {
+            auto* b = static_cast<Bare*>(*o);
+            std::memcpy(chroma, "RV32", 4);
+            if (!b->size.isEmpty()) {
+                *w = unsigned(b->size.width());
+                *h = unsigned(b->size.height());
+            }
+            pitches[0] = *w * 4;
+            lines[0] = *h;
+            b->buffer.resize(size_t(pitches[0]) * lines[0] + 64);
+            return 1;
+        },
+        nullptr);
+    libvlc_event_attach(
+        libvlc_media_player_event_manager(mp), libvlc_MediaPlayerTimeChanged,
+        [](const libvlc_event_t* e, void* o) {
+            auto* b = static_cast<Bare*>(o);
+            const qint64 time = e->u.media_player_time_changed.new_time;
+            b->timeMs.store(time);
+            const qint64 target = b->seekTarget.load();
+            if (target >= 0 && std::abs(time - target) <= 1000) b->reached.store(true);
+            // Audio has no frames: its time moving, or reaching the place, stands for the frame.
+            if (b->frames.load() > 0) return;
+            if (b->firstNs.load() < 0 && time > 0) b->firstNs.store(b->clock.nsecsElapsed());
+            if (b->reached.load() && b->seekNs.load() < 0) b->seekNs.store(b->clock.nsecsElapsed());
+        },
+        &bare);
+    return mp;
+}
+
+BareTimes runBareOnce(const QString& url) {
+    Bare bare;
+    BareTimes t;
+    libvlc_media_player_t* mp = barePlayer(bare, url);
+    bare.clock.start();
+    libvlc_media_player_play(mp);
+    if (waitFor([&] { return bare.firstNs.load() >= 0 && bare.timeMs.load() >= 500; })) {
+        t.firstMs = bare.firstNs.load() / 1e6;
+        const qint64 target = seekTarget(bare.timeMs.load());
+        const qint64 at = bare.clock.nsecsElapsed();
+        bare.seekTarget.store(target);
+        libvlc_media_player_set_time(mp, target);
+        if (waitFor([&] { return bare.seekNs.load() >= 0; })) t.seekMs = (bare.seekNs - at) / 1e6;
+    }
+    libvlc_media_player_stop(mp);
+    libvlc_media_player_release(mp);
+    return t;
+}
+
+// ---- the kit
+// ---------------------------------------------------------------------------------------
+
+BareTimes runKitOnce(const QString& url) {
+    BareTimes t;
+    media::MediaPlayer player(1, QSize(1280, 720), true);
+    if (!waitFor([&] { return player.textureId().has_value(); })) return t;
+    media::Texture* texture = media::texture(*player.textureId());
+    QImage canvas(1280, 720, QImage::Format_RGB32);
+    QElapsedTimer clock;
+    qint64 firstNs = -1, seekNs = -1, target = -1;
+    bool reached = false;  // a time within 1 s of the target reported since the seek
+    QObject::connect(texture, &media::Texture::frameAvailable, &player, [&] {
+        QPainter p(&canvas);
+        if (!texture->paint(p, QRectF(canvas.rect()))) return;
+        const qint64 now = clock.nsecsElapsed();
+        if (firstNs < 0) firstNs = now;
+        if (reached && seekNs < 0) seekNs = now;
+    });
+    QObject::connect(&player, &media::MediaPlayer::positionChanged, &player,
+                     [&](media::PositionState s) {
+                         const qint64 ms = s.position.count() / 1000;
+                         if (target >= 0 && std::abs(ms - target) <= 1000) reached = true;
+                         if (texture->decodedFrames() > 0) return;  // audio only below
+                         const qint64 now = clock.nsecsElapsed();
+                         if (firstNs < 0 && ms > 0) firstNs = now;
+                         if (reached && seekNs < 0) seekNs = now;
+                     });
+    bool failed = false;
+    QObject::connect(&player, &media::MediaPlayer::errorOccurred, &player, [&] { failed = true; });
+    clock.start();
+    if (!player.open(url)) return t;
+    if (waitFor([&] { return failed || (firstNs >= 0 && player.position().position >= 500ms); }) &&
+        !failed) {
+        t.firstMs = firstNs / 1e6;
+        target = seekTarget(player.position().position.count() / 1000);
+        const qint64 at = clock.nsecsElapsed();
+        player.seek(std::chrono::milliseconds(target));
+        if (waitFor([&] { return failed || seekNs >= 0; }) && !failed)
+            t.seekMs = (seekNs - at) / 1e6;
+    }
+    player.dispose();
+    return t;
+}
+
+void mediaPart(const QString& origin, int runs) {
+    std::printf("media over nginx at %s, %d runs (load average %.1f)\n", qPrintable(origin), runs,
+                loadAverage());
+    std::vector<double> allStart, allSeek;
+    for (const Media& m : kMedia) {
+        const QString url = origin + QLatin1Char('/') + QLatin1String(m.path);
+        std::vector<double> kitFirst, bareFirst, kitSeek, bareSeek, startRatio, seekRatio;
+        for (int i = 0; i <= runs; ++i) {
+            const BareTimes kit = runKitOnce(url);
+            const BareTimes bare = runBareOnce(url);
+            if (i == 0) continue;  // warm-up
+            if (kit.firstMs > 0 && bare.firstMs > 0) {
+                kitFirst.push_back(kit.firstMs);
+                bareFirst.push_back(bare.firstMs);
+                startRatio.push_back(kit.firstMs / bare.firstMs);
+            }
+            if (kit.seekMs > 0 && bare.seekMs > 0) {
+                kitSeek.push_back(kit.seekMs);
+                bareSeek.push_back(bare.seekMs);
+                seekRatio.push_back(kit.seekMs / bare.seekMs);
+            }
+        }
+        const auto med = [](const std::vector<double>& v) { return bench::median(v); };
+        if (startRatio.empty()) {
+            std::printf("%-22s the kit did not play it\n", m.label);
+            continue;
+        }
+        std::printf(
+            "%-22s play->frame %6.1f ms, bare %6.1f ms: %.2fx   seek->frame %6.1f ms, "
+            "bare %6.1f ms: %s\n",
+            m.label, med(kitFirst), med(bareFirst), med(startRatio), med(kitSeek), med(bareSeek),
+            seekRatio.empty() ? "no seek" : qPrintable(QString::asprintf("%.2fx", med(seekRatio))));
+        allStart.push_back(med(startRatio));
+        if (!seekRatio.empty()) allSeek.push_back(med(seekRatio));
+    }
+    std::printf(
+        "media ratios (medians over the media): play->frame %.2fx, seek->frame %.2fx "
+        "(aim <= 1.25)\n",
+        bench::median(allStart), bench::median(allSeek));
+}
+
+// ---- idle programs
+// -------------------------------------------------------------------------------
+
+void ready() {
+    std::printf("ready\n");
+    std::fflush(stdout);
+}
+
+int idleHome(const QString& origin) {
+    qputenv("VELMOR_API_BASE", origin.toUtf8());
+    MyWindowApp root(startApplication());
+    root.resize(1280, 720);
+    ui::FocusManager::instance().bind(&root, &kit::Navigator::instance());
+    kit::FrameScheduler::instance().setRoot(&root);
+    root.show();
+    kit::FrameScheduler::instance().renderFirstFrame();
+    // The launcher lets the feeds and the posters arrive before it measures.
+    QTimer::singleShot(0, [] { ready(); });
+    return qApp->exec();
+}
+
+int idlePlayer(const QString& origin, const QString& url) {
+    qputenv("VELMOR_API_BASE", origin.toUtf8());
+    QTemporaryDir dir;
+    services::SettingsStore::instance().init(dir.filePath(QStringLiteral("settings.json")));
+    auto current = kit::put(std::make_shared<CurrentPlayerController>());
+    kit::put(std::make_shared<PlayerProvider>());
+    auto video = kit::put(std::make_shared<VideoProvider>());
+    auto* host = new QWidget;
+    MyWindowApp root(host);
+    root.resize(1280, 720);
+    host->resize(root.size());
+    kit::Navigator& nav = kit::Navigator::instance();
+    nav.setHost(host);
+    nav.setRoutes({{QStringLiteral("/"), [] { return new QWidget; }, {}},
+                   {QStringLiteral("/vlc-player"), [] { return new VlcPlayerScreen; }, {}}});
+    ui::FocusManager::instance().bind(&root, &nav);
+    root.show();
+    nav.start(QStringLiteral("/"));
+    VlcPlayerScreenState* page = nullptr;
+    auto start = [&]() -> QCoro::Task<> {
+        const kit::HttpReply reply = co_await video->getVideoDetail(QStringLiteral("1001"));
+        auto detail =
+            std::make_shared<VideoDetailEntity>(VideoDetailEntity::fromJson(*reply.map()));
+        for (ChildList& e : detail->data.view.childList) e.url = url;
+        current->data = detail;
+        current->currentIndex = 1;
+        kit::Route* route = nav.push(QStringLiteral("/vlc-player"));
+        page = route->content()->findChild<VlcPlayerScreenState*>();
+        if (!page) page = qobject_cast<VlcPlayerScreen*>(route->content())->state();
+        media::MediaPlayer* player = page->player.get();
+        // Paused at 2 s, as a viewer pauses with the remote; the overlay then hides by itself.
+        QObject::connect(player, &media::MediaPlayer::positionChanged, &root,
+                         [player](media::PositionState s) {
+                             static bool paused = false;
+                             if (paused || s.position < 2s) return;
+                             paused = true;
+                             player->pause();
+                             ready();
+                         });
+    };
+    QCoro::Task<> task;
+    QTimer::singleShot(0, [&] { task = start(); });
+    return qApp->exec();
+}
+
+int idleBareWindow() {
+    QWidget window;
+    window.resize(1280, 720);
+    window.show();
+    QTimer::singleShot(0, [] { ready(); });
+    return qApp->exec();
+}
+
+int idleBareVlc(const QString& url) {
+    Bare bare;
+    // At the size the player's page decodes the picture for its 1280 x 720 window.
+    bare.size = QSize(1280, 720);
+    libvlc_media_player_t* mp = barePlayer(bare, url);
+    bare.clock.start();
+    libvlc_media_player_play(mp);
+    waitFor([&] { return bare.timeMs.load() >= 2000; });
+    libvlc_media_player_set_pause(mp, 1);
+    ready();
+    QTimer::singleShot(3600 * 1000, qApp, &QCoreApplication::quit);
+    const int rc = qApp->exec();
+    libvlc_media_player_release(mp);
+    return rc;
+}
+
+// Every thread's time on a CPU (ns) and context switches, from /proc.
+struct Account {
+    double cpuNs = 0;
+    double switches = 0;
+};
+Account account(qint64 pid) {
+    Account a;
+    const QString base = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& task : QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile sched(base + QLatin1Char('/') + task + QStringLiteral("/schedstat"));
+        if (sched.open(QIODevice::ReadOnly))
+            a.cpuNs += sched.readAll().split(' ').value(0).toDouble();
+        QFile status(base + QLatin1Char('/') + task + QStringLiteral("/status"));
+        if (!status.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches:") ||
+                line.startsWith("nonvoluntary_ctxt_switches:"))
+                a.switches += line.mid(line.indexOf(':') + 1).trimmed().toDouble();
+    }
+    return a;
+}
+
+struct Idle {
+    double cpuMsPerMinute = -1;
+    double wakeupsPerSecond = -1;
+};
+
+// Starts this program in one of its idle modes, waits for it to be ready and settled, and
+// accounts for seconds of its idling.
+Idle idleChild(const QStringList& args, int settleMs, int seconds) {
+    QTemporaryDir home;
+    QProcess process;
+    process.setProcessEnvironment(bench::coldEnvironment(home));
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QCoreApplication::applicationFilePath(), args);
+    Idle idle;
+    if (!process.waitForStarted() ||
+        !waitFor(
+            [&] {
+                return process.readAllStandardOutput().contains("ready") ||
+                       process.state() == QProcess::NotRunning;
+            },
+            60000) ||
+        process.state() == QProcess::NotRunning) {
+        std::fprintf(stderr, "idle %s did not get ready\n", qPrintable(args.join(u' ')));
+        return idle;
+    }
+    waitFor([] { return false; }, settleMs);
+    const Account a = account(process.processId());
+    waitFor([] { return false; }, seconds * 1000);
+    const Account b = account(process.processId());
+    idle.cpuMsPerMinute = (b.cpuNs - a.cpuNs) / 1e6 / seconds * 60;
+    idle.wakeupsPerSecond = (b.switches - a.switches) / seconds;
+    process.terminate();
+    if (!process.waitForFinished(5000)) process.kill();
+    process.waitForFinished(2000);
+    return idle;
+}
+
+void idlePart(const QString& origin, const QString& url, int seconds) {
+    std::printf("idle, %d s each (load average %.1f)\n", seconds, loadAverage());
+    const Idle home = idleChild({"--idle-home", origin}, 10000, seconds);
+    const Idle window = idleChild({"--idle-bare-window"}, 2000, seconds);
+    const Idle player = idleChild({"--idle-player", origin, url}, 5000, seconds);
+    const Idle vlc = idleChild({"--idle-bare-vlc", url}, 5000, seconds);
+    const auto line = [](const char* what, const Idle& i) {
+        std::printf("%-34s %8.1f ms CPU a minute %8.1f wakeups/s\n", what, i.cpuMsPerMinute,
+                    i.wakeupsPerSecond);
+    };
+    line("home page, idle", home);
+    line("bare Qt window", window);
+    line("player paused", player);
+    line("bare libVLC paused", vlc);
+    if (player.cpuMsPerMinute >= 0 && vlc.cpuMsPerMinute > 0)
+        std::printf("paused player against bare paused libVLC: CPU %.2fx, wakeups %.2fx\n",
+                    player.cpuMsPerMinute / vlc.cpuMsPerMinute,
+                    player.wakeupsPerSecond / std::max(0.1, vlc.wakeupsPerSecond));
+    std::printf("home idle: %.1f wakeups/s (aim <= 2), %.1f ms CPU a minute (aim <= 20)\n",
+                home.wakeupsPerSecond, home.cpuMsPerMinute);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    media::setInstanceArguments({QStringLiteral("--no-audio")});
+    media::initialize();
+    if (args.size() >= 3 && args[1] == QLatin1String("--idle-home")) return idleHome(args[2]);
+    if (args.size() >= 4 && args[1] == QLatin1String("--idle-player"))
+        return idlePlayer(args[2], args[3]);
+    if (args.size() >= 2 && args[1] == QLatin1String("--idle-bare-window")) return idleBareWindow();
+    if (args.size() >= 3 && args[1] == QLatin1String("--idle-bare-vlc"))
+        return idleBareVlc(args[2]);
+
+    const int runs = args.size() > 1 ? std::max(0, args[1].toInt()) : 5;
+    const int idleSeconds = args.size() > 2 ? std::max(0, args[2].toInt()) : 20;
+    const QString mediaSet = QStringLiteral(VELMOR_MEDIA_SET_DIR);
+    if (!QFile::exists(mediaSet + QStringLiteral("/dash/manifest.mpd"))) {
+        std::fprintf(stderr, "the media set is missing: build the velmor_media_set target\n");
+        return 1;
+    }
+    Nginx nginx;
+    if (!nginx.start(mediaSet)) {
+        std::fprintf(stderr, "nginx did not start (scripts/setup installs it)\n");
+        return 1;
+    }
+    if (runs > 0) mediaPart(nginx.origin(), runs);
+    if (idleSeconds > 0) {
+        service::ContentService svc;
+        svc.start();
+        idlePart(QString::fromStdString(svc.origin()),
+                 nginx.origin() + QStringLiteral("/mp4_faststart.mp4"), idleSeconds);
+    }
+    return 0;
+}

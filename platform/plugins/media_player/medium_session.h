@@ -1,0 +1,123 @@
+#pragma once
+// The player's own HTTP client for one medium's host: every byte libVLC plays comes through it,
+// by the media callbacks or by the loopback endpoint, so a media host never makes the player open
+// anything but http(s) on the network.
+//
+// A MediumSession lives as long as one opened medium. It holds the medium's cookie jar (a cookie
+// a redirect hop sets goes with every later request it applies to), its idle connections (a
+// request for a bounded range leaves its connection to the next one) and its gate: stop() fails
+// every request in flight and refuses new ones until resume().
+//
+// Threads: nothing here waits for the network on the caller's behalf but waitHead() and
+// read(), which block until the reply's head or body bytes arrive, the request fails, or it is
+// cancelled. cancel() and MediumSession::stop() never wait for a socket, so the UI thread may
+// call them: they mark the requests cancelled, wake their readers and shut their sockets down.
+// Each request's worker is a detached thread that alone blocks in the network (a connect or a
+// TLS handshake in progress) and frees its own state when it ends.
+
+#include <QUrl>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace media {
+
+struct SessionState;
+struct FetchState;
+
+// Every hop of a medium, the first address and each redirect: http or https, with a host.
+bool isAllowedHop(const QUrl& url);
+
+// The head of the reply that carries the body (the last hop's), as the host sent it.
+struct ReplyHead {
+    int status = 0;
+    QUrl url;  // the address that answered, redirects followed
+    std::string contentType, contentLength, contentRange, acceptRanges, lastModified, etag;
+
+    // The offset of the body's first byte: 0 for a 200, the range's start for a 206,
+    // UINT64_MAX for a 206 whose Content-Range cannot be read.
+    uint64_t bodyStart() const;
+    // The whole resource's size (a 206's total, a 200's length); UINT64_MAX when unknown.
+    uint64_t totalSize() const;
+};
+
+class MediumSession {
+  public:
+    MediumSession();
+    ~MediumSession();
+    MediumSession(const MediumSession&) = delete;
+    MediumSession& operator=(const MediumSession&) = delete;
+
+    // Any thread, never waits: every request in flight fails at once, its reader wakes with a
+    // failure, and requests started until resume() fail without a connection.
+    void stop();
+    void resume();
+    bool stopped() const;
+
+    // Waits for the time unless stop() comes first (false then): a retry's back-off.
+    bool pause(std::chrono::milliseconds time);
+
+    // Before the first request: a hop to a loopback host on this port is refused like a hop to
+    // another scheme (the player's own endpoint never fetches from itself).
+    void refuseLoopbackPort(int port);
+
+  private:
+    friend class Fetch;
+    std::shared_ptr<SessionState> state_;
+};
+
+// One request of a medium, its redirects followed by the hop rule (at most five), TLS verified.
+// The body is buffered (1 MiB) between the worker and the reader; a full buffer holds the
+// connection back.
+class Fetch {
+  public:
+    enum class Method { Get, Head };
+
+    // Starts at once on a worker. range is a Range header's value ("bytes=0-1023"), or empty.
+    // A bounded range ("bytes=a-b", or no range at all) leaves its connection to the next
+    // request of the session when its body is read to the end.
+    Fetch(std::shared_ptr<MediumSession> session, Method method, QUrl url, std::string range = {});
+    // Cancels the request if it still runs; never waits.
+    ~Fetch();
+    Fetch(const Fetch&) = delete;
+    Fetch& operator=(const Fetch&) = delete;
+
+    // Blocks until the final reply's head (any status but a redirect): false when a hop was
+    // refused, the redirects were too many, the connection failed, or the request was
+    // cancelled. Only after true, head() is filled.
+    bool waitHead();
+    const ReplyHead& head() const { return head_; }
+
+    // The body of a 2xx reply. Blocks for at least one byte: bytes copied (taken and dropped
+    // when out is null), 0 at the body's end, -1 when it broke off or was cancelled.
+    long long read(char* out, size_t length);
+    // Waits for length bytes (fewer only at the end or on failure) and copies them, taking none.
+    size_t peek(char* out, size_t length);
+    // Bytes of the body received so far, read or not.
+    uint64_t received() const;
+    // Whether the request is over (its body wholly received, or failed): a connection it
+    // leaves is then free for the session's next request.
+    bool finished() const;
+
+    // Any thread, never waits.
+    void cancel();
+
+  private:
+    // One hop: a worker for url on a connection of the session.
+    void startHop();
+    // Under the hop's lock: until bytes of the body are there, or it ended or was cancelled.
+    void waitFor(std::unique_lock<std::mutex>& lock, size_t bytes);
+
+    std::shared_ptr<MediumSession> session_;
+    Method method_;
+    QUrl url_;
+    std::string range_;
+    std::shared_ptr<FetchState> state_;  // the running hop's, shared with its worker
+    ReplyHead head_;
+    bool failed_ = false;
+};
+
+}  // namespace media

@@ -1,0 +1,165 @@
+// The player page with every form of the media set the build makes, served by the local content
+// service with Range: each plays (a frame painted, or for audio its time moving), seeks forward
+// and back by taps on the seek bar, and Back leaves with no notice. Waits are for events, with a
+// generous limit; nothing here sleeps.
+
+#include "../home/home_fixture.h"
+
+#include "lang/messages.h"
+#include "providers/video_provider.h"
+#include "screens/vlc/player_video_view.h"
+#include "screens/vlc/vlc_player_screen.h"
+#include "tools/current_player_controller.h"
+#include "tools/dialogs/error_dialog.h"
+#include "views/icon_font.h"
+
+#include "kit/registry.h"
+#include "kit/translations.h"
+#include "service/catalogue_ids.h"
+
+#include <QFile>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+constexpr int kLimitMs = 30000;
+}  // namespace
+
+class MediaSetTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    fixture::Service svc;
+    home_fixture::Window win;
+    std::shared_ptr<CurrentPlayerController> current;
+
+    VlcPlayerScreenState* page() const {
+        for (kit::Route* r : win.nav.stack()) {
+            if (r->bareName() != QLatin1String("/vlc-player")) continue;
+            auto* screen = qobject_cast<VlcPlayerScreen*>(r->content());
+            if (!screen && r->content()) screen = r->content()->findChild<VlcPlayerScreen*>();
+            if (screen) return screen->state();
+        }
+        return nullptr;
+    }
+
+    bool noticeShown() const {
+        for (kit::Route* r : win.nav.stack()) {
+            if (!r->content()) continue;
+            if (dynamic_cast<ErrorNoticeView*>(r->content())) return true;
+            for (QWidget* w : r->content()->findChildren<QWidget*>())
+                if (dynamic_cast<ErrorNoticeView*>(w)) return true;
+        }
+        return false;
+    }
+
+    // The free title, its episode pointing at one file of the media set.
+    void choose(const QString& file) {
+        auto provider = kit::isRegistered<VideoProvider>()
+                            ? kit::find<VideoProvider>()
+                            : kit::put(std::make_shared<VideoProvider>());
+        const kit::HttpReply reply =
+            fixture::run(provider->getVideoDetail(QString::number(service::ids::kMovieFree)));
+        QVERIFY(reply.map());
+        auto detail =
+            std::make_shared<VideoDetailEntity>(VideoDetailEntity::fromJson(*reply.map()));
+        for (ChildList& e : detail->data.view.childList)
+            e.url = fixture::q(svc->origin()) + QStringLiteral("/media/set/") + file;
+        current->data = detail;
+        current->currentIndex = 1;
+    }
+
+    // A tap on the seek bar at a fraction of its length, as a viewer's mouse makes it: the
+    // pointer first moves over the picture, which shows the overlay.
+    static bool tapSeekBar(PlayerControlsState* controls, double fraction) {
+        ui::SeekBar* bar = controls->seekBar();
+        const QPoint centre = controls->rect().center();
+        QTest::mouseMove(controls, centre - QPoint(40, 40));
+        QTest::mouseMove(controls, centre);
+        home_fixture::settle();
+        if (!QTest::qWaitFor([&] { return bar->isVisible() && !controls->controlsHidden; },
+                             kLimitMs))
+            return false;
+        const QRectF track = bar->barRect();
+        const QPoint at(int(track.left() + track.width() * fraction), int(track.center().y()));
+        QTest::mouseClick(bar, Qt::LeftButton, {}, at);
+        return true;
+    }
+
+  private slots:
+    void initTestCase() {
+        QVERIFY2(QFile::exists(QStringLiteral(VELMOR_MEDIA_SET_DIR "/dash/manifest.mpd")),
+                 "the build makes the media set");
+        fixture::freshSettings(dir);
+        svc.start();
+        media::setInstanceArguments({QStringLiteral("--no-audio")});
+        Messages::install();
+        kit::Translations::instance().setLocale(QStringLiteral("ug"), QStringLiteral("CN"));
+        IconFont::load();
+        current = kit::put(std::make_shared<CurrentPlayerController>());
+        kit::put(std::make_shared<PlayerProvider>());
+        win.open(
+            {home_fixture::blank("/"),
+             kit::RouteDef{QStringLiteral("/vlc-player"), [] { return new VlcPlayerScreen; }, {}},
+             home_fixture::blank("/vip-center")});
+        win.nav.start(QStringLiteral("/"));
+        home_fixture::settle();
+    }
+    void cleanup() {
+        win.nav.clearAndPush(QStringLiteral("/"));
+        home_fixture::settle();
+    }
+    void cleanupTestCase() { win.close(); }
+
+    void playsSeeksAndLeaves_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("video");
+        QTest::newRow("MP4, index first") << QStringLiteral("mp4_faststart.mp4") << true;
+        QTest::newRow("MP4, index at the end") << QStringLiteral("mp4_tail.mp4") << true;
+        QTest::newRow("HEVC in MKV") << QStringLiteral("hevc.mkv") << true;
+        QTest::newRow("VP9 in WebM") << QStringLiteral("vp9.webm") << true;
+        QTest::newRow("MP3") << QStringLiteral("audio.mp3") << false;
+        QTest::newRow("HLS master, TS segments") << QStringLiteral("hls_ts/master.m3u8") << true;
+        QTest::newRow("HLS, fMP4 segments") << QStringLiteral("hls_fmp4/index.m3u8") << true;
+        QTest::newRow("DASH, audio and video apart") << QStringLiteral("dash/manifest.mpd") << true;
+    }
+    void playsSeeksAndLeaves() {
+        QFETCH(QString, file);
+        QFETCH(bool, video);
+        choose(file);
+        win.nav.push(QStringLiteral("/vlc-player"));
+        home_fixture::settle();
+        VlcPlayerScreenState* state = page();
+        QVERIFY(state);
+        media::MediaPlayer* player = state->player.get();
+        QTRY_VERIFY_WITH_TIMEOUT(player->hasPlayed() || noticeShown(), kLimitMs);
+        QVERIFY2(!noticeShown(), "the medium failed");
+        if (video) {
+            QTRY_VERIFY_WITH_TIMEOUT(player->textureId().has_value(), kLimitMs);
+            media::Texture* texture = media::texture(*player->textureId());
+            QVERIFY(texture);
+            QTRY_VERIFY_WITH_TIMEOUT(texture->paintedFrames() > 0, kLimitMs);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(player->position().duration >= 9s, kLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(player->position().position > 0us, kLimitMs);
+
+        PlayerControlsState* controls =
+            state->videoView() ? state->videoView()->controls() : nullptr;
+        QVERIFY(controls);
+        QVERIFY(tapSeekBar(controls, 0.7));
+        QTRY_VERIFY_WITH_TIMEOUT(player->position().position >= 6500ms, kLimitMs);
+        QVERIFY(tapSeekBar(controls, 0.1));
+        QTRY_VERIFY_WITH_TIMEOUT(player->position().position < 4s, kLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(player->position().position >= 900ms, kLimitMs);
+        QVERIFY(!noticeShown());
+
+        win.nav.back();
+        home_fixture::settle();
+        QVERIFY(!page());
+        QCOMPARE(win.nav.current()->bareName(), QStringLiteral("/"));
+        QVERIFY(!noticeShown());
+    }
+};
+
+QTEST_MAIN(MediaSetTest)
+#include "test_media_set.moc"
