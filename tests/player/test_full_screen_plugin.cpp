@@ -68,6 +68,9 @@ class FullScreenPluginTest : public QObject {
     }
 
     void wrongArgumentIsAnError() {
+        // Qt sets a requested state at once; the window manager's own reports of the last case's
+        // changes may still come, full screen among them, and would be taken for this call's.
+        QTRY_VERIFY_WITH_TIMEOUT(!full() && !maximised(), kLimitMs);
         std::optional<engine::MethodResult> result;
         engine::MethodChannel(QString::fromLatin1(kFullScreenChannel))
             .invokeMethod(QString::fromLatin1(kSetFullScreenMethod), QStringLiteral("yes"),
