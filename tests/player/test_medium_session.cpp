@@ -35,6 +35,10 @@ class MediumSessionTest : public QObject {
     MediaHost host;
     std::string body;
 
+    // A medium of one range's worth, and how many requests a host answers before it refuses.
+    static constexpr size_t kSmall = 150000;
+    static constexpr size_t kAnswered = 8;
+
     std::shared_ptr<MediumSession> session() { return std::make_shared<MediumSession>(); }
 
   private slots:
@@ -65,6 +69,27 @@ class MediumSessionTest : public QObject {
                                          sink.write(body.data() + offset, 1);
                                          return false;
                                      });
+        });
+        // Hosts that answer a range with a 200. The first cuts the range from the body all the
+        // same, saying so only in its Content-Range, as cpp-httplib does for a handler that set
+        // the status; the second sends the whole body, chunked. After a few requests both
+        // refuse, so that a stream asking without end fails instead of hanging the test.
+        s.Get("/cut-200", [this](const httplib::Request&, httplib::Response& res) {
+            if (host.count("/cut-200") > kAnswered) return void(res.status = 404);
+            res.status = 200;
+            res.set_content(body.substr(0, kSmall), "video/mp4");
+        });
+        s.Get("/whole-200", [this](const httplib::Request&, httplib::Response& res) {
+            if (host.count("/whole-200") > kAnswered) return void(res.status = 404);
+            res.status = 200;
+            res.set_chunked_content_provider("video/mp4", [this](size_t offset,
+                                                                 httplib::DataSink& sink) {
+                if (offset >= kSmall) {
+                    sink.done();
+                    return true;
+                }
+                return sink.write(body.data() + offset, std::min<size_t>(16384, kSmall - offset));
+            });
         });
         QVERIFY(host.start());
     }
@@ -133,6 +158,38 @@ class MediumSessionTest : public QObject {
                      seen[0].range.rfind("bytes=" + std::to_string(middle) + "-", 0) == 0,
                  seen[0].range.c_str());
         QCOMPARE(seen[0].port, *ports.begin());
+    }
+
+    // Read as libVLC reads a medium from a host that answers a range with a 200: sniffed, read
+    // through in a few KiB at a time, then from just after its index again. Each pass is one
+    // request, and every byte is the medium's own.
+    void aRangeAnsweredWith200IsReadThroughOnce_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("the range cut, said in Content-Range") << QStringLiteral("/cut-200");
+        QTest::newRow("the whole body, chunked") << QStringLiteral("/whole-200");
+    }
+    void aRangeAnsweredWith200IsReadThroughOnce() {
+        QFETCH(QString, path);
+        const std::string medium = body.substr(0, kSmall);
+        media::NetworkStream stream(host.url(path.toStdString()), session());
+        uint64_t size = 0;
+        QVERIFY(stream.open(&size));
+        char head[2048];
+        QCOMPARE(stream.peek(head, sizeof head), sizeof head);
+        const auto readFrom = [&](uint64_t offset) {
+            std::string got;
+            unsigned char buffer[4096];
+            for (long long n; (n = stream.read(buffer, sizeof buffer)) > 0;)
+                got.append(reinterpret_cast<const char*>(buffer), size_t(n));
+            return got == medium.substr(offset);
+        };
+        QVERIFY(readFrom(0));
+        const uint64_t index = 5865;
+        QCOMPARE(stream.seek(index), 0);
+        QVERIFY(readFrom(index));
+        QString asked;
+        for (const HostRequest& r : host.requests()) asked += QString::fromStdString(' ' + r.range);
+        QVERIFY2(host.count(path.toStdString()) == 2, qPrintable(asked));
     }
 
     // The cookie a redirect hop sets goes with the origin's request.

@@ -348,15 +348,33 @@ bool isAllowedHop(const QUrl& url) {
     return scheme == QLatin1String("https") || scheme == QLatin1String("http");
 }
 
+bool ReplyHead::ranged() const {
+    if (status == 206) return true;
+    unsigned long long first = 0, last = 0, length = 0;
+    return status == 200 &&
+           std::sscanf(contentRange.c_str(), "bytes %llu-%llu", &first, &last) == 2 &&
+           first <= last && std::sscanf(contentLength.c_str(), "%llu", &length) == 1 &&
+           length == last - first + 1;
+}
+
 uint64_t ReplyHead::bodyStart() const {
-    if (status != 206) return 0;
+    if (!ranged()) return 0;
     unsigned long long start = 0;
     return std::sscanf(contentRange.c_str(), "bytes %llu-", &start) == 1 ? start : UINT64_MAX;
 }
 
+uint64_t ReplyHead::bodyEnd() const {
+    unsigned long long first = 0, last = 0;
+    if (ranged())
+        return std::sscanf(contentRange.c_str(), "bytes %llu-%llu", &first, &last) == 2
+                   ? last + 1
+                   : UINT64_MAX;
+    return std::sscanf(contentLength.c_str(), "%llu", &last) == 1 ? last : UINT64_MAX;
+}
+
 uint64_t ReplyHead::totalSize() const {
     unsigned long long a = 0, b = 0, total = 0;
-    if (status == 206)
+    if (ranged())
         return std::sscanf(contentRange.c_str(), "bytes %llu-%llu/%llu", &a, &b, &total) == 3
                    ? total
                    : UINT64_MAX;

@@ -37,10 +37,18 @@ struct ReplyHead {
     QUrl url;  // the address that answered, redirects followed
     std::string contentType, contentLength, contentRange, acceptRanges, lastModified, etag;
 
-    // The offset of the body's first byte: 0 for a 200, the range's start for a 206,
+    // Whether the body is the part its Content-Range names: a 206, or a 200 whose Content-Range
+    // names as many bytes as its Content-Length (a host built on cpp-httplib cuts the range so
+    // when its handler set the status itself), instead of the whole resource.
+    bool ranged() const;
+    // The offset of the body's first byte: 0 for a whole body, the range's start for a part,
     // UINT64_MAX for a 206 whose Content-Range cannot be read.
     uint64_t bodyStart() const;
-    // The whole resource's size (a 206's total, a 200's length); UINT64_MAX when unknown.
+    // The offset just past the body's last byte: a whole body's length, a part's last byte
+    // plus one; UINT64_MAX when unknown.
+    uint64_t bodyEnd() const;
+    // The whole resource's size (a part's total, a whole body's length); UINT64_MAX when
+    // unknown.
     uint64_t totalSize() const;
 };
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 
 namespace media {
@@ -46,16 +45,13 @@ NetworkStream::Adopted NetworkStream::adopt(std::unique_ptr<Fetch> fetch, uint64
     if (head.status != 200 && head.status != 206) return Adopted::Failed;
     const uint64_t start = head.bodyStart();
     if (start > offset) return Adopted::Failed;
-    uint64_t end = UINT64_MAX;
-    if (head.status == 206) {
-        unsigned long long first = 0, last = 0;
-        if (std::sscanf(head.contentRange.c_str(), "bytes %llu-%llu", &first, &last) == 2)
-            end = last + 1;
-    } else {
-        // The whole body whatever was asked: later ranges are asked open-ended.
-        rangesIgnored_ = true;
-        end = head.totalSize();
-    }
+    const uint64_t end = head.bodyEnd();
+    // The whole body whatever was asked: later ranges are asked open-ended.
+    if (!head.ranged()) rangesIgnored_ = true;
+    // A reply that ends before offset cannot serve it: taken as running, every read would ask
+    // again at once, without end. A whole body ending there is the medium's end.
+    if (end != UINT64_MAX && offset > 0 && offset >= end)
+        return !head.ranged() && offset == end ? Adopted::AtEnd : Adopted::Failed;
     // Later requests go straight to where the body came from, by the same rule.
     url_ = head.url;
     fetch_ = std::move(fetch);
