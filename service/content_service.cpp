@@ -642,6 +642,17 @@ struct ContentService::Impl {
             res.set_content(std::string(), reply.contentType.c_str());
             return;
         }
+        // The library takes a range's end as asked, past the body's end too (a player's bounded
+        // range of 256 KiB on a playlist of 121 bytes): its Content-Range and Content-Length then
+        // lie and the provider would be asked for bytes beyond the copy. The request is the
+        // server's own object, handed to us read-only; its one range is cut to the body here.
+        if (r.ranges.size() == 1) {
+            auto& range = const_cast<httplib::Request&>(r).ranges[0];
+            if (range.first < 0)
+                range.second = std::min(range.second, size);  // a suffix: at most the whole body
+            else if (range.second >= size)
+                range.second = size - 1;
+        }
         res.set_content_provider(
             bytes->size(), reply.contentType.c_str(),
             [bytes](size_t offset, size_t length, httplib::DataSink& sink) {

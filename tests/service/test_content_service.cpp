@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -44,7 +45,16 @@ void* operator new(size_t size) {
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
+// Every form that allocates with malloc, so that every delete may free: the standard library
+// takes its temporary buffers with the nothrow form.
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    if (size >= kLargeAllocation) ++largeAllocations;
+    return std::malloc(size ? size : 1);
+}
 void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
     std::free(p);
 }
 void operator delete(void* p, size_t) noexcept {
@@ -185,6 +195,18 @@ class TestContentService : public QObject {
         QCOMPARE(part->status, 206);
         QVERIFY(part->body == bytes.substr(100, 100));
         QCOMPARE(part->get_header_value("Content-Range"), "bytes 100-199/" + size);
+
+        // A bounded range that runs past the end is cut to the end, as a player's first range
+        // of 256 KiB on a playlist is.
+        auto beyond = http->Get(path.c_str(), {{"Range", "bytes=100-999999999"}});
+        QVERIFY(beyond);
+        QCOMPARE(beyond->status, 206);
+        QVERIFY(beyond->body == bytes.substr(100));
+        QCOMPARE(beyond->get_header_value("Content-Range"),
+                 "bytes 100-" + std::to_string(bytes.size() - 1) + "/" + size);
+        auto longTail = http->Get(path.c_str(), {{"Range", "bytes=-999999999"}});
+        QVERIFY(longTail);
+        QVERIFY(longTail->body == bytes);
 
         auto open = http->Get(path.c_str(), {{"Range", "bytes=150-"}});
         QVERIFY(open);
