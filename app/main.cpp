@@ -40,7 +40,9 @@ void appMain(const engine::AppContext& context) {
     frames.renderFirstFrame();
 }
 
-QWidget* buildAppChild() { return startApplication(); }
+QWidget* buildAppChild() {
+    return startApplication();
+}
 
 void loadAppFonts(const QString& assetsPath) {
     const QString folder = assetsPath + QStringLiteral("/fonts/");

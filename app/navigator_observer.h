@@ -12,7 +12,7 @@
 Q_DECLARE_LOGGING_CATEGORY(lcNavigation)
 
 class MyNavigatorObserver : public kit::NavigatorObserver {
-public:
+  public:
     explicit MyNavigatorObserver(kit::Navigator* navigator = nullptr);
 
     void didPush(kit::Route* route, kit::Route* previousRoute) override;
@@ -25,7 +25,7 @@ public:
     const QList<QPointer<kit::Route>>& routes() const { return routes_; }
     void setNavigator(kit::Navigator* navigator) { navigator_ = navigator; }
 
-private:
+  private:
     kit::Navigator* navigator_;
     QList<QPointer<kit::Route>> routes_;
 };

@@ -1,5 +1,7 @@
 #include "routes.h"
 
+#include "providers/collect_provider.h"
+#include "providers/star_provider.h"
 #include "screens/all_category/all_category_screen.h"
 #include "screens/detail/movie_detail_screen.h"
 #include "screens/device_info_screen.h"
@@ -10,13 +12,10 @@
 #include "screens/mytest/slide_transition_page.h"
 #include "screens/mytest/test2_page.h"
 #include "screens/search/search_screen.h"
-#include "screens/tabbars_screen/common_home_screen.h"
 #include "screens/stars/star_list_screen.h"
 #include "screens/stars/star_show_screen.h"
-#include "screens/vlc/vlc_player_screen.h"
 #include "screens/stars/star_show_screen_controller.h"
-#include "providers/collect_provider.h"
-#include "providers/star_provider.h"
+#include "screens/tabbars_screen/common_home_screen.h"
 #include "screens/user/collect_video_list_screen.h"
 #include "screens/user/history_video_list_screen.h"
 #include "screens/user/user_center_screen.h"
@@ -24,6 +23,7 @@
 #include "screens/user/vip_buy_screen.h"
 #include "screens/video_album/video_album_list.h"
 #include "screens/video_album/video_album_show.h"
+#include "screens/vlc/vlc_player_screen.h"
 
 #include "kit/registry.h"
 

@@ -4,7 +4,7 @@
 #include "providers/base_provider.h"
 
 class AlbumProvider : public BaseProvider {
-public:
+  public:
     QCoro::Task<kit::HttpReply> getAlbum(qint64 page);
     QCoro::Task<kit::HttpReply> getAlbumDetail(const QString& id, qint64 page);
 };

@@ -5,7 +5,7 @@
 #include "providers/base_provider.h"
 
 class AllCategoryProvider : public BaseProvider {
-public:
+  public:
     QCoro::Task<kit::HttpReply> getAllList(qint64 page, qint64 type, const QString& catId,
                                            const QString& cityId, const QString& year,
                                            const QString& hasType, const QString& order);

@@ -6,7 +6,9 @@
 
 #include "kit/registry.h"
 
-QString BaseProvider::baseAddress() { return kit::config::apiOrigin() + QStringLiteral("/api.php"); }
+QString BaseProvider::baseAddress() {
+    return kit::config::apiOrigin() + QStringLiteral("/api.php");
+}
 
 std::optional<QString> BaseProvider::storedToken() {
     return services::SettingsStore::instance().text(QLatin1String(SettingsKeys::auth));

@@ -20,7 +20,7 @@
 
 class BaseProvider : public kit::HttpProvider {
     Q_OBJECT
-public:
+  public:
     static constexpr qint64 kTimeoutMs = 30'000;
 
     // The service origin followed by "/api.php".

@@ -51,9 +51,9 @@ QCoro::Task<kit::HttpReply> CachedHttpClient::getThroughCache(QCoro::Task<kit::H
         co_return reply;
     }
     const bool excepted =
-        reply.status && std::find(rules.hitCacheOnErrorExcept.begin(),
-                                  rules.hitCacheOnErrorExcept.end(),
-                                  *reply.status) != rules.hitCacheOnErrorExcept.end();
+        reply.status &&
+        std::find(rules.hitCacheOnErrorExcept.begin(), rules.hitCacheOnErrorExcept.end(),
+                  *reply.status) != rules.hitCacheOnErrorExcept.end();
     if (!excepted) {
         if (std::optional<kit::HttpReply> hit = fresh(*store, key)) co_return std::move(*hit);
     }

@@ -29,7 +29,7 @@ struct CacheOptions {
 };
 
 class CachedHttpClient {
-public:
+  public:
     CachedHttpClient(const QString& baseUrl, const CacheOptions& options);
 
     static QByteArray keyOf(const QUrl& url) { return url.toEncoded(); }
@@ -41,7 +41,7 @@ public:
     QCoro::Task<kit::HttpReply> post(const QString& path, const kit::RequestBody& body,
                                      const std::optional<kit::QueryMap>& query = {});
 
-private:
+  private:
     struct Rules {
         CachePolicy policy;
         std::weak_ptr<MemoryCacheStore> store;

@@ -12,7 +12,7 @@
 #include "providers/cached_http_client.h"
 
 class HomeCacheProvider {
-public:
+  public:
     static constexpr qint64 kLimit = 60;
 
     HomeCacheProvider();
@@ -22,7 +22,9 @@ public:
 
     // auth (only when a non-empty token is stored), lang, page 1, limit 60.
     kit::QueryMap getCommonQueryParam() const;
-    CachedHttpClient getCachedClient() const { return CachedHttpClient(baseAddress(), cacheOptions); }
+    CachedHttpClient getCachedClient() const {
+        return CachedHttpClient(baseAddress(), cacheOptions);
+    }
     CachedHttpClient getNoCachedClient() const {
         return CachedHttpClient(baseAddress(), noCacheOptions);
     }
@@ -39,7 +41,7 @@ public:
     CacheOptions cacheOptions;
     CacheOptions noCacheOptions;
 
-private:
+  private:
     QCoro::Task<kit::json::Json> getFeed(const QString& path, qint64 page);
     static QCoro::Task<kit::json::Json> bodyOf(QCoro::Task<kit::HttpReply> request);
 };

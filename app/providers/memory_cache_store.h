@@ -13,7 +13,7 @@
 #include <unordered_map>
 
 class MemoryCacheStore {
-public:
+  public:
     static constexpr qint64 kMaxEntryBytes = 512'000;
     static constexpr qint64 kMaxTotalBytes = 7'340'032;
 
@@ -37,7 +37,7 @@ public:
     qint64 totalBytes() const { return total_; }
     int count() const { return int(items_.size()); }
 
-private:
+  private:
     struct Item {
         QByteArray key;
         Entry entry;

@@ -20,7 +20,9 @@ namespace {
 const QString kSignKey = QStringLiteral("sign");
 const QString kSignTimeKey = QStringLiteral("sign_writed_time");
 
-services::SettingsStore& settings() { return services::SettingsStore::instance(); }
+services::SettingsStore& settings() {
+    return services::SettingsStore::instance();
+}
 
 }  // namespace
 
@@ -41,8 +43,8 @@ QString PlayerProvider::formatStoredTime(const QDateTime& time) {
 }
 
 QDateTime PlayerProvider::parseStoredTime(const QString& text) {
-    static const QRegularExpression form(QStringLiteral(
-        R"(^(\d{4})-(\d{2})-(\d{2}) (\d{2}):(\d{2}):(\d{2})\.(\d{3})(\d{3})?$)"));
+    static const QRegularExpression form(
+        QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2}) (\d{2}):(\d{2}):(\d{2})\.(\d{3})(\d{3})?$)"));
     const QRegularExpressionMatch m = form.match(text);
     if (!m.hasMatch()) return {};
     const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
@@ -74,9 +76,8 @@ void PlayerProvider::restartRefreshTimer() {
         signRefreshTimer->setSingleShot(false);
         signRefreshTimer->setInterval(kRefreshMs);
         // Each tick asks again without waiting; a tick that fails leaves the timer running.
-        connect(signRefreshTimer, &kit::Timer::timeout, this, [this] {
-            kit::spawn(getVideoSign(false), "getVideoSign");
-        });
+        connect(signRefreshTimer, &kit::Timer::timeout, this,
+                [this] { kit::spawn(getVideoSign(false), "getVideoSign"); });
     }
     // A restart cancels the running period: at most one refresh timer exists.
     signRefreshTimer->start();
@@ -133,8 +134,7 @@ QCoro::Task<QString> PlayerProvider::getVideoSign(bool isUi) {
             const QString bodyText = reply.bodyText.value_or(QString());
             ShowErrorDialog(!bodyText.isEmpty()
                                 ? bodyText
-                                : reply.statusText +
-                                      QString::fromStdString(query.toJson().dump()));
+                                : reply.statusText + QString::fromStdString(query.toJson().dump()));
         }
         co_return QString();
     }

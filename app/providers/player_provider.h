@@ -20,7 +20,7 @@ class Timer;
 
 class PlayerProvider : public BaseProvider {
     Q_OBJECT
-public:
+  public:
     static constexpr qint64 kReuseSeconds = 1800;
     static constexpr qint64 kRefreshMs = 1800 * 1000;
     static inline const QString kSystemVersion = QStringLiteral("8.0");
@@ -53,7 +53,7 @@ public:
     // The running refresh timer, or nullptr (tests).
     const kit::Timer* refreshTimer() const { return signRefreshTimer; }
 
-private:
+  private:
     void restartRefreshTimer();
 
     kit::Timer* signRefreshTimer = nullptr;

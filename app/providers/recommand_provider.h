@@ -5,7 +5,7 @@
 #include "providers/base_provider.h"
 
 class RecommandProvider : public BaseProvider {
-public:
+  public:
     QCoro::Task<kit::HttpReply> getRecommand();
     QCoro::Task<kit::HttpReply> updateApp();
     // Entry 0 of `data` is for Windows, entry 1 for the other desktops.

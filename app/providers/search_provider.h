@@ -4,6 +4,6 @@
 #include "providers/base_provider.h"
 
 class SearchProvider : public BaseProvider {
-public:
+  public:
     QCoro::Task<kit::HttpReply> getSearch(const QString& text, qint64 page);
 };

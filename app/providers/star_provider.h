@@ -5,7 +5,7 @@
 #include "providers/base_provider.h"
 
 class StarProvider : public BaseProvider {
-public:
+  public:
     QCoro::Task<kit::HttpReply> getStarList(qint64 page);
     QCoro::Task<kit::HttpReply> getStarShow(const QString& id, qint64 page);
 };

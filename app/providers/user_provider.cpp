@@ -18,7 +18,8 @@ QCoro::Task<kit::HttpReply> UserProvider::getParamsForLogin(qint64 refresh) {
 }
 
 QCoro::Task<kit::HttpReply> UserProvider::postLoginForScan(const QString& code) {
-    return MyGet(QStringLiteral("/app_tv_v1/wechat_scan_login/login"), kit::QueryMap{{"code", code}});
+    return MyGet(QStringLiteral("/app_tv_v1/wechat_scan_login/login"),
+                 kit::QueryMap{{"code", code}});
 }
 
 QCoro::Task<kit::HttpReply> UserProvider::postLoginWebForScan(const QString& code) {

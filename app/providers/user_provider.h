@@ -5,7 +5,7 @@
 #include "providers/base_provider.h"
 
 class UserProvider : public BaseProvider {
-public:
+  public:
     QCoro::Task<kit::HttpReply> getInfo();
     QCoro::Task<kit::HttpReply> getUserHelp();
     QCoro::Task<kit::HttpReply> userLogout();

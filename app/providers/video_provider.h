@@ -4,7 +4,7 @@
 #include "providers/base_provider.h"
 
 class VideoProvider : public BaseProvider {
-public:
+  public:
     QCoro::Task<kit::HttpReply> getVideoDetail(const QString& id);
     QCoro::Task<kit::HttpReply> getCommentList(const QString& id, qint64 page);
     // `id` the title, `pid` the comment; `data.info` "add" when the like was recorded.

@@ -6,7 +6,7 @@
 #include "providers/base_provider.h"
 
 class VipProvider : public BaseProvider {
-public:
+  public:
     QCoro::Task<kit::HttpReply> getVipInfo();
     // The price is the caller's to show; the service knows it from the plan.
     QCoro::Task<kit::HttpReply> getQRCode(qint64 id, const QString& price);

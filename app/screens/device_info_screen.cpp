@@ -10,8 +10,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QTextLayout>
 #include <QStyle>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -95,7 +95,6 @@ class DeviceRow : public ui::FocusableWidget {
         p.fillRect(rect(), isFocused() ? QColor(Qt::yellow) : palette().color(QPalette::Window));
         p.fillRect(QRect(0, height() - 1, width(), 1), Qt::black);
     }
-
 };
 
 }  // namespace
@@ -131,8 +130,7 @@ QCoro::Task<> DeviceInfoScreenState::initPlatformState() {
     co_return;
 }
 
-QStringList DeviceInfoScreenState::shownLines(const QString& text, const QFont& font,
-                                              int width) {
+QStringList DeviceInfoScreenState::shownLines(const QString& text, const QFont& font, int width) {
     QStringList out;
     if (width <= 0) return out;
     const QFontMetrics metrics(font);

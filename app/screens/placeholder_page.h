@@ -5,13 +5,13 @@
 
 class PlaceholderPage : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit PlaceholderPage(QString className, QWidget* parent = nullptr);
     QString className() const { return className_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
 
-private:
+  private:
     QString className_;
 };

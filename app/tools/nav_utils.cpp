@@ -1,11 +1,11 @@
 #include "tools/nav_utils.h"
 
 #include "db/video.h"
+#include "navigator_observer.h"
 #include "providers/player_provider.h"
 #include "screens/all_category/all_category_screen_controller.h"
-#include "tools/history_tool.h"
-#include "navigator_observer.h"
 #include "tools/current_player_controller.h"
+#include "tools/history_tool.h"
 
 #include "kit/navigator.h"
 #include "kit/registry.h"
@@ -21,9 +21,13 @@ void openTagged(const char* route, qint64 id) {
 
 }  // namespace
 
-void openMovieDetailPage(qint64 id) { openTagged("/video-detail", id); }
+void openMovieDetailPage(qint64 id) {
+    openTagged("/video-detail", id);
+}
 
-void openStarShowPage(qint64 id) { openTagged("/star-show", id); }
+void openStarShowPage(qint64 id) {
+    openTagged("/star-show", id);
+}
 
 void openToplamShowPage(qint64 id) {
     kit::Navigator::instance().push(QStringLiteral("/album-show"), {{"id", QString::number(id)}});
@@ -42,7 +46,9 @@ void goToPageByActionType(const QString& actionType, const QString& idText) {
     }
 }
 
-void goToAllCategory() { kit::Navigator::instance().push(QStringLiteral("all-category")); }
+void goToAllCategory() {
+    kit::Navigator::instance().push(QStringLiteral("all-category"));
+}
 
 void getToAll(int type, qint64 id) {
     kit::singleShot(200, &kit::Navigator::instance(), [type, id] {

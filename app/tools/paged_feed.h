@@ -128,8 +128,7 @@ class PagedFeed {
     }
     // The scroll listener: near the end, the next page.
     bool scrolled(const ui::ScrollController& scroll) {
-        return paged_feed::nearEnd(scroll, settings_.nearEnd, settings_.nearEndScaledBy) &&
-               next();
+        return paged_feed::nearEnd(scroll, settings_.nearEnd, settings_.nearEndScaledBy) && next();
     }
     // Asks for the page last asked for once more (a retry after a login).
     void retry() { start(); }

@@ -8,12 +8,13 @@
 
 CardBase::CardBase(ui::FocusNode* node, QWidget* parent)
     : MyInkWell(node, parent),
-      scale_(new views::FocusScale(kRestScale, kRestScale,
-                                   [this] {
-                                       setPaintScale(scale());
-                                       update();
-                                   },
-                                   this)),
+      scale_(new views::FocusScale(
+          kRestScale, kRestScale,
+          [this] {
+              setPaintScale(scale());
+              update();
+          },
+          this)),
       picture_(this) {
     connect(&picture_, &ui::NetworkImage::ready, this, [this] {
         cache_.invalidate();

@@ -13,7 +13,7 @@
 
 class CardBase : public MyInkWell {
     Q_OBJECT
-public:
+  public:
     static constexpr double kRestScale = views::kCardRestScale;
     static constexpr int kFocusDelayMs = 50;
 
@@ -31,13 +31,13 @@ public:
     // change otherwise invalidates it before its update.
     ui::PaintCache& paintCache() { return cache_; }
 
-protected:
+  protected:
     void onFocusChanged(bool focused) override;
     void paintEvent(QPaintEvent* event) override;
     // The contents in unscaled widget coordinates; the painter is already scaled.
     virtual void paintCard(QPainter& p) = 0;
 
-private:
+  private:
     bool focused_ = false;
     // Made with the value 0.97, then run back to 0; maps onto 0.97 … 1.0.
     views::FocusScale* scale_;

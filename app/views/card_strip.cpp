@@ -6,7 +6,8 @@ namespace views {
 
 ArrowFlags arrowFlags(double offset, double maxOffset, ArrowRule rule) {
     if (offset < 10) return {true, false};
-    const bool nearEnd = rule == ArrowRule::Banner ? offset > maxOffset - 10 : !(offset <= maxOffset - 10);
+    const bool nearEnd =
+        rule == ArrowRule::Banner ? offset > maxOffset - 10 : !(offset <= maxOffset - 10);
     if (nearEnd) return {false, true};
     return {true, true};
 }
@@ -14,8 +15,10 @@ ArrowFlags arrowFlags(double offset, double maxOffset, ArrowRule rule) {
 CardStrip::CardStrip(double step, double arrowHeight, ArrowRule rule, QWidget* parent)
     : QWidget(parent), step_(step), arrowHeight_(arrowHeight), rule_(rule) {
     list_ = new ui::ScrollView(ui::AxisDirection::Left, this);
-    left_ = new MouseLeftBtn(ui::w(arrowHeight), [this] { stepLeft(); }, this);
-    right_ = new MouseRightBtn(ui::w(arrowHeight), [this] { stepRight(); }, this);
+    left_ = new MouseLeftBtn(
+        ui::w(arrowHeight), [this] { stepLeft(); }, this);
+    right_ = new MouseRightBtn(
+        ui::w(arrowHeight), [this] { stepRight(); }, this);
 #ifdef Q_OS_ANDROID
     flags_ = {false, false};
 #else
@@ -31,11 +34,13 @@ void CardStrip::setArrowHeight(double designHeight) {
 }
 
 void CardStrip::stepLeft() {
-    list_->animateTo(list_->offset() + ui::w(step_), kStepMs, ui::easingCurve(ui::ScrollCurve::BounceIn));
+    list_->animateTo(list_->offset() + ui::w(step_), kStepMs,
+                     ui::easingCurve(ui::ScrollCurve::BounceIn));
 }
 
 void CardStrip::stepRight() {
-    list_->animateTo(list_->offset() - ui::w(step_), kStepMs, ui::easingCurve(ui::ScrollCurve::BounceIn));
+    list_->animateTo(list_->offset() - ui::w(step_), kStepMs,
+                     ui::easingCurve(ui::ScrollCurve::BounceIn));
 }
 
 void CardStrip::offsetMoved() {

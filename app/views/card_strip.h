@@ -24,7 +24,7 @@ ArrowFlags arrowFlags(double offset, double maxOffset, ArrowRule rule);
 
 class CardStrip : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int kStepMs = 300;
 
     // step and arrowHeight in design units.
@@ -39,13 +39,13 @@ public:
     void stepLeft();   // later cards come in from the left
     void stepRight();  // back towards the first card
 
-signals:
+  signals:
     void flagsChanged();
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void offsetMoved();
     void placeArrows();
     ui::ScrollView* list_;

@@ -9,10 +9,10 @@
 namespace views {
 
 struct DestripDecoration {
-    bool paints = false;        // a plain rectangle that draws nothing when false
-    double bottomRadius = 0;    // design units; the top corners stay square
-    QRgb bottomColor = 0;       // the gradient runs from this at the bottom edge
-    QRgb topColor = 0;          // to this at the top edge
+    bool paints = false;      // a plain rectangle that draws nothing when false
+    double bottomRadius = 0;  // design units; the top corners stay square
+    QRgb bottomColor = 0;     // the gradient runs from this at the bottom edge
+    QRgb topColor = 0;        // to this at the top edge
 };
 
 DestripDecoration getDestripDecoration(const std::optional<QString>& describe);

@@ -12,7 +12,7 @@ class QVariantAnimation;
 namespace views {
 
 class FocusScale : public QObject {
-public:
+  public:
     static constexpr int kFullRunMs = 100;
 
     // The controller starts at `initial`; nothing runs until runTo.
@@ -24,7 +24,7 @@ public:
     bool resting() const { return value_ <= 0.0 || value_ >= 1.0; }
     void runTo(double target);
 
-private:
+  private:
     double rest_;
     double value_;
     std::function<void()> onValue_;

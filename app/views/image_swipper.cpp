@@ -44,7 +44,8 @@ ImageSwipper::ImageSwipper(std::vector<MySliderDate> data, QWidget* parent)
     l->setItemBuilder([](int, double) { return w(kBannerExtent); },
                       [this](int i) { return getBuildItem(data_[size_t(i)], i); });
     l->setItemCount(int(data_.size()));
-    connect(&ui::Screen::notifier(), &ui::ScreenNotifier::windowSizeChanged, this, [this] { relayout(); });
+    connect(&ui::Screen::notifier(), &ui::ScreenNotifier::windowSizeChanged, this,
+            [this] { relayout(); });
     relayout();
     // The desktop program starts every strip at offset 0, the first banner at the right: the
     // jump to the second banner after the first frame belongs to the television builds.

@@ -14,21 +14,21 @@
 
 class BigSwiperItem : public CardBase {
     Q_OBJECT
-public:
+  public:
     BigSwiperItem(MySliderDate item, MyFocusNode* node, QWidget* parent = nullptr);
     const MySliderDate& item() const { return item_; }
 
-protected:
+  protected:
     void paintCard(QPainter& p) override;
 
-private:
+  private:
     MySliderDate item_;
 };
 
 class ImageSwipper : public QWidget {
     Q_OBJECT
-public:
-    static constexpr double kStep = 885;       // design units per arrow press
+  public:
+    static constexpr double kStep = 885;  // design units per arrow press
     static constexpr double kBannerExtent = 887;
     static constexpr double kBannerHeight = 400;
     static constexpr double kBoxHeight = 440;  // unless the row that holds it gives a smaller box
@@ -47,7 +47,7 @@ public:
     bool showLeftArrow() const { return strip_->flags().left; }
     bool showRightArrow() const { return strip_->flags().right; }
 
-private:
+  private:
     void relayout();
     double box_ = kBoxHeight;
     std::vector<MySliderDate> data_;

@@ -6,15 +6,15 @@
 
 class MoreCard : public MyInkWell {
     Q_OBJECT
-public:
+  public:
     explicit MoreCard(ui::FocusNode* node, QWidget* parent = nullptr);
     // The owner's focus entry, shown from the next paint.
     void setShownFocused(bool focused);
     bool shownFocused() const { return shownFocused_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     bool shownFocused_ = false;
 };

@@ -13,7 +13,9 @@ MouseArrowBtn::MouseArrowBtn(bool left, double height, std::function<void()> onT
     setArrowHeight(height);
 }
 
-void MouseArrowBtn::setArrowHeight(double height) { setFixedSize(kWidth, std::max(1, int(std::lround(height)))); }
+void MouseArrowBtn::setArrowHeight(double height) {
+    setFixedSize(kWidth, std::max(1, int(std::lround(height))));
+}
 
 void MouseArrowBtn::resetHover() {
     if (!hovered()) return;
@@ -54,7 +56,8 @@ void MouseArrowBtn::paintEvent(QPaintEvent*) {
     QPen pen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     p.setPen(pen);
     const double dir = left_ ? 1 : -1;
-    const QPointF pts[3] = {{c.x() + dir * s / 2, c.y() - s}, {c.x() - dir * s / 2, c.y()},
+    const QPointF pts[3] = {{c.x() + dir * s / 2, c.y() - s},
+                            {c.x() - dir * s / 2, c.y()},
                             {c.x() + dir * s / 2, c.y() + s}};
     p.drawPolyline(pts, 3);
     paintOverlays(p);

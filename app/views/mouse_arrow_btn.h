@@ -10,7 +10,7 @@
 
 class MouseArrowBtn : public MyInkWell {
     Q_OBJECT
-public:
+  public:
     static constexpr QRgb kHoverFill = 0x64C8C8C8;
     static constexpr QRgb kRestFill = 0x3CC8C8C8;
     static constexpr int kWidth = 30;  // logical pixels, unscaled
@@ -25,26 +25,26 @@ public:
     // The owner rebuilt: a new arrow starts idle even under the pointer.
     void resetHover();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     bool left_;
     bool clickArmed_ = false;
 };
 
 class MouseLeftBtn : public MouseArrowBtn {
     Q_OBJECT
-public:
+  public:
     MouseLeftBtn(double height, std::function<void()> onTap, QWidget* parent = nullptr)
         : MouseArrowBtn(true, height, std::move(onTap), parent) {}
 };
 
 class MouseRightBtn : public MouseArrowBtn {
     Q_OBJECT
-public:
+  public:
     MouseRightBtn(double height, std::function<void()> onTap, QWidget* parent = nullptr)
         : MouseArrowBtn(false, height, std::move(onTap), parent) {}
 };

@@ -6,7 +6,8 @@
 #include <QPointer>
 
 MyInkWell::MyInkWell(ui::FocusNode* node, QWidget* parent)
-    : FocusableWidget(node ? node : new ui::FocusNode(QStringLiteral("ink-well"), nullptr), parent) {
+    : FocusableWidget(node ? node : new ui::FocusNode(QStringLiteral("ink-well"), nullptr),
+                      parent) {
     if (!node) focusNode()->setParent(this);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);

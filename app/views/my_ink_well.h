@@ -10,7 +10,7 @@
 
 class MyInkWell : public ui::FocusableWidget {
     Q_OBJECT
-public:
+  public:
     struct Overlays {
         bool focus = true;  // the default focus overlay while the node has the focus
         bool hover = true;
@@ -29,7 +29,7 @@ public:
     bool hovered() const { return hovered_; }
     void tap();
 
-protected:
+  protected:
     void onFocusChanged(bool focused) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -38,7 +38,7 @@ protected:
     // Draws the overlays the area shows now; subclasses call it after their contents.
     void paintOverlays(QPainter& p) const;
 
-private:
+  private:
     std::function<void()> onTap_;
     std::function<void(bool)> onFocusChange_;
     Overlays overlays_;

@@ -34,7 +34,8 @@ void Opera3GridMoreItem::paintCard(QPainter& p) {
     setOverlayShape(frame, w(views::kCardRadius));
 }
 
-Opera3GridMore::Opera3GridMore(std::vector<CommonItemVideo> data, std::optional<bool> more, QWidget* parent)
+Opera3GridMore::Opera3GridMore(std::vector<CommonItemVideo> data, std::optional<bool> more,
+                               QWidget* parent)
     : CardGrid({40, false, 0, 0, 0, 0, 0, 3, 16, 16, 273, 142, 78, 78}, QString(), parent) {
     for (auto& item : data) addCard(new Opera3GridMoreItem(std::move(item)));
     if (more.value_or(false)) {
@@ -51,7 +52,9 @@ Opera3GridMore::Opera3GridMore(std::vector<CommonItemVideo> data, std::optional<
     relayout();
 }
 
-double Opera3GridMore::extraHeight() const { return more_ ? w(40) + w(88) : 0; }
+double Opera3GridMore::extraHeight() const {
+    return more_ ? w(40) + w(88) : 0;
+}
 
 void Opera3GridMore::placeExtra(double top) {
     if (!more_) return;

@@ -13,20 +13,20 @@
 // An album: its picture only, cropped to cover the box; selecting it opens the album page.
 class Opera3GridMoreItem : public CardBase {
     Q_OBJECT
-public:
+  public:
     explicit Opera3GridMoreItem(CommonItemVideo item, QWidget* parent = nullptr);
     const CommonItemVideo& item() const { return item_; }
 
-protected:
+  protected:
     void paintCard(QPainter& p) override;
 
-private:
+  private:
     CommonItemVideo item_;
 };
 
 class Opera3GridMore : public views::CardGrid {
     Q_OBJECT
-public:
+  public:
     Opera3GridMore(std::vector<CommonItemVideo> data, std::optional<bool> more = std::nullopt,
                    QWidget* parent = nullptr);
 
@@ -35,11 +35,11 @@ public:
     // 1 while the more card has the focus, 0 after it lost it; absent before its first change.
     std::optional<int> moreFocus() const { return moreFocus_; }
 
-protected:
+  protected:
     double extraHeight() const override;
     void placeExtra(double top) override;
 
-private:
+  private:
     MyFocusNode* moreNode_ = nullptr;
     MoreCard* more_ = nullptr;
     std::optional<int> moreFocus_;

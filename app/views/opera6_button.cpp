@@ -53,8 +53,8 @@ Opera6Button::Opera6Button(std::vector<Cattur> data, QRgb colour, int type, QWid
             const double small = QFontMetricsF(views::uiFont(10)).height();
             const double big = QFontMetricsF(views::uiFont(34)).height();
             const double top = inner.center().y() - (small + big) / 2;
-            views::drawLine(p, QRectF(inner.left(), top + small, inner.width(), big), title, 34, Qt::AlignCenter,
-                            false);
+            views::drawLine(p, QRectF(inner.left(), top + small, inner.width(), big), title, 34,
+                            Qt::AlignCenter, false);
         };
         auto* button = new views::RowButton(node, face, this);
         button->setOnTap([item, type] {
@@ -68,7 +68,8 @@ Opera6Button::Opera6Button(std::vector<Cattur> data, QRgb colour, int type, QWid
         });
         buttons_.append(button);
     }
-    connect(&ui::Screen::notifier(), &ui::ScreenNotifier::windowSizeChanged, this, [this] { relayout(); });
+    connect(&ui::Screen::notifier(), &ui::ScreenNotifier::windowSizeChanged, this,
+            [this] { relayout(); });
     refreshLooks();
     relayout();
 }

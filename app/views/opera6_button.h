@@ -16,7 +16,7 @@
 
 class Opera6Button : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int kSelectDelayMs = 200;
     static constexpr double kFocusedScale = views::kFocusedScale;
 
@@ -33,10 +33,10 @@ public:
     // item's category (or city) and the row's type, open the category page.
     static void applySelection(const Cattur& item, int type);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     void relayout();
     void refreshLooks();
     std::vector<Cattur> data_;

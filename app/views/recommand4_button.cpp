@@ -26,19 +26,19 @@ constexpr double kEntryFrameH = 211;
 
 void runEntry(int index) {
     switch (index) {
-    case 0:
-        kit::find<AllCategoryScreenController>()->clearAll();
-        goToAllCategory();
-        break;
-    case 1:
-        kit::Navigator::instance().push(QStringLiteral("/hot"));
-        break;
-    case 2:
-        kit::Navigator::instance().push(QStringLiteral("/star-list"));
-        break;
-    default:
-        kit::Navigator::instance().push(QStringLiteral("/album-list"));
-        break;
+        case 0:
+            kit::find<AllCategoryScreenController>()->clearAll();
+            goToAllCategory();
+            break;
+        case 1:
+            kit::Navigator::instance().push(QStringLiteral("/hot"));
+            break;
+        case 2:
+            kit::Navigator::instance().push(QStringLiteral("/star-list"));
+            break;
+        default:
+            kit::Navigator::instance().push(QStringLiteral("/album-list"));
+            break;
     }
 }
 }  // namespace
@@ -65,7 +65,8 @@ Recommand4Button::Recommand4Button(QWidget* parent) : QWidget(parent) {
             views::drawFrame(p, box, w(views::kFrameWidth), w(30), focused);
             const double innerW = std::min(w(404), box.width() - w(12));
             const double innerH = std::min(w(198), box.height() - w(12));
-            const QRectF inner(box.center().x() - innerW / 2, box.center().y() - innerH / 2, innerW, innerH);
+            const QRectF inner(box.center().x() - innerW / 2, box.center().y() - innerH / 2, innerW,
+                               innerH);
             p.save();
             p.setRenderHint(QPainter::Antialiasing);
             QLinearGradient g(inner.topLeft(), inner.topRight());
@@ -78,10 +79,10 @@ Recommand4Button::Recommand4Button(QWidget* parent) : QWidget(parent) {
             const double icon = w(60), gap = w(20);
             const double line = QFontMetricsF(views::uiFont(34)).height();
             const double top = inner.center().y() - (icon + gap + line) / 2;
-            IconFont::paint(p, QRectF(inner.center().x() - icon / 2, top, icon, icon), IconFont::text(entry.icon),
-                            Qt::white, icon);
-            views::drawLine(p, QRectF(inner.left(), top + icon + gap, inner.width(), line), text, 34,
-                            Qt::AlignCenter, false);
+            IconFont::paint(p, QRectF(inner.center().x() - icon / 2, top, icon, icon),
+                            IconFont::text(entry.icon), Qt::white, icon);
+            views::drawLine(p, QRectF(inner.left(), top + icon + gap, inner.width(), line), text,
+                            34, Qt::AlignCenter, false);
         };
         auto* button = new views::RowButton(node, face, this);
         button->setOnTap([this, text, i] {
@@ -95,7 +96,8 @@ Recommand4Button::Recommand4Button(QWidget* parent) : QWidget(parent) {
         });
         buttons_.append(button);
     }
-    connect(&ui::Screen::notifier(), &ui::ScreenNotifier::windowSizeChanged, this, [this] { relayout(); });
+    connect(&ui::Screen::notifier(), &ui::ScreenNotifier::windowSizeChanged, this,
+            [this] { relayout(); });
     rebuild();
     relayout();
 }

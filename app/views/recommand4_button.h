@@ -13,7 +13,7 @@
 
 class Recommand4Button : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr double kRestScale = 0.99;
     static constexpr double kFocusedScale = views::kFocusedScale;
     // Below its 170 high box the row keeps room for the bottom of a focused face, which the
@@ -36,10 +36,10 @@ public:
     // Reads the focus map again, as a rebuild of the row does.
     void rebuild();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     void relayout();
     std::array<MyFocusNode*, 4> nodes_{};
     QList<views::RowButton*> buttons_;

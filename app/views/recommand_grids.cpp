@@ -24,7 +24,8 @@ GridCard::GridCard(CommonItemVideo item, GridCardSpec layout, QWidget* parent)
 
 QRectF GridCard::frameBlock() const {
     const double cellW = width();
-    const double boxW = layout_.box.width() > 0 ? std::min(w(layout_.box.width()), cellW - w(12)) : cellW - w(12);
+    const double boxW =
+        layout_.box.width() > 0 ? std::min(w(layout_.box.width()), cellW - w(12)) : cellW - w(12);
     const double boxH = w(layout_.box.height());
     const double blockW = boxW + w(12), blockH = boxH + w(12);
     const double total = blockH + w(layout_.gap) + uiLineHeight(layout_.titleSize);
@@ -70,7 +71,8 @@ void GridCard::paintCard(QPainter& p) {
 
 CardGrid::CardGrid(GridSpec layout, QString title, QWidget* parent)
     : QWidget(parent), layout_(layout), title_(std::move(title)) {
-    connect(&ui::Screen::notifier(), &ui::ScreenNotifier::windowSizeChanged, this, [this] { relayout(); });
+    connect(&ui::Screen::notifier(), &ui::ScreenNotifier::windowSizeChanged, this,
+            [this] { relayout(); });
 }
 
 void CardGrid::addCard(CardBase* card) {
@@ -80,12 +82,14 @@ void CardGrid::addCard(CardBase* card) {
 
 double CardGrid::headerHeight() const {
     if (!layout_.header) return 0;
-    return w(layout_.headerTop) + uiLineHeight(34) + w(layout_.barAbove) + w(12) + w(layout_.barBelow);
+    return w(layout_.headerTop) + uiLineHeight(34) + w(layout_.barAbove) + w(12) +
+           w(layout_.barBelow);
 }
 
 QRectF CardGrid::cellRect(int index) const {
     const double width = w(1920);
-    const double inner = width - w(layout_.padLeft) - w(layout_.padRight) - (layout_.columns - 1) * w(layout_.columnGap);
+    const double inner = width - w(layout_.padLeft) - w(layout_.padRight) -
+                         (layout_.columns - 1) * w(layout_.columnGap);
     const double cellW = inner / layout_.columns;
     const double cellH = cellW * layout_.ratioH / layout_.ratioW;
     const int row = index / layout_.columns, col = index % layout_.columns;
@@ -124,7 +128,8 @@ using views::GridCardSpec;
 using views::ImageFit;
 
 Recommand4GridItem::Recommand4GridItem(CommonItemVideo item, QWidget* parent)
-    : GridCard(std::move(item), GridCardSpec{QSizeF(0, 255), ImageFit::Fill, QPointF(7, 7), false, {}, 15, 34, true},
+    : GridCard(std::move(item),
+               GridCardSpec{QSizeF(0, 255), ImageFit::Fill, QPointF(7, 7), false, {}, 15, 34, true},
                parent) {
     // The wide cards keep their press highlight; the poster cards draw none.
     setOverlays({false, true, true});
@@ -133,7 +138,8 @@ Recommand4GridItem::Recommand4GridItem(CommonItemVideo item, QWidget* parent)
 
 Recommand6GridItem::Recommand6GridItem(CommonItemVideo item, QWidget* parent)
     : GridCard(std::move(item),
-               GridCardSpec{QSizeF(274, 380), ImageFit::Cover, QPointF(5, 5), true, QRectF(6, 4, 257, 50), 20, 28, false},
+               GridCardSpec{QSizeF(274, 380), ImageFit::Cover, QPointF(5, 5), true,
+                            QRectF(6, 4, 257, 50), 20, 28, false},
                parent) {
     picture().load(this->item().thumb.value_or(QString()), w(274), ui::NetworkImage::Fit::Width);
 }
@@ -148,18 +154,24 @@ MyItem::MyItem(CommonItemVideo item, bool music, QWidget* parent)
                    mtv ? ui::NetworkImage::Fit::Height : ui::NetworkImage::Fit::Width);
 }
 
-Recommand4Grid::Recommand4Grid(std::vector<CommonItemVideo> data, std::optional<QString> title, QWidget* parent)
-    : CardGrid({30, true, 95, 25, 100, 10, 30, 4, 20, 5, 415, 319, 78, 80}, title.value_or(QString()), parent) {
+Recommand4Grid::Recommand4Grid(std::vector<CommonItemVideo> data, std::optional<QString> title,
+                               QWidget* parent)
+    : CardGrid({30, true, 95, 25, 100, 10, 30, 4, 20, 5, 415, 319, 78, 80},
+               title.value_or(QString()), parent) {
     for (auto& item : data) addCard(new Recommand4GridItem(std::move(item)));
     relayout();
 }
 
 namespace {
-double barFor(const std::optional<QString>& title) { return title ? title->size() * 8.0 : 0.0; }
+double barFor(const std::optional<QString>& title) {
+    return title ? title->size() * 8.0 : 0.0;
+}
 }  // namespace
 
-Recommand6Grid::Recommand6Grid(std::optional<QString> title, std::vector<CommonItemVideo> data, QWidget* parent)
-    : CardGrid({30, title && !title->isEmpty(), 100, 0, barFor(title), 10, 20, 6, 25, 0, 87, 152, 90, 90},
+Recommand6Grid::Recommand6Grid(std::optional<QString> title, std::vector<CommonItemVideo> data,
+                               QWidget* parent)
+    : CardGrid({30, title && !title->isEmpty(), 100, 0, barFor(title), 10, 20, 6, 25, 0, 87, 152,
+                90, 90},
                title.value_or(QString()), parent) {
     for (auto& item : data) addCard(new Recommand6GridItem(std::move(item)));
     relayout();
@@ -184,8 +196,8 @@ double Recommand6Grid::untitledHeight(int count) {
 }
 
 Recommand6GridLoadMore::Recommand6GridLoadMore(std::optional<QString> title,
-                                               std::optional<std::vector<CommonItemVideo>> data, bool firstRow,
-                                               bool music, QWidget* parent)
+                                               std::optional<std::vector<CommonItemVideo>> data,
+                                               bool firstRow, bool music, QWidget* parent)
     : CardGrid({10, firstRow, 100, 40, barFor(title), 10, 30, 6, 25, 0, music ? 261.0 : 87.0,
                 music ? 230.0 : 142.0, 90, 90},
                title.value_or(QString()), parent) {
@@ -212,7 +224,8 @@ void HomeLoading::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double side = w(150);
-    const QRectF box(QPointF(width() / 2.0 - side / 2, height() / 2.0 - side / 2), QSizeF(side, side));
+    const QRectF box(QPointF(width() / 2.0 - side / 2, height() / 2.0 - side / 2),
+                     QSizeF(side, side));
     const QRectF ring = box.adjusted(1, 1, -1, -1);
     p.setPen(QPen(QColor::fromRgba(views::kAccentBlue), 2));
     p.drawEllipse(ring);

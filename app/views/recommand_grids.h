@@ -18,30 +18,30 @@ namespace views {
 
 // The card geometry of one grid kind (design units).
 struct GridCardSpec {
-    QSizeF box;                // picture box inside the frame; a zero width fills the cell
+    QSizeF box;  // picture box inside the frame; a zero width fills the cell
     ImageFit fit;
     QPointF badge;
     bool band;
-    QRectF bandRect;           // left, bottom, width, height
-    double gap;                // under the picture
+    QRectF bandRect;  // left, bottom, width, height
+    double gap;       // under the picture
     double titleSize;
-    bool titleRight;           // aligned right with an ellipsis, else centred in 254
+    bool titleRight;  // aligned right with an ellipsis, else centred in 254
 };
 
 // A poster card of the grids: frame, picture, badge, describe band and title; selecting it opens
 // the title's detail page.
 class GridCard : public CardBase, public TitledCard {
     Q_OBJECT
-public:
+  public:
     GridCard(CommonItemVideo item, GridCardSpec layout, QWidget* parent = nullptr);
     const CommonItemVideo& item() const { return item_; }
     // One line under the frame: across it when aligned right, else 254 wide and centred.
     QRectF titleRect() const override;
 
-protected:
+  protected:
     void paintCard(QPainter& p) override;
 
-private:
+  private:
     // The frame around the picture, centred in the card with the title under it.
     QRectF frameBlock() const;
 
@@ -54,7 +54,7 @@ struct GridSpec {
     double topMargin;
     bool header;
     double headerPadRight;
-    double headerTop;         // space above the title
+    double headerTop;  // space above the title
     double barWidth;
     double barAbove, barBelow;
     int columns;
@@ -65,13 +65,13 @@ struct GridSpec {
 
 class CardGrid : public QWidget {
     Q_OBJECT
-public:
+  public:
     CardGrid(GridSpec layout, QString title, QWidget* parent);
     QList<CardBase*> cards() const { return cards_; }
     // Cell i's rectangle in the grid (logical pixels).
     QRectF cellRect(int index) const;
 
-protected:
+  protected:
     void addCard(CardBase* card);
     void relayout();
     void paintEvent(QPaintEvent* event) override;
@@ -79,7 +79,7 @@ protected:
     virtual double extraHeight() const { return 0; }
     virtual void placeExtra(double /*top*/) {}
 
-private:
+  private:
     double headerHeight() const;
     GridSpec layout_;
     QString title_;
@@ -90,32 +90,32 @@ private:
 
 class Recommand4GridItem : public views::GridCard {
     Q_OBJECT
-public:
+  public:
     explicit Recommand4GridItem(CommonItemVideo item, QWidget* parent = nullptr);
 };
 
 class Recommand6GridItem : public views::GridCard {
     Q_OBJECT
-public:
+  public:
     explicit Recommand6GridItem(CommonItemVideo item, QWidget* parent = nullptr);
 };
 
 class MyItem : public views::GridCard {
     Q_OBJECT
-public:
+  public:
     MyItem(CommonItemVideo item, bool music, QWidget* parent = nullptr);
 };
 
 class Recommand4Grid : public views::CardGrid {
     Q_OBJECT
-public:
+  public:
     Recommand4Grid(std::vector<CommonItemVideo> data, std::optional<QString> title,
                    QWidget* parent = nullptr);
 };
 
 class Recommand6Grid : public views::CardGrid {
     Q_OBJECT
-public:
+  public:
     Recommand6Grid(std::optional<QString> title, std::vector<CommonItemVideo> data,
                    QWidget* parent = nullptr);
     // A further page: its cards follow the shown ones, which stay as they are (and so does the
@@ -128,20 +128,21 @@ public:
 
 class Recommand6GridLoadMore : public views::CardGrid {
     Q_OBJECT
-public:
-    Recommand6GridLoadMore(std::optional<QString> title, std::optional<std::vector<CommonItemVideo>> data,
-                           bool firstRow, bool music, QWidget* parent = nullptr);
+  public:
+    Recommand6GridLoadMore(std::optional<QString> title,
+                           std::optional<std::vector<CommonItemVideo>> data, bool firstRow,
+                           bool music, QWidget* parent = nullptr);
 };
 
 // Stands in a home tab's carousel row while the first page loads.
 class HomeLoading : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit HomeLoading(QWidget* parent = nullptr);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QVariantAnimation* spin_;
 };

@@ -16,10 +16,10 @@ namespace {
 
 // The picture block shared by the title cards: frame, picture, badge and describe strip.
 struct PictureSpec {
-    QSizeF box;          // picture box inside the frame
+    QSizeF box;  // picture box inside the frame
     views::ImageFit fit;
-    QPointF badge;       // from the block's top-left
-    QRectF band;         // left, bottom, width, height (bottom measured from the block's foot)
+    QPointF badge;  // from the block's top-left
+    QRectF band;    // left, bottom, width, height (bottom measured from the block's foot)
     bool bandElide;
 };
 
@@ -39,12 +39,14 @@ void paintTitleCard(QPainter& p, CardBase& card, const CommonItemVideo& item, do
     if (item.isVip && *item.isVip == 1) {
         views::drawVipBadge(p, block.topLeft() + QPointF(w(layout.badge.x()), w(layout.badge.y())));
     }
-    const QRectF band(block.left() + w(layout.band.left()), block.bottom() - w(layout.band.top()) - w(layout.band.height()),
+    const QRectF band(block.left() + w(layout.band.left()),
+                      block.bottom() - w(layout.band.top()) - w(layout.band.height()),
                       w(layout.band.width()), w(layout.band.height()));
     p.save();
     p.setClipRect(band, Qt::IntersectClip);
     views::paintDecoration(p, band, views::getDestripDecoration(item.describe));
-    views::drawLine(p, band, item.describe.value_or(QString()), 24, Qt::AlignCenter, layout.bandElide);
+    views::drawLine(p, band, item.describe.value_or(QString()), 24, Qt::AlignCenter,
+                    layout.bandElide);
     p.restore();
     const QRectF title((w(cardWidth) - w(254)) / 2, block.bottom() + w(20), w(254), titleH);
     views::drawLine(p, title, item.title.value_or(QString()), 28, Qt::AlignCenter, false);
@@ -64,11 +66,13 @@ MySmallListItem::MySmallListItem(CommonItemVideo item, ui::FocusNode* node, QWid
 }
 
 void MySmallListItem::paintCard(QPainter& p) {
-    paintTitleCard(p, *this, item_, 270, 470,
-                   {QSizeF(258, 375), views::ImageFit::Fill, QPointF(5, 5), QRectF(7, 6, 257, 50), true});
+    paintTitleCard(
+        p, *this, item_, 270, 470,
+        {QSizeF(258, 375), views::ImageFit::Fill, QPointF(5, 5), QRectF(7, 6, 257, 50), true});
 }
 
-RecommandSmallMvItem::RecommandSmallMvItem(CommonItemVideo item, ui::FocusNode* node, QWidget* parent)
+RecommandSmallMvItem::RecommandSmallMvItem(CommonItemVideo item, ui::FocusNode* node,
+                                           QWidget* parent)
     : CardBase(node, parent), item_(std::move(item)) {
     setOverlays({false, true, false});
     setOnTap([vid = item_.vid] {
@@ -78,8 +82,9 @@ RecommandSmallMvItem::RecommandSmallMvItem(CommonItemVideo item, ui::FocusNode* 
 }
 
 void RecommandSmallMvItem::paintCard(QPainter& p) {
-    paintTitleCard(p, *this, item_, 270, 280,
-                   {QSizeF(258, 173), views::ImageFit::Cover, QPointF(0, 0), QRectF(4, 4, 254, 50), false});
+    paintTitleCard(
+        p, *this, item_, 270, 280,
+        {QSizeF(258, 173), views::ImageFit::Cover, QPointF(0, 0), QRectF(4, 4, 254, 50), false});
 }
 
 RecommandSmallIconListItem::RecommandSmallIconListItem(HomeRecommendStar item, ui::FocusNode* node,
@@ -104,8 +109,8 @@ void RecommandSmallIconListItem::paintCard(QPainter& p) {
     const QRectF inner = avatar.adjusted(inset, inset, -inset, -inset);
     views::drawPicture(p, inner, inner.width() / 2, picture().image(), views::ImageFit::Cover);
     setOverlayShape(avatar, w(110));
-    views::drawLine(p, QRectF(0, avatar.bottom() + w(10), w(250), nameH), item_.title.value_or(QString()), 28,
-                    Qt::AlignCenter, false);
+    views::drawLine(p, QRectF(0, avatar.bottom() + w(10), w(250), nameH),
+                    item_.title.value_or(QString()), 28, Qt::AlignCenter, false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -151,7 +156,8 @@ void SmallRowBase::setCards(int count, std::function<QWidget*(int)> build) {
 
 double SmallRowBase::headingHeight() const {
     if (!headingShown_) return 0;
-    return (layout_.spacer ? w(10) : 0) + views::uiLineHeight(34) + w(10) + w(12) + w(layout_.underlineBottom);
+    return (layout_.spacer ? w(10) : 0) + views::uiLineHeight(34) + w(10) + w(12) +
+           w(layout_.underlineBottom);
 }
 
 void SmallRowBase::getChildern() {
@@ -160,7 +166,8 @@ void SmallRowBase::getChildern() {
     const double hh = headingHeight();
     headingRect_ = QRectF(0, y, width - w(100), hh);
     y += hh;
-    strip_->setGeometry(0, int(std::lround(y)), int(std::lround(width)), int(std::lround(w(layout_.areaHeight))));
+    strip_->setGeometry(0, int(std::lround(y)), int(std::lround(width)),
+                        int(std::lround(w(layout_.areaHeight))));
     y += w(layout_.areaHeight);
     placeExtra(y);
     y += extraHeight();
@@ -187,10 +194,12 @@ void SmallRowBase::paintEvent(QPaintEvent*) {
 
 // ---------------------------------------------------------------------------------------------
 
-RecommandSmallList::RecommandSmallList(std::optional<QString> title, std::vector<CommonItemVideo> data,
-                                       bool showMore, std::function<void()> onMore, QWidget* parent)
+RecommandSmallList::RecommandSmallList(std::optional<QString> title,
+                                       std::vector<CommonItemVideo> data, bool showMore,
+                                       std::function<void()> onMore, QWidget* parent)
     : SmallRowBase({40, true, 10, 470, 78, 64, true, 254, 450, 295}, parent),
-      showMore_(showMore), onMore_(std::move(onMore)) {
+      showMore_(showMore),
+      onMore_(std::move(onMore)) {
     const QString t = title.value_or(QString());
     setHeading(!t.isEmpty(), t, t.size() * 8.0);
     if (showMore_) {
@@ -223,7 +232,9 @@ void RecommandSmallList::showData() {
     });
 }
 
-double RecommandSmallList::extraHeight() const { return showMore_ ? w(20) + w(88) : 0; }
+double RecommandSmallList::extraHeight() const {
+    return showMore_ ? w(20) + w(88) : 0;
+}
 
 void RecommandSmallList::placeExtra(double top) {
     if (!more_) return;
@@ -231,9 +242,10 @@ void RecommandSmallList::placeExtra(double top) {
                        int(std::lround(w(1920) - 2 * w(90))), int(std::lround(w(88))));
 }
 
-RecommandSmallMvList::RecommandSmallMvList(std::optional<QString> title, std::vector<CommonItemVideo> data,
-                                           QWidget* parent)
-    : SmallRowBase({40, false, 10, 280, 70, 70, false, 250, 260, 294}, parent), data_(std::move(data)) {
+RecommandSmallMvList::RecommandSmallMvList(std::optional<QString> title,
+                                           std::vector<CommonItemVideo> data, QWidget* parent)
+    : SmallRowBase({40, false, 10, 280, 70, 70, false, 250, 260, 294}, parent),
+      data_(std::move(data)) {
     const QString t = title.value_or(QString());
     setHeading(!t.isEmpty(), t, 100);
     setCards(int(data_.size()), [this](int i) -> QWidget* {
@@ -244,7 +256,8 @@ RecommandSmallMvList::RecommandSmallMvList(std::optional<QString> title, std::ve
 
 RecommandSmallIconList::RecommandSmallIconList(std::optional<QString> /*title*/,
                                                std::vector<HomeRecommendStar> data, QWidget* parent)
-    : SmallRowBase({30, false, 0, 310, 78, 78, false, 200, 260, 250}, parent), data_(std::move(data)) {
+    : SmallRowBase({30, false, 0, 310, 78, 78, false, 200, 260, 250}, parent),
+      data_(std::move(data)) {
     setHeading(true, QStringLiteral("تەۋسىيە چولپانلا"), 100);
     setCards(int(data_.size()), [this](int i) -> QWidget* {
         return new RecommandSmallIconListItem(data_[size_t(i)], cardNode(i));

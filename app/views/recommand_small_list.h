@@ -19,40 +19,41 @@
 
 class MySmallListItem : public CardBase {
     Q_OBJECT
-public:
+  public:
     MySmallListItem(CommonItemVideo item, ui::FocusNode* node, QWidget* parent = nullptr);
     const CommonItemVideo& item() const { return item_; }
 
-protected:
+  protected:
     void paintCard(QPainter& p) override;
 
-private:
+  private:
     CommonItemVideo item_;
 };
 
 class RecommandSmallMvItem : public CardBase {
     Q_OBJECT
-public:
+  public:
     RecommandSmallMvItem(CommonItemVideo item, ui::FocusNode* node, QWidget* parent = nullptr);
     const CommonItemVideo& item() const { return item_; }
 
-protected:
+  protected:
     void paintCard(QPainter& p) override;
 
-private:
+  private:
     CommonItemVideo item_;
 };
 
 class RecommandSmallIconListItem : public CardBase {
     Q_OBJECT
-public:
-    RecommandSmallIconListItem(HomeRecommendStar item, ui::FocusNode* node, QWidget* parent = nullptr);
+  public:
+    RecommandSmallIconListItem(HomeRecommendStar item, ui::FocusNode* node,
+                               QWidget* parent = nullptr);
     const HomeRecommendStar& item() const { return item_; }
 
-protected:
+  protected:
     void paintCard(QPainter& p) override;
 
-private:
+  private:
     HomeRecommendStar item_;
 };
 
@@ -61,20 +62,20 @@ namespace views {
 // What differs between the three rows (design units).
 struct RowSpec {
     double topMargin;
-    bool spacer;            // 200 x 10 above the heading
+    bool spacer;  // 200 x 10 above the heading
     double underlineBottom;
     double areaHeight;
     double padLeft, padRight;
     bool shrinkWrap;
     double cacheExtent;
     double arrowHeight;
-    double cardExtent;      // along the row
+    double cardExtent;  // along the row
 };
 
 // The heading, the strip and the arrows; the rows add their cards.
 class SmallRowBase : public QWidget {
     Q_OBJECT
-public:
+  public:
     SmallRowBase(const RowSpec& layout, QWidget* parent);
 
     CardStrip* strip() const { return strip_; }
@@ -90,7 +91,7 @@ public:
     bool headingShown() const { return headingShown_; }
     double underlineWidth() const { return underline_; }  // design units
 
-protected:
+  protected:
     void setHeading(bool shown, const QString& text, double underlineWidth);
     void setCards(int count, std::function<QWidget*(int)> build);
     virtual double extraHeight() const { return 0; }  // below the strip
@@ -103,7 +104,7 @@ protected:
 
     RowSpec layout_;
 
-private:
+  private:
     CardStrip* strip_;
     ui::ScrollController* scrollController_;
     QHash<int, MyFocusNode*> nodes_;
@@ -117,7 +118,7 @@ private:
 
 class RecommandSmallList : public views::SmallRowBase {
     Q_OBJECT
-public:
+  public:
     RecommandSmallList(std::optional<QString> title, std::vector<CommonItemVideo> data,
                        bool showMore = false, std::function<void()> onMore = {},
                        QWidget* parent = nullptr);
@@ -129,11 +130,11 @@ public:
     const QMap<QString, int>& focusFlags() const { return focusFlags_; }
     ui::FocusNode* moreNode() const { return moreNode_; }
 
-protected:
+  protected:
     double extraHeight() const override;
     void placeExtra(double top) override;
 
-private:
+  private:
     void showData();
     std::vector<CommonItemVideo> data_;
     bool showMore_;
@@ -145,23 +146,23 @@ private:
 
 class RecommandSmallMvList : public views::SmallRowBase {
     Q_OBJECT
-public:
+  public:
     RecommandSmallMvList(std::optional<QString> title, std::vector<CommonItemVideo> data,
                          QWidget* parent = nullptr);
     const std::vector<CommonItemVideo>& data() const { return data_; }
 
-private:
+  private:
     std::vector<CommonItemVideo> data_;  // copied when made, shown for the row's life
 };
 
 class RecommandSmallIconList : public views::SmallRowBase {
     Q_OBJECT
-public:
+  public:
     // title is accepted and never shown: the row has a fixed heading.
     RecommandSmallIconList(std::optional<QString> title, std::vector<HomeRecommendStar> data,
                            QWidget* parent = nullptr);
     const std::vector<HomeRecommendStar>& data() const { return data_; }
 
-private:
+  private:
     std::vector<HomeRecommendStar> data_;
 };

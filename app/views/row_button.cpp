@@ -5,7 +5,8 @@
 
 namespace views {
 
-RowButton::RowButton(ui::FocusNode* node, Face face, QWidget* row) : MyInkWell(node, row), face_(std::move(face)) {}
+RowButton::RowButton(ui::FocusNode* node, Face face, QWidget* row)
+    : MyInkWell(node, row), face_(std::move(face)) {}
 
 void RowButton::setLook(bool focused, double scale) {
     lookFocused_ = focused;
@@ -27,15 +28,15 @@ void RowButton::paintInto(QPainter& p) {
 bool RowButton::event(QEvent* event) {
     const bool handled = MyInkWell::event(event);
     switch (event->type()) {
-    case QEvent::Enter:
-    case QEvent::Leave:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-        // The overlays are drawn by the row, over the scaled face.
-        if (parentWidget()) parentWidget()->update();
-        break;
-    default:
-        break;
+        case QEvent::Enter:
+        case QEvent::Leave:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+            // The overlays are drawn by the row, over the scaled face.
+            if (parentWidget()) parentWidget()->update();
+            break;
+        default:
+            break;
     }
     return handled;
 }

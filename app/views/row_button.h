@@ -12,7 +12,7 @@ namespace views {
 
 class RowButton : public MyInkWell {
     Q_OBJECT
-public:
+  public:
     // Paints the face in the button's own coordinates (the painter is already scaled).
     using Face = std::function<void(QPainter& p, const QRectF& box, bool focused)>;
 
@@ -25,11 +25,11 @@ public:
     // Paints the face and the overlays into the row's painter, at the button's place.
     void paintInto(QPainter& p);
 
-protected:
+  protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     Face face_;
     bool lookFocused_ = false;
 };

@@ -25,7 +25,9 @@ QFont uiFont(double designSize) {
     return font;
 }
 
-double uiLineHeight(double designSize) { return QFontMetricsF(uiFont(designSize)).height(); }
+double uiLineHeight(double designSize) {
+    return QFontMetricsF(uiFont(designSize)).height();
+}
 
 void drawLine(QPainter& p, const QRectF& box, const QString& text, double designSize,
               Qt::Alignment align, bool elide, Qt::LayoutDirection direction) {
@@ -56,7 +58,9 @@ void drawPicture(QPainter& p, const QRectF& box, double radius, const QImage& im
         const double sx = box.width() / source.width(), sy = box.height() / source.height();
         const double s = std::max(sx, sy);
         const QSizeF used(box.width() / s, box.height() / s);
-        source = QRectF(QPointF((source.width() - used.width()) / 2, (source.height() - used.height()) / 2), used);
+        source = QRectF(
+            QPointF((source.width() - used.width()) / 2, (source.height() - used.height()) / 2),
+            used);
     }
     p.drawImage(box, image, source);
     p.restore();

@@ -7,9 +7,9 @@
 #include "kit/navigator.h"
 #include "ui/focus/traversal_policy.h"
 
+#include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QKeyEvent>
-#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -28,7 +28,8 @@ struct Page {
         options.lazyRows = false;
         options.stripCache = 1e5;
         options.card = QSize(150, 180);
-        navigator.setRoutes({kit::RouteDef{"/", [this, options] { return new demo::DemoPage(&nodes, options); }, {}}});
+        navigator.setRoutes({kit::RouteDef{
+            "/", [this, options] { return new demo::DemoPage(&nodes, options); }, {}}});
         ui::FocusManager::instance().bind(&root, &navigator);
         navigator.start("/");
         root.show();

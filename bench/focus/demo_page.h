@@ -17,8 +17,9 @@ namespace demo {
 inline const QColor kGold(0xFF, 0xC8, 0x01);
 
 class DemoCard : public ui::FocusableWidget {
-public:
-    DemoCard(ui::FocusNode* node, const QString& text, QSize size) : FocusableWidget(node), text_(text) {
+  public:
+    DemoCard(ui::FocusNode* node, const QString& text, QSize size)
+        : FocusableWidget(node), text_(text) {
         setFixedSize(size);
         setPaintScale(isFocused() ? 1.0 : 0.97);
         scale_ = new QVariantAnimation(this);
@@ -28,7 +29,7 @@ public:
                 [this](const QVariant& v) { setPaintScale(v.toDouble()); });
     }
 
-protected:
+  protected:
     void onFocusChanged(bool focused) override {
         scale_->stop();
         scale_->setStartValue(paintScale());
@@ -55,34 +56,34 @@ protected:
         p.drawText(box, Qt::AlignCenter, text_);
     }
 
-private:
+  private:
     QString text_;
     QVariantAnimation* scale_;
 };
 
 // Nodes kept by the page's owner, as a controller keeps them: rows come back with their nodes.
 class DemoNodes : public QObject {
-public:
+  public:
     ui::FocusNode* node(int row, int col) {
         auto& n = nodes_[{row, col}];
         if (!n) n = new ui::FocusNode(QString("%1-%2").arg(row).arg(col), this);
         return n;
     }
 
-private:
+  private:
     std::map<std::pair<int, int>, ui::FocusNode*> nodes_;
 };
 
 struct DemoOptions {
     int rows = 12;
     int cards = 15;
-    bool lazyRows = true;  // rows built while they are within the list's built range
+    bool lazyRows = true;     // rows built while they are within the list's built range
     double stripCache = 300;  // how far beyond a strip's edges its cards stay built
     QSize card{200, 250};
 };
 
 class DemoPage : public QWidget {
-public:
+  public:
     DemoPage(DemoNodes* nodes, DemoOptions options) : nodes_(nodes), options_(options) {
         setAutoFillBackground(true);
         QPalette pal = palette();
@@ -103,10 +104,10 @@ public:
     }
     ui::ScrollView* list() const { return list_; }
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent*) override { list_->setGeometry(rect()); }
 
-private:
+  private:
     QWidget* makeRow(int r) {
         auto* row = new QWidget;
         row->setFixedHeight(options_.card.height() + 60);
@@ -117,7 +118,8 @@ private:
         strip->setCacheExtent(options_.stripCache);
         strip->setItemBuilder([this](int, double) { return double(options_.card.width()); },
                               [this, r](int c) {
-                                  return new DemoCard(nodes_->node(r, c), QString("%1 · %2").arg(r + 1).arg(c + 1),
+                                  return new DemoCard(nodes_->node(r, c),
+                                                      QString("%1 · %2").arg(r + 1).arg(c + 1),
                                                       options_.card);
                               });
         strip->setItemCount(options_.cards);
@@ -128,26 +130,27 @@ private:
 
     // The title across the top of a row, drawn right-aligned for a right-to-left row.
     class TitleStrip : public QWidget {
-    public:
+      public:
         TitleStrip(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text)) {}
 
-    protected:
+      protected:
         void paintEvent(QPaintEvent*) override {
             QPainter p(this);
             p.setPen(Qt::white);
             QFont f = font();
             f.setPixelSize(26);
             p.setFont(f);
-            p.drawText(rect().adjusted(0, 0, -8, 0), Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter, text_);
+            p.drawText(rect().adjusted(0, 0, -8, 0),
+                       Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter, text_);
         }
 
-    private:
+      private:
         QString text_;
     };
 
     // Keeps the title and the strip as wide as their row.
     class RowLayoutHelper : public QObject {
-    public:
+      public:
         RowLayoutHelper(QWidget* row, QWidget* title, QWidget* strip)
             : QObject(row), row_(row), title_(title), strip_(strip) {
             row->installEventFilter(this);
@@ -160,7 +163,7 @@ private:
             return false;
         }
 
-    private:
+      private:
         QWidget* row_;
         QWidget* title_;
         QWidget* strip_;

@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    parser.addOption({"keys", "Keys to press, comma separated (Qt::Key names without Key_).", "keys"});
+    parser.addOption(
+        {"keys", "Keys to press, comma separated (Qt::Key names without Key_).", "keys"});
     parser.addOption({"screenshot", "Save the window to this PNG and exit.", "file"});
     parser.process(app);
 
@@ -30,7 +31,8 @@ int main(int argc, char** argv) {
     kit::Navigator navigator;
     navigator.setHost(&root);
     demo::DemoNodes nodes;
-    navigator.setRoutes({kit::RouteDef{"/", [&nodes] { return new demo::DemoPage(&nodes, {}); }, {}}});
+    navigator.setRoutes(
+        {kit::RouteDef{"/", [&nodes] { return new demo::DemoPage(&nodes, {}); }, {}}});
     ui::FocusManager::instance().bind(&root, &navigator);
     navigator.start("/");
     root.show();

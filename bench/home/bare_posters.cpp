@@ -9,10 +9,10 @@
 // to that width, as plainly as Qt allows.
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
 #include <QFutureWatcher>
 #include <QImageReader>
-#include <QBuffer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>

@@ -40,8 +40,8 @@ class Window : public QWidget {
         // Like the probe: the frame is done once the paint event has returned.
         QTimer::singleShot(0, this, [] {
             if (std::FILE* report = std::fopen(qgetenv("VELMOR_BENCH_REPORT").constData(), "w")) {
-                std::fprintf(report, "first_frame %lld %ld %lld\n",
-                             monotonicNs(), peakKiB(), cpuNs());
+                std::fprintf(report, "first_frame %lld %ld %lld\n", monotonicNs(), peakKiB(),
+                             cpuNs());
                 std::fclose(report);
             }
             dumpMaps();

@@ -214,7 +214,8 @@ void summary(const char* label, std::vector<double> values, const char* unit) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fprintf(stderr, "bench_home_start measures on X: run it under scripts/with-display xvfb\n");
+        std::fprintf(stderr,
+                     "bench_home_start measures on X: run it under scripts/with-display xvfb\n");
         return 2;
     }
     // A desktop's display server always has clients (the window manager, a panel), so a start
@@ -228,7 +229,8 @@ int main(int argc, char** argv) {
     }
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     // Another build of the program (an older one, to compare) may be named in the environment.
-    const QString video = qEnvironmentVariable("VELMOR_BENCH_VIDEO", QStringLiteral(VELMOR_BENCH_VIDEO));
+    const QString video =
+        qEnvironmentVariable("VELMOR_BENCH_VIDEO", QStringLiteral(VELMOR_BENCH_VIDEO));
     const QString probe = QStringLiteral(VELMOR_BENCH_PROBE);
     const QString bare = QStringLiteral(VELMOR_BENCH_BARE);
     const QString barePosters = QStringLiteral(VELMOR_BENCH_BARE_POSTERS);
@@ -262,13 +264,14 @@ int main(int argc, char** argv) {
         if (!bp) return 1;
         barePostersMs.push_back(bp->postersMs);
         barePostersMiB.push_back(bp->postersMiB);
-        std::printf("run %d: bare window %.1f ms (cpu %.1f, %.1f MiB), with text %.1f ms "
-                    "(cpu %.1f); video first frame %.1f ms (cpu %.1f, %.1f MiB), %d posters "
-                    "%.1f ms (%.1f MiB), after 3 pages %.1f MiB; bare posters %.1f ms (%.1f MiB)\n",
-                    i + 1, b->firstFrameMs, b->firstFrameCpuMs, b->firstFrameMiB, t->firstFrameMs,
-                    t->firstFrameCpuMs, run->firstFrameMs, run->firstFrameCpuMs,
-                    run->firstFrameMiB, run->posters, run->postersMs, run->postersMiB,
-                    run->peakMiB, bp->postersMs, bp->postersMiB);
+        std::printf(
+            "run %d: bare window %.1f ms (cpu %.1f, %.1f MiB), with text %.1f ms "
+            "(cpu %.1f); video first frame %.1f ms (cpu %.1f, %.1f MiB), %d posters "
+            "%.1f ms (%.1f MiB), after 3 pages %.1f MiB; bare posters %.1f ms (%.1f MiB)\n",
+            i + 1, b->firstFrameMs, b->firstFrameCpuMs, b->firstFrameMiB, t->firstFrameMs,
+            t->firstFrameCpuMs, run->firstFrameMs, run->firstFrameCpuMs, run->firstFrameMiB,
+            run->posters, run->postersMs, run->postersMiB, run->peakMiB, bp->postersMs,
+            bp->postersMiB);
         std::fflush(stdout);
     }
     std::printf("\n%d cold starts on X, %d posters visible:\n", runs, posterCount);

@@ -62,8 +62,8 @@ class Probe : public QObject {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         // A paint event arrives before the painting: look once the frame it belongs to is done.
-        if (event->type() == QEvent::Paint && !checkPending_ && !postersShown_ && watched->isWidgetType() &&
-            onScreen(static_cast<QWidget*>(watched)) &&
+        if (event->type() == QEvent::Paint && !checkPending_ && !postersShown_ &&
+            watched->isWidgetType() && onScreen(static_cast<QWidget*>(watched)) &&
             inHomePage(static_cast<QWidget*>(watched))) {
             checkPending_ = true;
             QTimer::singleShot(0, this, &Probe::afterPaint);

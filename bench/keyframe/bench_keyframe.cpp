@@ -38,7 +38,9 @@ struct Figures {
     int missed = 0;  // moves that painted nothing
 };
 
-qint64 monotonicMs() { return bench::monotonicNs() / 1'000'000; }
+qint64 monotonicMs() {
+    return bench::monotonicNs() / 1'000'000;
+}
 
 // Runs program until its report says "done" (true) or "error ..." / it ends / 10 minutes pass.
 bool run(const QString& program, QProcessEnvironment env, const QString& report,
@@ -114,8 +116,8 @@ int main(int argc, char** argv) {
         qEnvironmentVariable("VELMOR_BENCH_VIDEO", QStringLiteral(VELMOR_BENCH_VIDEO));
     if (!run(video, env, report, figures)) return 1;
 
-    std::printf("%-10s %6s %10s %10s %10s %12s %14s\n", "scenario", "moves", "median ms",
-                "p99 ms", "max ms", "paints/frame", "paint ms/move");
+    std::printf("%-10s %6s %10s %10s %10s %12s %14s\n", "scenario", "moves", "median ms", "p99 ms",
+                "max ms", "paints/frame", "paint ms/move");
     const double bare = quantile(figures[QStringLiteral("bare")].frameMs, 0.5);
     for (const char* name : {"category", "list", "home", "bare"}) {
         const Figures& f = figures[QString::fromLatin1(name)];

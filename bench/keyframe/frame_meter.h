@@ -40,10 +40,10 @@ namespace keyframe {
 using bench::monotonicNs;
 
 struct Move {
-    double frameMs = -1;      // key to the end of the first frame; -1: no frame came
-    int framePaints = 0;      // widgets painted in that frame
-    double paintMs = 0;       // every repaint until the next key, summed
-    int frames = 0;           // how many repaints that was
+    double frameMs = -1;  // key to the end of the first frame; -1: no frame came
+    int framePaints = 0;  // widgets painted in that frame
+    double paintMs = 0;   // every repaint until the next key, summed
+    int frames = 0;       // how many repaints that was
 };
 
 class FrameMeter : public QObject {
@@ -135,8 +135,10 @@ class FrameMeter : public QObject {
   private:
     void logFrame(qint64 start, qint64 end) {
         std::vector<std::pair<int, const char*>> top;
-        for (auto it = classes_.cbegin(); it != classes_.cend(); ++it) top.emplace_back(it.value(), it.key());
-        std::sort(top.begin(), top.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (auto it = classes_.cbegin(); it != classes_.cend(); ++it)
+            top.emplace_back(it.value(), it.key());
+        std::sort(top.begin(), top.end(),
+                  [](const auto& a, const auto& b) { return a.first > b.first; });
         std::fprintf(frames_, "frame %.3f %.3f %d %.3f", double(end - pressed_) / 1e6,
                      double(end - start) / 1e6, paints_, double(start - lastEnd_) / 1e6);
         for (size_t i = 0; i < top.size() && i < 3; ++i)
@@ -166,8 +168,8 @@ class FrameMeter : public QObject {
 // One line of a report: "move <scenario> <frame ms> <paints> <paint ms> <frames>".
 inline void writeMove(std::FILE* report, const char* scenario, const Move& m) {
     if (!report) return;
-    std::fprintf(report, "move %s %.3f %d %.3f %d\n", scenario, m.frameMs, m.framePaints,
-                 m.paintMs, m.frames);
+    std::fprintf(report, "move %s %.3f %d %.3f %d\n", scenario, m.frameMs, m.framePaints, m.paintMs,
+                 m.frames);
     std::fflush(report);
 }
 

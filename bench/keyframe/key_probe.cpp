@@ -135,10 +135,12 @@ class Probe : public QObject {
 
     void buildPlan() {
         awaitPage("the home page's posters", "CommonHomeScreen");
-        then("a 1920 x 1080 window", [] { return true; }, [] {
-            QWidget* top = topWindow();
-            top->setGeometry(0, 0, 1920, 1080);
-        });
+        then(
+            "a 1920 x 1080 window", [] { return true; },
+            [] {
+                QWidget* top = topWindow();
+                top->setGeometry(0, 0, 1920, 1080);
+            });
         then("the window resized", [] {
             QWidget* top = topWindow();
             return top && top->size() == QSize(1920, 1080);
@@ -169,11 +171,13 @@ class Probe : public QObject {
         pause(1000);
         awaitPage("the home page's posters", "CommonHomeScreen");
         measure("home", 4, 4);
-        then("done", [] { return true; }, [this] {
-            closeMove();
-            write("done\n");
-            poll_.stop();
-        });
+        then(
+            "done", [] { return true; },
+            [this] {
+                closeMove();
+                write("done\n");
+                poll_.stop();
+            });
     }
 
     void closeMove() {
@@ -191,7 +195,8 @@ class Probe : public QObject {
         Action& a = plan_.front();
         if (!a.ready()) {
             if (monotonicNs() - waitSince_ > qint64(kTimeoutMs) * 1'000'000) {
-                write("error %s (routes: %s)\n", qPrintable(a.what), qPrintable(routes_.join(QLatin1String(", "))));
+                write("error %s (routes: %s)\n", qPrintable(a.what),
+                      qPrintable(routes_.join(QLatin1String(", "))));
                 plan_.clear();
                 poll_.stop();
             }
@@ -200,7 +205,8 @@ class Probe : public QObject {
         waitSince_ = 0;
         Action done = std::move(a);
         plan_.pop_front();
-        if (qEnvironmentVariableIsSet("VELMOR_KEYFRAME_TRACE")) write("step %s\n", qPrintable(done.what));
+        if (qEnvironmentVariableIsSet("VELMOR_KEYFRAME_TRACE"))
+            write("step %s\n", qPrintable(done.what));
         if (done.run) done.run();
     }
 
@@ -225,7 +231,9 @@ class Probe : public QObject {
 
 QPointer<Probe> probe;
 
-void startProbe() { bench::startNavigationProbe(probe); }
+void startProbe() {
+    bench::startNavigationProbe(probe);
+}
 
 }  // namespace
 

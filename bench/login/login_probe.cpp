@@ -18,8 +18,8 @@
 //   error <text>                 the walk went elsewhere
 // The launcher's words are files beside the report: "<report>.go", "<report>.back".
 
-#include "qr_paint_watch.h"
 #include "navigation_probe.h"
+#include "qr_paint_watch.h"
 
 #include <QApplication>
 #include <QFile>
@@ -198,7 +198,9 @@ class Probe : public QObject {
     int clicks_ = 0;
 };
 
-void startProbe() { bench::startNavigationProbe(probe); }
+void startProbe() {
+    bench::startNavigationProbe(probe);
+}
 
 }  // namespace
 

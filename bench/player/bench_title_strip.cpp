@@ -27,9 +27,7 @@ namespace {
 
 class Surface : public QWidget {
   public:
-    explicit Surface(QWidget* parent) : QWidget(parent) {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-    }
+    explicit Surface(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
     void setFrame(QImage frame) { frame_ = std::move(frame); }
 
   protected:
@@ -95,9 +93,10 @@ int main(int argc, char** argv) {
             }
         }
         window.titleStrip()->show();
-        std::printf("%dx%d  strip shown %.3f / %.3f   strip hidden %.3f / %.3f   strip costs %.3f\n",
-                    size.width(), size.height(), median(shown), percentile(shown, 0.9),
-                    median(hidden), percentile(hidden, 0.9), median(shown) - median(hidden));
+        std::printf(
+            "%dx%d  strip shown %.3f / %.3f   strip hidden %.3f / %.3f   strip costs %.3f\n",
+            size.width(), size.height(), median(shown), percentile(shown, 0.9), median(hidden),
+            percentile(hidden, 0.9), median(shown) - median(hidden));
     }
     return 0;
 }

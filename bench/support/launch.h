@@ -62,7 +62,9 @@ inline double quantile(std::vector<double> values, double q) {
     return values[std::min(values.size() - 1, size_t(q * double(values.size() - 1) + 0.5))];
 }
 
-inline double median(std::vector<double> values) { return quantile(std::move(values), 0.5); }
+inline double median(std::vector<double> values) {
+    return quantile(std::move(values), 0.5);
+}
 
 // One line of a summary: the label in a column `width` wide, then median, min and max.
 inline void summary(const char* label, std::vector<double> values, const char* unit, int width) {

@@ -72,9 +72,9 @@ void FrameScheduler::requestFrame() {
 }
 
 bool FrameScheduler::eventFilter(QObject* watched, QEvent* event) {
-    const bool frame = (watched == root_ && event->type() == QEvent::Paint) ||
-                       ((watched == root_ || watched == window_) &&
-                        event->type() == QEvent::UpdateRequest);
+    const bool frame =
+        (watched == root_ && event->type() == QEvent::Paint) ||
+        ((watched == root_ || watched == window_) && event->type() == QEvent::UpdateRequest);
     if (frame && firstFrame_ && frameRequested_) {
         // Callbacks run on the turn after the paint, not inside it; one frame answers them all.
         frameRequested_ = false;

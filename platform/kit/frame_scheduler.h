@@ -19,7 +19,7 @@ namespace kit {
 
 class FrameScheduler : public QObject {
     Q_OBJECT
-public:
+  public:
     static FrameScheduler& instance();
 
     // The root of the view tree; its paints are the frames.
@@ -41,13 +41,13 @@ public:
     // Runs pending rebuilds now (tests, and before a frame is rendered).
     void flushRebuilds();
 
-signals:
+  signals:
     void frameRendered();
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     FrameScheduler() = default;
     void onFrame();
     void requestFrame();

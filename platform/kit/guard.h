@@ -43,13 +43,13 @@ namespace kit {
 // "The newest request wins": every request takes a ticket, and only the newest ticket counts.
 // Lives in the owner, so a ticket is only asked about while the owner lives.
 class Latest {
-public:
+  public:
     class Ticket {
-    public:
+      public:
         Ticket() = default;
         quint64 value() const { return value_; }
 
-    private:
+      private:
         friend class Latest;
         explicit Ticket(quint64 value) : value_(value) {}
         quint64 value_ = 0;
@@ -63,7 +63,7 @@ public:
     void invalidate() { ++current_; }
     bool isCurrent(Ticket ticket) const { return ticket.value_ == current_; }
 
-private:
+  private:
     quint64 current_ = 0;
 };
 

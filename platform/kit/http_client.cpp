@@ -127,11 +127,10 @@ std::optional<qint64> HttpReply::code() const {
 }
 
 HttpError::HttpError(HttpReply reply)
-    : std::runtime_error(reply.status ? QStringLiteral("HTTP %1 %2")
-                                            .arg(*reply.status)
-                                            .arg(reply.statusText)
-                                            .toStdString()
-                                      : reply.statusText.toStdString()),
+    : std::runtime_error(
+          reply.status
+              ? QStringLiteral("HTTP %1 %2").arg(*reply.status).arg(reply.statusText).toStdString()
+              : reply.statusText.toStdString()),
       reply_(std::move(reply)) {}
 
 QNetworkAccessManager& networkManager() {
@@ -167,32 +166,52 @@ bool sameOrigin(const QUrl& a, const QUrl& b) {
 
 const char* failureWords(Failure failure) {
     switch (failure) {
-    case Failure::None: return "no failure";
-    case Failure::Refused: return "connection refused";
-    case Failure::HostNotFound: return "host not found";
-    case Failure::TimedOut: return "timed out";
-    case Failure::Tls: return "secure connection failed";
-    case Failure::Closed: return "connection closed";
-    case Failure::TooManyRedirects: return "too many redirects";
-    case Failure::Insecure: return "insecure address refused";
-    case Failure::InvalidAddress: return "invalid address";
-    case Failure::Network: return "network error";
-    case Failure::Aborted: return "aborted";
+        case Failure::None:
+            return "no failure";
+        case Failure::Refused:
+            return "connection refused";
+        case Failure::HostNotFound:
+            return "host not found";
+        case Failure::TimedOut:
+            return "timed out";
+        case Failure::Tls:
+            return "secure connection failed";
+        case Failure::Closed:
+            return "connection closed";
+        case Failure::TooManyRedirects:
+            return "too many redirects";
+        case Failure::Insecure:
+            return "insecure address refused";
+        case Failure::InvalidAddress:
+            return "invalid address";
+        case Failure::Network:
+            return "network error";
+        case Failure::Aborted:
+            return "aborted";
     }
     return "network error";
 }
 
 Failure failureOf(QNetworkReply::NetworkError error) {
     switch (error) {
-    case QNetworkReply::ConnectionRefusedError: return Failure::Refused;
-    case QNetworkReply::HostNotFoundError: return Failure::HostNotFound;
-    case QNetworkReply::TimeoutError: return Failure::TimedOut;
-    case QNetworkReply::SslHandshakeFailedError: return Failure::Tls;
-    case QNetworkReply::RemoteHostClosedError: return Failure::Closed;
-    case QNetworkReply::TooManyRedirectsError: return Failure::TooManyRedirects;
-    case QNetworkReply::InsecureRedirectError: return Failure::Insecure;
-    case QNetworkReply::ProtocolUnknownError: return Failure::InvalidAddress;
-    default: return Failure::Network;
+        case QNetworkReply::ConnectionRefusedError:
+            return Failure::Refused;
+        case QNetworkReply::HostNotFoundError:
+            return Failure::HostNotFound;
+        case QNetworkReply::TimeoutError:
+            return Failure::TimedOut;
+        case QNetworkReply::SslHandshakeFailedError:
+            return Failure::Tls;
+        case QNetworkReply::RemoteHostClosedError:
+            return Failure::Closed;
+        case QNetworkReply::TooManyRedirectsError:
+            return Failure::TooManyRedirects;
+        case QNetworkReply::InsecureRedirectError:
+            return Failure::Insecure;
+        case QNetworkReply::ProtocolUnknownError:
+            return Failure::InvalidAddress;
+        default:
+            return Failure::Network;
     }
 }
 
@@ -361,7 +380,8 @@ QCoro::Task<Hop> exchange(HttpRequest request, std::optional<qint64> timeout,
         timedOut = true;
         // Queued: aborting emits finished, which resumes this coroutine, which must not happen
         // inside the timer's own signal.
-        if (watch) QMetaObject::invokeMethod(watch.data(), &QNetworkReply::abort, Qt::QueuedConnection);
+        if (watch)
+            QMetaObject::invokeMethod(watch.data(), &QNetworkReply::abort, Qt::QueuedConnection);
     };
     if (timeout) {
         QObject::connect(&connectTimer, &Timer::timeout, raw, expire);
@@ -619,7 +639,8 @@ HttpClient& HttpProvider::httpClient() {
     return *client_;
 }
 
-QCoro::Task<HttpReply> HttpProvider::get(const QString& path, const std::optional<QueryMap>& query) {
+QCoro::Task<HttpReply> HttpProvider::get(const QString& path,
+                                         const std::optional<QueryMap>& query) {
     return httpClient().get(path, query);
 }
 

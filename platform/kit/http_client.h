@@ -49,7 +49,7 @@ namespace kit {
 
 // A query map in insertion order. Setting a key that is already there keeps its place.
 class QueryMap {
-public:
+  public:
     using Value = std::optional<QString>;
     using Entry = std::pair<QString, Value>;
 
@@ -69,7 +69,7 @@ public:
     json::Json toJson() const;
     bool operator==(const QueryMap&) const = default;
 
-private:
+  private:
     std::vector<Entry> entries_;
 };
 
@@ -102,23 +102,23 @@ struct HttpRequest {
 };
 
 enum class Failure {
-    None,            // a reply arrived
-    Refused,         // connection refused
+    None,     // a reply arrived
+    Refused,  // connection refused
     HostNotFound,
-    TimedOut,        // the connection or the reply's head came too late, or the body stalled
-    Tls,             // the handshake failed or the certificate did not verify
-    Closed,          // the peer closed the connection before the whole reply arrived
+    TimedOut,  // the connection or the reply's head came too late, or the body stalled
+    Tls,       // the handshake failed or the certificate did not verify
+    Closed,    // the peer closed the connection before the whole reply arrived
     TooManyRedirects,
-    Insecure,        // an address that is neither https nor loopback http, or an https-to-http redirect
+    Insecure,  // an address that is neither https nor loopback http, or an https-to-http redirect
     InvalidAddress,
-    Network,         // any other transport failure
-    Aborted,         // its owner went before the reply was in
+    Network,  // any other transport failure
+    Aborted,  // its owner went before the reply was in
 };
 
 struct HttpReply {
-    std::optional<int> status;         // none when no reply arrived
-    QString statusText;                // the reason phrase, or the failure's description
-    std::optional<QString> bodyText;   // none when no reply arrived
+    std::optional<int> status;        // none when no reply arrived
+    QString statusText;               // the reason phrase, or the failure's description
+    std::optional<QString> bodyText;  // none when no reply arrived
     // JSON when the content type says so and the text parses; else the text; none when empty.
     std::variant<std::monostate, json::Json, QString> body;
     Headers headers;
@@ -138,11 +138,11 @@ struct HttpReply {
 
 // The error of operations that end with an exception instead of a reply (the home feeds).
 class HttpError : public std::runtime_error {
-public:
+  public:
     explicit HttpError(HttpReply reply);
     const HttpReply& reply() const { return reply_; }
 
-private:
+  private:
     HttpReply reply_;
 };
 
@@ -150,7 +150,7 @@ private:
 QNetworkAccessManager& networkManager();
 
 class HttpClient {
-public:
+  public:
     using RequestHook = std::function<void(HttpRequest&)>;
     using ResponseHook = std::function<HttpReply(HttpReply)>;
 
@@ -189,7 +189,7 @@ public:
     // Sends exactly this request (redirects and time-outs included), without any hook.
     static QCoro::Task<HttpReply> perform(HttpRequest request, std::optional<qint64> timeout);
 
-private:
+  private:
     QString baseUrl_;
     std::optional<qint64> timeout_;
     std::vector<RequestHook> requestHooks_;
@@ -200,7 +200,7 @@ private:
 // and kept for the provider's life.
 class HttpProvider : public Controller {
     Q_OBJECT
-public:
+  public:
     using Controller::Controller;
     HttpClient& httpClient();
 
@@ -208,7 +208,7 @@ public:
     QCoro::Task<HttpReply> post(const QString& path, const RequestBody& body,
                                 const std::optional<QueryMap>& query = {});
 
-private:
+  private:
     std::unique_ptr<HttpClient> client_;
 };
 

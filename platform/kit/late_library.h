@@ -9,7 +9,7 @@
 namespace kit {
 
 class LateLibrary {
-public:
+  public:
     LateLibrary(const QString& name, int majorVersion) : library_(name, majorVersion) {
         library_.setLoadHints(QLibrary::PreventUnloadHint);
     }
@@ -24,7 +24,7 @@ public:
 
     QString errorString() const { return library_.errorString(); }
 
-private:
+  private:
     QLibrary library_;
 };
 

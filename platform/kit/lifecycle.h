@@ -6,7 +6,7 @@ namespace kit {
 // The three life-cycle steps of a registered controller or provider: onInit at its first lookup,
 // onReady after the next frame, onClose when the registry releases it.
 class Lifecycle {
-public:
+  public:
     virtual ~Lifecycle() = default;
     virtual void onInit() {}
     virtual void onReady() {}
@@ -18,15 +18,15 @@ public:
 // given a QObject parent.
 class Controller : public QObject, public Lifecycle {
     Q_OBJECT
-public:
+  public:
     using QObject::QObject;
     bool isClosed() const { return closed_; }
 
-signals:
+  signals:
     // The registry is releasing it: emitted once, before onClose.
     void closing();
 
-private:
+  private:
     friend class Registry;
     bool closed_ = false;
 };

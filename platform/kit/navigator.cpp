@@ -14,7 +14,7 @@ namespace {
 
 // A page route's host: opaque, so a covered page below costs nothing to paint.
 class PageHost : public QWidget {
-public:
+  public:
     explicit PageHost(QWidget* parent) : QWidget(parent) {
         setAutoFillBackground(true);
         QPalette p = palette();
@@ -29,19 +29,19 @@ public:
         page->show();
     }
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent*) override {
         if (page_) page_->setGeometry(rect());
     }
 
-private:
+  private:
     QPointer<QWidget> page_;
 };
 
 // A dialog route's host: the barrier colour over the routes beneath, swallowing their mouse
 // input; a press outside the content closes the dialog when it is dismissible.
 class DialogHost : public QWidget {
-public:
+  public:
     DialogHost(QWidget* parent, Navigator* navigator, Route* route, DialogOptions options)
         : QWidget(parent), navigator_(navigator), route_(route), options_(std::move(options)) {
         setFocusPolicy(Qt::NoFocus);
@@ -53,7 +53,7 @@ public:
         placeContent();
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), options_.barrierColor);
@@ -68,7 +68,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
     void wheelEvent(QWheelEvent* e) override { e->accept(); }
 
-private:
+  private:
     void placeContent() {
         if (!content_) return;
         QSize s = content_->size();
@@ -95,7 +95,9 @@ private:
 
 }  // namespace
 
-QString Route::bareName() const { return Navigator::bareNameOf(name_); }
+QString Route::bareName() const {
+    return Navigator::bareNameOf(name_);
+}
 
 QString Route::parameter(const QString& key) const {
     for (const auto& [k, v] : params_) {
@@ -112,7 +114,9 @@ Navigator& Navigator::instance() {
 Navigator::Navigator(QObject* parent) : QObject(parent) {}
 Navigator::~Navigator() = default;
 
-void Navigator::setRoutes(std::vector<RouteDef> routes) { routes_ = std::move(routes); }
+void Navigator::setRoutes(std::vector<RouteDef> routes) {
+    routes_ = std::move(routes);
+}
 
 void Navigator::setHost(QWidget* host) {
     if (host_) host_->removeEventFilter(this);
@@ -121,8 +125,12 @@ void Navigator::setHost(QWidget* host) {
     layoutHosts();
 }
 
-void Navigator::addObserver(NavigatorObserver* observer) { observers_.append(observer); }
-void Navigator::removeObserver(NavigatorObserver* observer) { observers_.removeAll(observer); }
+void Navigator::addObserver(NavigatorObserver* observer) {
+    observers_.append(observer);
+}
+void Navigator::removeObserver(NavigatorObserver* observer) {
+    observers_.removeAll(observer);
+}
 
 QString Navigator::bareNameOf(const QString& name) {
     const int q = name.indexOf(QLatin1Char('?'));
@@ -174,7 +182,9 @@ int Navigator::resolve(const QString& name) const {
     return found;
 }
 
-Route* Navigator::current() const { return stack_.isEmpty() ? nullptr : stack_.last(); }
+Route* Navigator::current() const {
+    return stack_.isEmpty() ? nullptr : stack_.last();
+}
 
 QString Navigator::parameter(const QString& key) const {
     for (const auto& [k, v] : currentParams_) {

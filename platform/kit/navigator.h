@@ -42,12 +42,12 @@ struct DialogOptions {
     QColor barrierColor = QColor(0, 0, 0, 0x8A);
     bool dismissible = true;  // a tap outside the content closes the dialog
     Qt::Alignment alignment = Qt::AlignCenter;
-    QString name;             // for the observers' diagnostics
+    QString name;  // for the observers' diagnostics
 };
 
 class Route : public QObject {
     Q_OBJECT
-public:
+  public:
     QString name() const { return name_; }
     QString bareName() const;
     const Params& parameters() const { return params_; }
@@ -64,11 +64,11 @@ public:
     void setBackGuard(std::function<QCoro::Task<bool>()> guard) { guard_ = std::move(guard); }
     bool hasBackGuard() const { return bool(guard_); }
 
-signals:
+  signals:
     // Emitted once when the route leaves the stack (popped or removed), with the pop result.
     void finished(const QVariant& result);
 
-private:
+  private:
     friend class Navigator;
     explicit Route(QObject* parent) : QObject(parent) {}
     QString name_;
@@ -83,7 +83,7 @@ private:
 };
 
 class NavigatorObserver {
-public:
+  public:
     virtual ~NavigatorObserver() = default;
     virtual void didPush(Route* route, Route* previousRoute) = 0;
     virtual void didPop(Route* route, Route* previousRoute) = 0;
@@ -92,7 +92,7 @@ public:
 
 class Navigator : public QObject {
     Q_OBJECT
-public:
+  public:
     // The application's navigator. Nested navigators may be made with new.
     static Navigator& instance();
     explicit Navigator(QObject* parent = nullptr);
@@ -139,7 +139,7 @@ public:
     // The table entry that a name resolves to, or -1.
     int resolve(const QString& name) const;
 
-signals:
+  signals:
     void routePushed(kit::Route* route);
     void routePopped(kit::Route* route);
     void routeRemoved(kit::Route* route);
@@ -148,10 +148,10 @@ signals:
     // The root route let a back request close the window.
     void closeRequested();
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     Route* build(const QString& name, const Params& params, const QVariant& arguments,
                  int tableIndex);
     void place(Route* route);

@@ -20,12 +20,12 @@
 namespace kit {
 
 class NotRegistered : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class Registry {
-public:
+  public:
     using Owner = const void*;
 
     static Registry& instance();
@@ -50,7 +50,9 @@ public:
         Entry e;
         e.typeName = typeName<T>();
         e.factory = [factory = std::move(factory)]() -> std::shared_ptr<void> { return factory(); };
-        e.lifeOf = [](const std::shared_ptr<void>& p) { return lifecycleOf(static_cast<T*>(p.get())); };
+        e.lifeOf = [](const std::shared_ptr<void>& p) {
+            return lifecycleOf(static_cast<T*>(p.get()));
+        };
         putEntry(key<T>(tag), std::move(e), false);
     }
 
@@ -71,7 +73,7 @@ public:
     // The owner given to registrations made while it is set (the navigator sets the route it
     // builds). Restored by the guard's destructor.
     class OwnerScope {
-    public:
+      public:
         explicit OwnerScope(Owner owner) : previous_(Registry::instance().owner_) {
             Registry::instance().owner_ = owner;
         }
@@ -79,7 +81,7 @@ public:
         OwnerScope(const OwnerScope&) = delete;
         OwnerScope& operator=(const OwnerScope&) = delete;
 
-    private:
+      private:
         Owner previous_;
     };
     Owner currentOwner() const { return owner_; }
@@ -90,7 +92,7 @@ public:
     // Drops everything (tests).
     void reset();
 
-private:
+  private:
     struct Key {
         std::type_index type;
         QString tag;

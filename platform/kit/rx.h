@@ -15,13 +15,13 @@ namespace kit {
 
 class RxNotifier : public QObject {
     Q_OBJECT
-signals:
+  signals:
     void changed();
 };
 
 template <class T>
 class Rx {
-public:
+  public:
     Rx() : notifier_(std::make_unique<RxNotifier>()) {}
     explicit Rx(T value) : value_(std::move(value)), notifier_(std::make_unique<RxNotifier>()) {}
     Rx(const Rx&) = delete;
@@ -55,10 +55,11 @@ public:
     // Calls fn (with no arguments) on every change while context lives.
     template <class F>
     QMetaObject::Connection listen(QObject* context, F&& fn) const {
-        return QObject::connect(notifier_.get(), &RxNotifier::changed, context, std::forward<F>(fn));
+        return QObject::connect(notifier_.get(), &RxNotifier::changed, context,
+                                std::forward<F>(fn));
     }
 
-private:
+  private:
     T value_{};
     std::unique_ptr<RxNotifier> notifier_;
 };

@@ -17,7 +17,7 @@
 namespace kit {
 
 class Status {
-public:
+  public:
     enum class Kind { Loading, Success, Error };
 
     static Status loading() { return Status(Kind::Loading, {}); }
@@ -32,7 +32,7 @@ public:
 
     bool operator==(const Status&) const = default;
 
-private:
+  private:
     Status(Kind kind, QString message) : kind_(kind), message_(std::move(message)) {}
     Kind kind_;
     QString message_;
@@ -40,7 +40,7 @@ private:
 
 template <class T>
 class StateMixin {
-public:
+  public:
     StateMixin() : notifier_(std::make_unique<RxNotifier>()) {}
     StateMixin(const StateMixin&) = delete;
     StateMixin& operator=(const StateMixin&) = delete;
@@ -61,10 +61,11 @@ public:
     RxNotifier* stateNotifier() const { return notifier_.get(); }
     template <class F>
     QMetaObject::Connection listenState(QObject* context, F&& fn) const {
-        return QObject::connect(notifier_.get(), &RxNotifier::changed, context, std::forward<F>(fn));
+        return QObject::connect(notifier_.get(), &RxNotifier::changed, context,
+                                std::forward<F>(fn));
     }
 
-private:
+  private:
     std::optional<T> state_;
     Status status_ = Status::loading();
     std::unique_ptr<RxNotifier> notifier_;

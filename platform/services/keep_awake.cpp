@@ -32,8 +32,8 @@ State& state() {
 void release(uint cookie) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface,
-                                                       QStringLiteral("UnInhibit"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("UnInhibit"));
     call << cookie;
     bus.asyncCall(call);
 }
@@ -42,8 +42,8 @@ void inhibit() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     // A bus without a screen saver answers with an error, which leaves the switch as a wish.
     if (!bus.isConnected()) return;
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface,
-                                                       QStringLiteral("Inhibit"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Inhibit"));
     const QString app = QCoreApplication::applicationName().isEmpty()
                             ? QStringLiteral("video")
                             : QCoreApplication::applicationName();
@@ -56,8 +56,10 @@ void inhibit() {
                          State& s = state();
                          s.pending = false;
                          if (reply.isValid()) {
-                             if (s.releaseWhenAnswered || !s.enabled) release(reply.value());
-                             else s.cookie = reply.value();
+                             if (s.releaseWhenAnswered || !s.enabled)
+                                 release(reply.value());
+                             else
+                                 s.cookie = reply.value();
                          }
                          s.releaseWhenAnswered = false;
                          w->deleteLater();
@@ -83,8 +85,12 @@ void setEnabled(bool enabled) {
     }
 }
 
-bool isEnabled() { return state().enabled; }
+bool isEnabled() {
+    return state().enabled;
+}
 
-bool isInhibited() { return state().cookie.has_value(); }
+bool isInhibited() {
+    return state().cookie.has_value();
+}
 
 }  // namespace services::keep_awake

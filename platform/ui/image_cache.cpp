@@ -3,7 +3,9 @@
 namespace ui {
 
 namespace {
-bool held(const ImageCache::Image& image) { return image.use_count() > 1; }
+bool held(const ImageCache::Image& image) {
+    return image.use_count() > 1;
+}
 }  // namespace
 
 ImageCache& ImageCache::instance() {
@@ -52,7 +54,8 @@ void ImageCache::trim() {
     int images = countedImages();
     qint64 bytes = countedBytes();
     // Oldest first; held entries are passed over, not dropped.
-    for (auto it = entries_.end(); it != entries_.begin() && (images > maxImages_ || bytes > maxBytes_);) {
+    for (auto it = entries_.end();
+         it != entries_.begin() && (images > maxImages_ || bytes > maxBytes_);) {
         --it;
         if (held(it->image)) continue;
         images -= 1;

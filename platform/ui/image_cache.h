@@ -15,7 +15,7 @@
 namespace ui {
 
 class ImageCache {
-public:
+  public:
     using Image = std::shared_ptr<const QImage>;
 
     static ImageCache& instance();
@@ -40,7 +40,7 @@ public:
 
     static qint64 bytesOf(const QImage& image) { return image.sizeInBytes(); }
 
-private:
+  private:
     struct Entry {
         QString key;
         Image image;

@@ -86,7 +86,9 @@ QThreadPool& decodePool() {
     return *pool;
 }
 
-double devicePixelRatio() { return qGuiApp ? qGuiApp->devicePixelRatio() : 1.0; }
+double devicePixelRatio() {
+    return qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+}
 
 // The prefetches under way, by cache key; each goes once its image is in the cache or its
 // request has failed.
@@ -129,9 +131,15 @@ QSize NetworkImage::targetSize(QSize source, int length, Fit fit) {
     const double w = source.width(), h = source.height();
     double sx = 1;
     switch (fit) {
-    case Fit::Width: sx = length / w; break;
-    case Fit::Height: sx = length / h; break;
-    case Fit::Bound: sx = std::min(length / w, length / h); break;
+        case Fit::Width:
+            sx = length / w;
+            break;
+        case Fit::Height:
+            sx = length / h;
+            break;
+        case Fit::Bound:
+            sx = std::min(length / w, length / h);
+            break;
     }
     // A strip of 1 x 30000 pixels is a few hundred bytes of PNG; fitted to a card's width it
     // would be scaled to gigabytes on the decoding thread. No card shows more of a picture than
@@ -250,8 +258,7 @@ void NetworkImage::tooLarge(QNetworkReply* reply) {
     QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
 }
 
-bool NetworkImage::joinPrefetch(const QString& key, double logicalLength, Fit fit,
-                                bool diskCache) {
+bool NetworkImage::joinPrefetch(const QString& key, double logicalLength, Fit fit, bool diskCache) {
     const QPointer<NetworkImage> running = prefetches().value(key);
     if (!running || running == this || !diskCache) return false;
     const quint64 generation = generation_;
@@ -268,7 +275,8 @@ bool NetworkImage::joinPrefetch(const QString& key, double logicalLength, Fit fi
 
 void NetworkImage::prefetch(const QString& url, double logicalLength, Fit fit) {
     const QString key = cacheKey(url, int(logicalLength * devicePixelRatio()), fit);
-    if (!isLoadableUrl(url) || prefetches().value(key) || ImageCache::instance().contains(key)) return;
+    if (!isLoadableUrl(url) || prefetches().value(key) || ImageCache::instance().contains(key))
+        return;
     auto* image = new NetworkImage(qApp);
     prefetches().insert(key, image);
     const auto done = [image, key] {

@@ -25,7 +25,7 @@ class NetworkImage : public QObject {
     // By name, for tools that watch a running window from outside (the start-up benchmark).
     Q_PROPERTY(QString url READ url NOTIFY ready)
     Q_PROPERTY(bool loaded READ hasImage NOTIFY ready)
-public:
+  public:
     // How the decoded size follows the requested logical size: by width or by height keeping
     // the aspect ratio, or bounded by both.
     enum class Fit { Width, Height, Bound };
@@ -35,7 +35,8 @@ public:
 
     // Loads url decoded at logical (the card's scaled length; fractions are cut off after the
     // device pixel ratio is applied). Replaces the current image and any load in progress.
-    void load(const QString& url, double logicalLength, Fit fit = Fit::Width, bool diskCache = true);
+    void load(const QString& url, double logicalLength, Fit fit = Fit::Width,
+              bool diskCache = true);
     void clear();
 
     bool hasImage() const { return image_ != nullptr; }
@@ -72,10 +73,10 @@ public:
     // for this one instead of asking again, and one that loads it later finds it decoded.
     static void prefetch(const QString& url, double logicalLength, Fit fit = Fit::Width);
 
-signals:
+  signals:
     void ready();
 
-private:
+  private:
     // Waits for the prefetch of key, then loads again (from the cache once it is there).
     bool joinPrefetch(const QString& key, double logicalLength, Fit fit, bool diskCache);
     void finished(QNetworkReply* reply, const QString& key, int length, Fit fit);

@@ -24,7 +24,7 @@ class QWidget;
 namespace ui {
 
 class PaintCache {
-public:
+  public:
     // What the painting depends on besides the widget's size; any change draws anew.
     using Key = std::vector<double>;
 
@@ -45,7 +45,7 @@ public:
     // How often draw ran (cached or direct), for tests of what a move repaints.
     int draws() const { return draws_; }
 
-private:
+  private:
     QPixmap pixels_;
     Key key_;
     bool valid_ = false;

@@ -8,7 +8,7 @@ namespace ui {
 
 namespace {
 class WindowTracker : public QObject {
-public:
+  public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Resize && watched == window) {
             Screen::setWindowSize(window->size());

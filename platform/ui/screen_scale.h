@@ -19,7 +19,7 @@ namespace ui {
 // Tells views that the window size, and so every scaled length, changed.
 class ScreenNotifier : public QObject {
     Q_OBJECT
-signals:
+  signals:
     // Before any scaled length changes: views note what they show (a scroll position, the
     // focused item) to restore it under the new scale.
     void windowSizeAboutToChange(QSize oldSize, QSize newSize);
@@ -27,7 +27,7 @@ signals:
 };
 
 class Screen {
-public:
+  public:
     static void setWindowSize(QSize logicalSize);
     static QSize windowSize() { return size_; }
     // Follows the window's size from now on (the root window of the application).
@@ -40,13 +40,19 @@ public:
     // Rounds a cell boundary, not a size, so neighbouring cells share their edges exactly.
     static int edge(double position) { return int(std::lround(position)); }
 
-private:
+  private:
     static inline QSize size_{1280, 720};
 };
 
-inline double w(double designUnits) { return Screen::w(designUnits); }
-inline double h(double designUnits) { return Screen::h(designUnits); }
-inline double sp(double designFontSize) { return Screen::sp(designFontSize); }
+inline double w(double designUnits) {
+    return Screen::w(designUnits);
+}
+inline double h(double designUnits) {
+    return Screen::h(designUnits);
+}
+inline double sp(double designFontSize) {
+    return Screen::sp(designFontSize);
+}
 
 // The cell from (left, top) of the given size in logical pixels, with each edge rounded.
 inline QRect edgeRect(double left, double top, double width, double height) {

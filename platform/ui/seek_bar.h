@@ -24,7 +24,7 @@ struct SeekBarStyle {
     QColor labelColor = Qt::white;
     bool roundedCaps = true;
     double labelPixelSize = 14;
-    double labelSpacing = 0;  // between a label and the bar
+    double labelSpacing = 0;            // between a label and the bar
     QColor focusRingColor = Qt::white;  // around the thumb while focused
 };
 

@@ -18,7 +18,7 @@ namespace {
 
 // One line of text on a dark rounded plate.
 class Toast : public QWidget {
-public:
+  public:
     Toast(QString text, QFont font, QWidget* parent)
         : QWidget(parent), text_(std::move(text)), font_(std::move(font)) {
         setFocusPolicy(Qt::NoFocus);
@@ -31,7 +31,7 @@ public:
                 int(std::ceil(m.height() + 2 * w(18)))};
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -47,7 +47,7 @@ protected:
         p.drawText(box, text_, option);
     }
 
-private:
+  private:
     QString text_;
     QFont font_;
 };
@@ -108,9 +108,9 @@ bool ToastOverlay::eventFilter(QObject* watched, QEvent* event) {
         if (static_cast<QChildEvent*>(event)->child()->isWidgetType()) layer_->show();
     } else if (watched == layer_ && event->type() == QEvent::ChildRemoved) {
         const QObject* gone = static_cast<QChildEvent*>(event)->child();
-        const bool empty = std::none_of(
-            layer_->children().cbegin(), layer_->children().cend(),
-            [gone](const QObject* c) { return c != gone && c->isWidgetType(); });
+        const bool empty =
+            std::none_of(layer_->children().cbegin(), layer_->children().cend(),
+                         [gone](const QObject* c) { return c != gone && c->isWidgetType(); });
         if (empty) layer_->hide();
     }
     return QWidget::eventFilter(watched, event);

@@ -14,7 +14,7 @@ namespace ui {
 
 class ToastOverlay : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit ToastOverlay(QWidget* child, QWidget* parent = nullptr);
     QWidget* child() const { return child_; }
 
@@ -28,11 +28,11 @@ public:
     // The overlay that holds widget, or nullptr.
     static ToastOverlay* around(const QWidget* widget);
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void placeToast();
     QPointer<QWidget> child_;
     QWidget* layer_;

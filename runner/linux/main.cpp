@@ -39,9 +39,7 @@ class IconAfterFirstExpose : public QObject {
         }
         return false;
     }
-    void customEvent(QEvent*) override {
-        QApplication::setWindowIcon(QIcon(path_));
-    }
+    void customEvent(QEvent*) override { QApplication::setWindowIcon(QIcon(path_)); }
 
   private:
     QString path_;

@@ -9,11 +9,11 @@
 
 #include "engine/method_channel.h"
 
+#include <unistd.h>
 #include <QLoggingCategory>
 #include <QTemporaryFile>
 #include <QUrlQuery>
 #include <cstdio>
-#include <unistd.h>
 
 using account::App;
 using account::FakePage;

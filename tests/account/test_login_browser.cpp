@@ -121,7 +121,8 @@ class LoginBrowserTest : public QObject {
         QVERIFY2(mapped.isEmpty(), qPrintable(mapped));
         // The stand-in sends the browser on as WeChat would after a scan, a moment after it loaded.
         const QUrl redirect = LoginScreenState::redirectUri();
-        app->svc->setQrConnectTarget(redirect.toString().toStdString() + "?code=" + app->svc->wechatCode() +
+        app->svc->setQrConnectTarget(redirect.toString().toStdString() +
+                                     "?code=" + app->svc->wechatCode() +
                                      "&state=" + kit::config::wechatState().toStdString());
         // The login address answers with a redirect of its own: the browser never shows it, and
         // the login must be heard from the request all the same.
@@ -130,12 +131,14 @@ class LoginBrowserTest : public QObject {
         app->frame();
         auto* page = account::pageOf<LoginScreen>(App::top());
         QVERIFY(page);
-        QVERIFY(App::until([page] { return page->state()->browserController()->isReady(); }, 60000));
+        QVERIFY(
+            App::until([page] { return page->state()->browserController()->isReady(); }, 60000));
         QVERIFY(webEngineMapped());
         App::advance(LoginScreenState::kLoadDelayMs);
         QVERIFY(app->waitRequests("/connect/qrconnect", 1, 60000));
-        QCOMPARE(app->svc->requests("/connect/qrconnect")[0].queryKeys(),
-                 (std::vector<std::string>{"appid", "response_type", "scope", "state", "redirect_uri"}));
+        QCOMPARE(
+            app->svc->requests("/connect/qrconnect")[0].queryKeys(),
+            (std::vector<std::string>{"appid", "response_type", "scope", "state", "redirect_uri"}));
         QWidget* view = webView(app->root.get());
         QVERIFY(view && view->isVisible());
         QVERIFY(QOpenGLContext::globalShareContext());
@@ -145,13 +148,15 @@ class LoginBrowserTest : public QObject {
         app->root->setFocus();
         QWidget* target = view->childAt(view->rect().center());
         if (!target) target = view;
-        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().topLeft() + QPoint(5, 5));
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier,
+                          target->rect().topLeft() + QPoint(5, 5));
         App::until([] { return false; }, 300);
         // The window's own focus widget: the test display has no window manager to activate it.
         QCOMPARE(app->root->focusWidget(), app->root.get());
         QVERIFY(!QApplication::focusWidget() || QApplication::focusWidget() == app->root.get());
 
-        const QString shot = QDir(QStringLiteral(QT_TESTCASE_BUILDDIR)).filePath(QStringLiteral("login_qr_page.png"));
+        const QString shot = QDir(QStringLiteral(QT_TESTCASE_BUILDDIR))
+                                 .filePath(QStringLiteral("login_qr_page.png"));
         App::until([] { return false; }, 300);
         app->root->grab().save(shot);
         qInfo("screenshot: %s", qPrintable(shot));

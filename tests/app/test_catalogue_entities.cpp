@@ -76,7 +76,7 @@ class CatalogueEntitiesTest : public QObject {
         return kit::Registry::instance().putNew<P>();
     }
 
-private slots:
+  private slots:
     void initTestCase() {
         fixture::freshSettings(dir);
         svc.start();
@@ -98,7 +98,8 @@ private slots:
         const auto page3 = parsedJson<HomeRecommandLoadMore>(fixture::run(home->getRecommand(3)));
         QVERIFY(page3.data.recommendForyou.size() < 60);
         QVERIFY(!page3.data.recommendForyou.empty());
-        QVERIFY(!parsedJson<MovieHomeEntity>(fixture::run(home->getMovie(1))).data.recommendForyou.empty());
+        QVERIFY(!parsedJson<MovieHomeEntity>(fixture::run(home->getMovie(1)))
+                     .data.recommendForyou.empty());
         QVERIFY(parsedJson<OperaHomeEntity>(fixture::run(home->getOpera(1))).code == 1);
         QVERIFY(parsedJson<CartoonHomeEntity>(fixture::run(home->getCartoon(1))).code == 1);
         QVERIFY(parsedJson<ProgramHomeEntity>(fixture::run(home->getProgramma(1))).code == 1);
@@ -129,17 +130,19 @@ private slots:
         QVERIFY(parsed<StarShowEntity>(fixture::run(
             provider<StarProvider>()->getStarShow(QString::number(service::ids::kStarMany), 1))));
         QVERIFY(parsed<AlbumListEntity>(fixture::run(provider<AlbumProvider>()->getAlbum(1))));
-        QVERIFY(parsed<AlbumShowEntity>(fixture::run(
-            provider<AlbumProvider>()->getAlbumDetail(QString::number(service::ids::kAlbumMany), 1))));
+        QVERIFY(parsed<AlbumShowEntity>(fixture::run(provider<AlbumProvider>()->getAlbumDetail(
+            QString::number(service::ids::kAlbumMany), 1))));
         QVERIFY(parsed<SearchEntity>(fixture::run(provider<SearchProvider>()->getSearch("a", 1))));
         QVERIFY(parsed<AllEntity>(fixture::run(
             provider<AllCategoryProvider>()->getAllList(1, 2, "0", "0", "0", "0", "0"))));
-        QVERIFY(parsed<CollectListEntity>(fixture::run(provider<CollectProvider>()->collectVideoList(0, 1))));
+        QVERIFY(parsed<CollectListEntity>(
+            fixture::run(provider<CollectProvider>()->collectVideoList(0, 1))));
     }
 
     void accountAndMembership() {
         QVERIFY(parsed<UserHelpEntity>(fixture::run(provider<UserProvider>()->getUserHelp())));
-        QVERIFY(parsed<AppUpdateEntity>(fixture::run(provider<RecommandProvider>()->updateMacWindowsApp())));
+        QVERIFY(parsed<AppUpdateEntity>(
+            fixture::run(provider<RecommandProvider>()->updateMacWindowsApp())));
         auto vip = provider<VipProvider>();
         const auto plans = parsed<VipListEntity>(fixture::run(vip->getVipInfo()));
         QVERIFY(plans);

@@ -2,9 +2,9 @@
 
 #include "db/video.h"
 #include "navigator_observer.h"
+#include "providers/all_category_provider.h"
 #include "routes.h"
 #include "screens/all_category/all_category_screen_controller.h"
-#include "providers/all_category_provider.h"
 #include "tools/current_player_controller.h"
 #include "tools/nav_utils.h"
 
@@ -44,7 +44,7 @@ class NavHelpersTest : public QObject {
     QTemporaryDir dir;
     fixture::Service svc;
 
-private slots:
+  private slots:
     void initTestCase() {
         fixture::freshSettings(dir);
         svc.start();
@@ -70,11 +70,16 @@ private slots:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("id");
         QTest::addColumn<QStringList>("stack");
-        QTest::newRow("star") << "startmp" << "12" << QStringList{"/", "/star-show?id=12&tag=12"};
-        QTest::newRow("album") << "specialtmp" << "12" << QStringList{"/", "/album-show?id=12"};
-        QTest::newRow("other") << "tvplay" << "12" << QStringList{"/", "/video-detail?id=12&tag=12"};
-        QTest::newRow("not an integer") << "startmp" << "12a" << QStringList{"/"};
-        QTest::newRow("empty id") << "tvplay" << "" << QStringList{"/"};
+        QTest::newRow("star") << "startmp"
+                              << "12" << QStringList{"/", "/star-show?id=12&tag=12"};
+        QTest::newRow("album") << "specialtmp"
+                               << "12" << QStringList{"/", "/album-show?id=12"};
+        QTest::newRow("other") << "tvplay"
+                               << "12" << QStringList{"/", "/video-detail?id=12&tag=12"};
+        QTest::newRow("not an integer") << "startmp"
+                                        << "12a" << QStringList{"/"};
+        QTest::newRow("empty id") << "tvplay"
+                                  << "" << QStringList{"/"};
     }
     void actionTypes() {
         QFETCH(QString, action);
@@ -88,9 +93,11 @@ private slots:
         openMovieDetailPage(1);
         openMovieDetailPage(2);
         openMovieDetailPage(3);
-        QCOMPARE(stackNames(), (QStringList{"/", "/video-detail?id=2&tag=2", "/video-detail?id=3&tag=3"}));
+        QCOMPARE(stackNames(),
+                 (QStringList{"/", "/video-detail?id=2&tag=2", "/video-detail?id=3&tag=3"}));
         openMovieDetailPage(2);
-        QCOMPARE(stackNames(), (QStringList{"/", "/video-detail?id=3&tag=3", "/video-detail?id=2&tag=2"}));
+        QCOMPARE(stackNames(),
+                 (QStringList{"/", "/video-detail?id=3&tag=3", "/video-detail?id=2&tag=2"}));
         openStarShowPage(7);
         openStarShowPage(8);
         openStarShowPage(9);
@@ -133,7 +140,8 @@ private slots:
         QFETCH(QString, episodeType);
         QFETCH(int, expected);
         const auto detail = detailWithEpisode(4, kit::json::Json::parse(episodeType.toStdString()));
-        const std::optional<Video> r = hasRow ? std::optional(row(duration, lastIndex)) : std::nullopt;
+        const std::optional<Video> r =
+            hasRow ? std::optional(row(duration, lastIndex)) : std::nullopt;
         QCOMPARE(resumePosition(r, 4, detail), qint64(expected));
     }
 

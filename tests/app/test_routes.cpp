@@ -1,14 +1,14 @@
 #include "db/app_db.h"
 #include "navigator_observer.h"
 #include "providers/all_category_provider.h"
-#include "screens/all_category/all_category_screen_controller.h"
-#include "routes.h"
-#include "screens/placeholder_page.h"
-#include "screens/stars/star_show_screen_controller.h"
-#include "screens/stars/star_show_screen.h"
-#include "screens/video_album/video_album_show_controller.h"
 #include "providers/collect_provider.h"
 #include "providers/star_provider.h"
+#include "routes.h"
+#include "screens/all_category/all_category_screen_controller.h"
+#include "screens/placeholder_page.h"
+#include "screens/stars/star_show_screen.h"
+#include "screens/stars/star_show_screen_controller.h"
+#include "screens/video_album/video_album_show_controller.h"
 
 #include "kit/navigator.h"
 #include "kit/registry.h"
@@ -35,7 +35,7 @@ class RoutesTest : public QObject {
     kit::Navigator* nav = nullptr;
     std::unique_ptr<MyNavigatorObserver> observer;
 
-private slots:
+  private slots:
     void init() {
         kit::Registry::instance().reset();
         // What start-up registers for the category page.
@@ -97,9 +97,10 @@ private slots:
     }
 
     void personalListsAndDeviceInformationBuildTheirPages() {
-        const QStringList pages = {"/device-info", "/history", "/collect", "/vip-center", "/user-help"};
-        const QStringList classes = {"DeviceInfoScreen", "HistoryVideoList", "CollectVideoList", "VipBuyScreen",
-                                     "UserHelpScreen"};
+        const QStringList pages = {"/device-info", "/history", "/collect", "/vip-center",
+                                   "/user-help"};
+        const QStringList classes = {"DeviceInfoScreen", "HistoryVideoList", "CollectVideoList",
+                                     "VipBuyScreen", "UserHelpScreen"};
         QTemporaryDir dir;
         kit::put(std::make_shared<AppDb>(dir.filePath("db.sqlite")));
         for (int i = 0; i < pages.size(); ++i) {
@@ -116,8 +117,8 @@ private slots:
         open(1);
         open(2);
         open(3);
-        QCOMPARE(names(*observer), (QStringList{"/", "/video-detail?id=2&tag=2",
-                                                "/video-detail?id=3&tag=3"}));
+        QCOMPARE(names(*observer),
+                 (QStringList{"/", "/video-detail?id=2&tag=2", "/video-detail?id=3&tag=3"}));
     }
 
     void removeByNameNeverTakesTheTop() {

@@ -47,7 +47,7 @@ class StartupTest : public QObject {
         delete startApplication();
     }
 
-private slots:
+  private slots:
     // The seven long-lived objects, in their fixed order, before anything a page registers.
     void registersTheLongLivedObjects() {
         QStringList order;
@@ -78,9 +78,12 @@ private slots:
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("sample");
-        QTest::newRow("nothing stored") << QVariant() << "ug_CN" << "سەل ساقلاڭ";
-        QTest::newRow("zh") << QVariant("zh") << "zh_CN" << "请稍等...";
-        QTest::newRow("other falls back to ug_CN") << QVariant("fr") << "fr_CN" << "سەل ساقلاڭ";
+        QTest::newRow("nothing stored") << QVariant() << "ug_CN"
+                                        << "سەل ساقلاڭ";
+        QTest::newRow("zh") << QVariant("zh") << "zh_CN"
+                            << "请稍等...";
+        QTest::newRow("other falls back to ug_CN") << QVariant("fr") << "fr_CN"
+                                                   << "سەل ساقلاڭ";
     }
     void localeFromTheStoredLanguage() {
         QFETCH(QVariant, stored);

@@ -144,9 +144,8 @@ class StarPagesTest : public QObject {
 
     // A star without an id opens nothing; the next one opens as usual.
     void aStarWithoutIdOpensNothing() {
-        app->svc->setReply(kStarList,
-                           R"({"code":1,"msg":"","data":{"more_info":[{"title":"A"},)"
-                           R"({"id":5001,"title":"B"}]}})");
+        app->svc->setReply(kStarList, R"({"code":1,"msg":"","data":{"more_info":[{"title":"A"},)"
+                                      R"({"id":5001,"title":"B"}]}})");
         app->open(QStringLiteral("/star-list"));
         QVERIFY(list() && waitFor([&] { return count() == 2; }));
         StarListCard* first = list()->card(0);

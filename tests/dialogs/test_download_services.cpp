@@ -10,13 +10,13 @@
 #include "../providers/stream_peer.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QThread>
 #include <QCoro/QCoroTask>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 using services::DownloadStatus;
 using services::FileDownloader;

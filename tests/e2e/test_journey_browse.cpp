@@ -32,8 +32,8 @@ class BrowseJourney : public QObject {
             // rows to the first card, a step aside and back, up to the order row, and that
             // row's last entry.
             {"a filter",
-             {"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Left", "Right", "Up",
-              "Left", "Return"},
+             {"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Left", "Right", "Up", "Left",
+              "Return"},
              {Await::request(list, {{"order", "3"}}), Await::reply(list)},
              "category"},
             {"home from the category page",

@@ -104,7 +104,8 @@ class AllCategoryPageTest : public QObject {
         QVERIFY(!row->underlined(0));
         // The focus moves on along the row (right to left): the choice in force is underlined.
         t.key(Qt::Key_Left);
-        QCOMPARE(category_hot::App::primary(), static_cast<ui::FocusNode*>(row->getOneFocusNode(3)));
+        QCOMPARE(category_hot::App::primary(),
+                 static_cast<ui::FocusNode*>(row->getOneFocusNode(3)));
         QVERIFY(row->underlined(2));
         QVERIFY(!row->focusFlag(2));
     }

@@ -71,11 +71,12 @@ struct AttachedList {
         box->resize(1280, 720);
         view = new ui::ScrollView(ui::AxisDirection::Down, box.get());
         view->setGeometry(0, 0, 1280, 720);
-        view->setItemBuilder([](int, double) { return 100.0; }, [](int) {
-            auto* w = new QWidget;
-            w->setFixedHeight(100);
-            return w;
-        });
+        view->setItemBuilder([](int, double) { return 100.0; },
+                             [](int) {
+                                 auto* w = new QWidget;
+                                 w->setFixedHeight(100);
+                                 return w;
+                             });
         view->setItemCount(40);
         view->setController(c.scrollController);
         box->show();
@@ -99,7 +100,10 @@ class HomeControllerTest : public QObject {
         CommonHomeScreenController::registerProviders();
         auto controller = kit::put(std::make_shared<CommonHomeScreenController>());
         // The first page is in and its flag is clear.
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(controller->status().isSuccess() && !controller->firstLoading(), 5000); }();
+        [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                controller->status().isSuccess() && !controller->firstLoading(), 5000);
+        }();
         return controller;
     }
 
@@ -208,7 +212,8 @@ class HomeControllerTest : public QObject {
         c->bigTitleSelected("tv");
         QVERIFY(c->firstLoading());
         c->bigTitleSelected("movie");
-        QTRY_VERIFY_WITH_TIMEOUT(c->feed && std::holds_alternative<MovieHomeEntity>(*c->feed), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(c->feed && std::holds_alternative<MovieHomeEntity>(*c->feed),
+                                 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!c->firstLoading(), 5000);
         // The series reply arrives late and is dropped.
         QCOMPARE(replies.count("/Tv_home"), 0);
@@ -228,7 +233,8 @@ class HomeControllerTest : public QObject {
         kit::Time::setManual(true);
         c->bigTitleSelected("tv");
         // The series page arrives; its flag clear is due a second later.
-        QTRY_VERIFY_WITH_TIMEOUT(c->feed && std::holds_alternative<OperaHomeEntity>(*c->feed), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(c->feed && std::holds_alternative<OperaHomeEntity>(*c->feed),
+                                 5000);
         kit::Time::advance(500);
         c->bigTitleSelected("movie");
         QVERIFY(c->firstLoading());
@@ -383,8 +389,8 @@ class HomeControllerTest : public QObject {
 
     void unlistedMethodsAreNotImplemented() {
         c = startController();
-        for (const QString& channel : {CommonHomeScreenController::kJumpChannel,
-                                       CommonHomeScreenController::kSignChannel}) {
+        for (const QString& channel :
+             {CommonHomeScreenController::kJumpChannel, CommonHomeScreenController::kSignChannel}) {
             const auto result = fixture::run(engine::simulateIncomingCall(channel, "noSuchMethod"));
             QVERIFY(result.isNotImplemented());
         }
@@ -396,8 +402,8 @@ class HomeControllerTest : public QObject {
 
     void goToVipPageOpensTheVipRoute() {
         c = startController();
-        const auto result =
-            fixture::run(engine::simulateIncomingCall(CommonHomeScreenController::kJumpChannel, "goToVipPage"));
+        const auto result = fixture::run(
+            engine::simulateIncomingCall(CommonHomeScreenController::kJumpChannel, "goToVipPage"));
         QVERIFY(result.isSuccess());
         QCOMPARE(window.nav.current()->name(), QString("/vip-center"));
     }
@@ -436,10 +442,13 @@ class HomeControllerTest : public QObject {
 
     void playerProgressIsRecorded() {
         c = startController();
-        // Kept for the run: the history's writes are not awaited, and the database must outlive them.
-        static auto* db = new std::shared_ptr<AppDb>(std::make_shared<AppDb>(dir.filePath("history.sqlite")));
+        // Kept for the run: the history's writes are not awaited, and the database must outlive
+        // them.
+        static auto* db =
+            new std::shared_ptr<AppDb>(std::make_shared<AppDb>(dir.filePath("history.sqlite")));
         kit::put(*db);
-        QCoro::waitFor(saveVideo(QDateTime::currentDateTime(), QString("http://x/12.jpg"), QString("T"), "tv", 12));
+        QCoro::waitFor(saveVideo(QDateTime::currentDateTime(), QString("http://x/12.jpg"),
+                                 QString("T"), "tv", 12));
 
         auto call = [&](QVariantMap args) {
             return fixture::run(c->_platformCallHandler({"onUpdateVideoPlayerProgress", args}));
@@ -461,14 +470,16 @@ class HomeControllerTest : public QObject {
     void playCountAndSignature() {
         c = startController();
         kit::put(std::make_shared<PlayerProvider>());
-        for (const QString& channel : {CommonHomeScreenController::kJumpChannel,
-                                       CommonHomeScreenController::kSignChannel}) {
+        for (const QString& channel :
+             {CommonHomeScreenController::kJumpChannel, CommonHomeScreenController::kSignChannel}) {
             const int before = svc->viewCount(1001);
-            auto count = fixture::run(engine::simulateIncomingCall(channel, "sendPlayCount", "1001"));
+            auto count =
+                fixture::run(engine::simulateIncomingCall(channel, "sendPlayCount", "1001"));
             QVERIFY(count.isSuccess());
             QCOMPARE(count.value.toString(), QString("success"));
             QCOMPARE(svc->viewCount(1001), before + 1);
-            QVERIFY(fixture::run(engine::simulateIncomingCall(channel, "sendPlayCount", 12)).isError());
+            QVERIFY(
+                fixture::run(engine::simulateIncomingCall(channel, "sendPlayCount", 12)).isError());
             auto sign = fixture::run(engine::simulateIncomingCall(channel, "getSign"));
             QVERIFY(sign.isSuccess());
             QVERIFY(sign.value.toString().size() >= 5);

@@ -287,20 +287,21 @@ class EngineTest : public QObject {
     // the other still holds it: valgrind reports that at once, a plain run as heap corruption now
     // and then.
     void manyAwaitedCallsEachGetTheirOwnAnswer() {
-        engine::setNativeMethodHandler(
-            nullptr, QStringLiteral("echo"),
-            [](const MethodCall& call, engine::ReplyCallback reply) { reply(MethodResult::success(call.arguments)); });
+        engine::setNativeMethodHandler(nullptr, QStringLiteral("echo"),
+                                       [](const MethodCall& call, engine::ReplyCallback reply) {
+                                           reply(MethodResult::success(call.arguments));
+                                       });
         MethodChannel incoming(QStringLiteral("com.velmor.tv.video/sign"));
         incoming.setMethodCallHandler([](MethodCall call) -> QCoro::Task<MethodResult> {
             co_return MethodResult::success(call.arguments);
         });
         for (int i = 0; i < 500; ++i) {
             const QString text = QString::number(i);
-            const MethodResult out =
-                QCoro::waitFor(MethodChannel(QStringLiteral("echo")).invokeMethod(QStringLiteral("say"), text));
+            const MethodResult out = QCoro::waitFor(
+                MethodChannel(QStringLiteral("echo")).invokeMethod(QStringLiteral("say"), text));
             QCOMPARE(out.value.toString(), text);
-            const MethodResult in =
-                QCoro::waitFor(engine::simulateIncomingCall(incoming.name(), QStringLiteral("getSign"), text));
+            const MethodResult in = QCoro::waitFor(
+                engine::simulateIncomingCall(incoming.name(), QStringLiteral("getSign"), text));
             QCOMPARE(in.value.toString(), text);
         }
         incoming.setMethodCallHandler({});

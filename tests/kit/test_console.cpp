@@ -3,8 +3,8 @@
 #include <QTemporaryFile>
 #include <QTest>
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 
 // Standard output goes to a file for the length of one test; its bytes are read through the
 // descriptor, so what stdio still holds unflushed is not seen.
@@ -40,8 +40,9 @@ class ConsoleTest : public QObject {
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("plain") << QStringLiteral("deleteing---") << QByteArray("deleteing---\n");
         QTest::newRow("chinese") << QStringLiteral("获取数据失败: 404")
-                                 << QByteArray("\xE8\x8E\xB7\xE5\x8F\x96\xE6\x95\xB0\xE6\x8D\xAE"
-                                               "\xE5\xA4\xB1\xE8\xB4\xA5: 404\n");
+                                 << QByteArray(
+                                        "\xE8\x8E\xB7\xE5\x8F\x96\xE6\x95\xB0\xE6\x8D\xAE"
+                                        "\xE5\xA4\xB1\xE8\xB4\xA5: 404\n");
         QTest::newRow("empty") << QString() << QByteArray("\n");
         // A NUL from the service's text does not end the line early nor swallow its break.
         QTest::newRow("nul") << QString::fromUtf16(u"a\0b", 3) << QByteArray("a\0b\n", 4);

@@ -21,7 +21,7 @@ struct Probe {
 };
 
 class Page : public kit::Controller {
-public:
+  public:
     int applied = 0;
     QList<int> appliedValues;
     kit::Latest requests;
@@ -89,7 +89,7 @@ QCoro::Task<> loadFailing(Page* page, qint64 ms, int* caught, int* resumed) {
 
 class GuardTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void init() {
         kit::Time::setManual(true);
         Probe::alive = 0;

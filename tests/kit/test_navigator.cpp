@@ -11,7 +11,7 @@ using kit::Route;
 
 namespace {
 class Page : public QLabel {
-public:
+  public:
     explicit Page(QString kind) : QLabel(kind), kind(std::move(kind)) {}
     QString kind;
 };
@@ -34,7 +34,9 @@ QCoro::Task<> pushThenMark(Navigator* nav, bool* done) {
     co_await nav->pushAndWait("/video-detail");
     *done = true;
 }
-QString kindOf(Route* r) { return static_cast<Page*>(r->content())->kind; }
+QString kindOf(Route* r) {
+    return static_cast<Page*>(r->content())->kind;
+}
 }  // namespace
 
 class NavigatorTest : public QObject {
@@ -43,7 +45,7 @@ class NavigatorTest : public QObject {
     Navigator* nav = nullptr;
     Recorder rec;
 
-private slots:
+  private slots:
     void init() {
         host = new QWidget;
         host->resize(800, 450);
@@ -63,10 +65,14 @@ private slots:
     void resolution_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("page");
-        QTest::newRow("relative name") << "all-category" << "/all-category";
-        QTest::newRow("nested path") << "/all-category/extra" << "/all-category";
-        QTest::newRow("query ignored") << "/video-detail?id=1" << "/video-detail";
-        QTest::newRow("unknown falls to root") << "/nothing" << "/";
+        QTest::newRow("relative name") << "all-category"
+                                       << "/all-category";
+        QTest::newRow("nested path") << "/all-category/extra"
+                                     << "/all-category";
+        QTest::newRow("query ignored") << "/video-detail?id=1"
+                                       << "/video-detail";
+        QTest::newRow("unknown falls to root") << "/nothing"
+                                               << "/";
     }
     void resolution() {
         QFETCH(QString, name);
@@ -98,7 +104,8 @@ private slots:
         Route* detail = nav->push("/video-detail");
         QCOMPARE(covered.count(), 1);
         QCOMPARE(covered.at(0).at(0).value<Route*>(), home);
-        QVERIFY(home->host()->isVisible() == detail->host()->isVisible());  // covering is not hiding
+        QVERIFY(home->host()->isVisible() ==
+                detail->host()->isVisible());  // covering is not hiding
         nav->back();
         QCOMPARE(uncovered.count(), 1);
         QCOMPARE(nav->current(), home);

@@ -10,7 +10,7 @@ namespace {
 QStringList journal;
 
 class Probe : public kit::Controller {
-public:
+  public:
     explicit Probe(QString name = "probe") : name_(std::move(name)) {}
     void onInit() override { journal << name_ + ":init"; }
     void onReady() override { journal << name_ + ":ready"; }
@@ -18,7 +18,7 @@ public:
     QString name_;
 };
 class Other : public Probe {
-public:
+  public:
     Other() : Probe("other") {}
 };
 struct Plain {
@@ -28,7 +28,7 @@ struct Plain {
 
 class RegistryTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void init() {
         Registry::instance().reset();
         journal.clear();

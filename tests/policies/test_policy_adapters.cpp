@@ -20,7 +20,6 @@ using fixture::Card;
 using fixture::primaryLabel;
 using fixture::route;
 
-
 namespace {
 
 const QString kSound = QStringLiteral("com.velmor.tv.video/sound");

@@ -23,7 +23,6 @@ using fixture::App;
 using fixture::primaryLabel;
 using fixture::route;
 
-
 namespace {
 
 // Collects what the code under test prints on standard output.

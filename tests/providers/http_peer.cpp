@@ -57,8 +57,8 @@ TestCertificate TestCertificate::make() {
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);
     X509V3_set_ctx(&ctx, cert.get(), cert.get(), nullptr, nullptr, 0);
-    std::unique_ptr<X509_EXTENSION, ExtFree> san(X509V3_EXT_conf_nid(
-        nullptr, &ctx, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost"));
+    std::unique_ptr<X509_EXTENSION, ExtFree> san(
+        X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost"));
     X509_add_ext(cert.get(), san.get(), -1);
     X509_sign(cert.get(), key.get(), EVP_sha256());
 

@@ -32,7 +32,7 @@ struct TestCertificate {
 };
 
 class HttpPeer : public QTcpServer {
-public:
+  public:
     explicit HttpPeer(std::optional<TestCertificate> tls = std::nullopt);
 
     QString origin() const;  // "http://127.0.0.1:<port>" or "https://..."
@@ -48,10 +48,10 @@ public:
     static QByteArray json(const QByteArray& body, int status = 200);
     static QByteArray redirect(int status, const QString& location);
 
-protected:
+  protected:
     void incomingConnection(qintptr descriptor) override;
 
-private:
+  private:
     void serve(QTcpSocket* socket);
     std::optional<TestCertificate> tls_;
 };

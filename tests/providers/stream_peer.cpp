@@ -1,12 +1,12 @@
 #include "stream_peer.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
+#include <cerrno>
 
 #include <algorithm>
 #include <cstring>
@@ -17,7 +17,7 @@ constexpr std::size_t kPiece = 64 * 1024;
 
 // The plain body, piece by piece: the same letters for the same offsets on every request.
 class Text {
-public:
+  public:
     explicit Text(bool oneLetter) : oneLetter_(oneLetter) {}
     std::string next(std::size_t n) {
         std::string out(n, 'x');
@@ -29,7 +29,7 @@ public:
         return out;
     }
 
-private:
+  private:
     bool oneLetter_;
     std::uint64_t state_ = 1;
 };
@@ -43,7 +43,7 @@ std::string chunk(const std::string& data) {
 // gzip of a stream given piece by piece, flushed at every piece so the client can inflate what
 // it has.
 class Gzip {
-public:
+  public:
     Gzip() {
         std::memset(&z_, 0, sizeof z_);
         deflateInit2(&z_, 1, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
@@ -64,7 +64,7 @@ public:
         return out;
     }
 
-private:
+  private:
     z_stream z_;
 };
 

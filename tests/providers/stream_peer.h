@@ -14,7 +14,7 @@
 #include <thread>
 
 class StreamPeer {
-public:
+  public:
     enum class Kind {
         Chunked,      // Transfer-Encoding: chunked
         UntilClose,   // no length at all: the body ends when the connection does
@@ -41,7 +41,7 @@ public:
     // The first n bytes of the plain body.
     static std::string text(std::uint64_t n);
 
-private:
+  private:
     void run();
     void serve(int fd);
     bool sendAll(int fd, const char* data, std::size_t size);

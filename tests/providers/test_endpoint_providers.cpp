@@ -77,8 +77,7 @@ std::vector<Operation> operations() {
          [] { return the<AllCategoryProvider>()->getAllList(1, 2, "3", "", "2020", "0", "hot"); },
          "GET", "/app_tv_v1/Video/video_movie_list",
          "page=1&limit=24&type=2&cat_id=3&city_id&year=2020&has_type=0&order=hot&auth&" + zh,
-         "page=1&limit=24&type=2&cat_id=3&city_id&year=2020&has_type=0&order=hot&auth=t%2Fk&" +
-             zh},
+         "page=1&limit=24&type=2&cat_id=3&city_id&year=2020&has_type=0&order=hot&auth=t%2Fk&" + zh},
         {"getSearch", [] { return the<SearchProvider>()->getSearch(QString::fromUtf8("ئا b"), 1); },
          "GET", "/app_tv_v1/Video/video_search", "search=%D8%A6%D8%A7+b&page=1&limit=16&" + zh,
          "search=%D8%A6%D8%A7+b&page=1&limit=16&auth=t%2Fk&" + zh},
@@ -103,15 +102,25 @@ std::vector<Operation> operations() {
          "GET", "/app_tv_v1/WechatWebLogin/login", "code=c2&" + zh, "code=c2&auth=t%2Fk&" + zh},
         {"getCode", [] { return the<UserProvider>()->getCode("13800000000"); }, "POST",
          "/app_tv_v1/sms/get_code", "", "", R"({"phone":"13800000000"})"},
-        {"postLogin", [] { return the<UserProvider>()->postLogin("13800000000", "2468"); },
-         "POST", "/app_tv_v1/login/app_sms_login", "", "",
-         R"({"phone":"13800000000","code":"2468"})"},
+        {"postLogin", [] { return the<UserProvider>()->postLogin("13800000000", "2468"); }, "POST",
+         "/app_tv_v1/login/app_sms_login", "", "", R"({"phone":"13800000000","code":"2468"})"},
         {"getVipInfo", [] { return the<VipProvider>()->getVipInfo(); }, "GET",
          "/app_tv_v1/Vip/index", zh, "auth=t%2Fk&" + zh},
-        {"getQRCode", [] { return the<VipProvider>()->getQRCode(3, "9.9"); }, "POST",
-         "/app_tv_v1/TvVip/add", "auth&lang=ug", "auth=t%2Fk&lang=ug", "", {{"id", "3"}}},
-        {"getOrderQuery", [] { return the<VipProvider>()->getOrderQuery("N 1"); }, "POST",
-         "/app_tv_v1/tv_vip/order_query", "auth", "auth=t%2Fk", "",
+        {"getQRCode",
+         [] { return the<VipProvider>()->getQRCode(3, "9.9"); },
+         "POST",
+         "/app_tv_v1/TvVip/add",
+         "auth&lang=ug",
+         "auth=t%2Fk&lang=ug",
+         "",
+         {{"id", "3"}}},
+        {"getOrderQuery",
+         [] { return the<VipProvider>()->getOrderQuery("N 1"); },
+         "POST",
+         "/app_tv_v1/tv_vip/order_query",
+         "auth",
+         "auth=t%2Fk",
+         "",
          {{"type", "1"}, {"out_trade_no", "N 1"}}},
         {"videViewUpdate",
          [] {
@@ -133,7 +142,7 @@ class EndpointProvidersTest : public QObject {
     QTemporaryDir dir;
     fixture::Service service;
 
-private slots:
+  private slots:
     void initTestCase() { service.start(); }
     void init() {
         fixture::freshSettings(dir);

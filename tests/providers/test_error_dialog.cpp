@@ -17,7 +17,8 @@ class ErrorDialogTest : public QObject {
 
     static QStringList names() {
         QStringList out;
-        for (kit::Route* r : Navigator::instance().stack()) out << (r->isDialog() ? "dialog" : r->name());
+        for (kit::Route* r : Navigator::instance().stack())
+            out << (r->isDialog() ? "dialog" : r->name());
         return out;
     }
     static void tapOutside() {
@@ -26,7 +27,7 @@ class ErrorDialogTest : public QObject {
         QTest::mouseClick(top->host(), Qt::LeftButton, {}, QPoint(2, 2));
     }
 
-private slots:
+  private slots:
     void initTestCase() {
         ui::Screen::setWindowSize({1920, 1080});
         host.resize(1920, 1080);

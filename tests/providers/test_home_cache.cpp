@@ -38,7 +38,7 @@ class HomeCacheTest : public QObject {
 
     size_t sent(const std::string& path) { return service->requests(path).size(); }
 
-private slots:
+  private slots:
     void initTestCase() { service.start(); }
     void init() {
         fixture::useOrigin(fixture::q(service->origin()));
@@ -119,8 +119,8 @@ private slots:
     }
 
     void largeRepliesAreReturnedButNotStored() {
-        const std::string big = "{\"code\":1,\"msg\":\"\",\"data\":{\"pad\":\"" +
-                                std::string(512'100, 'x') + "\"}}";
+        const std::string big =
+            "{\"code\":1,\"msg\":\"\",\"data\":{\"pad\":\"" + std::string(512'100, 'x') + "\"}}";
         service->setReply(kMovie, big);
         HomeCacheProvider home;
         QCOMPARE(run(home.getMovie(1)).dump().size(), big.size());
@@ -193,8 +193,10 @@ private slots:
     void postsAreNeverCached() {
         HomeCacheProvider home;
         CachedHttpClient client = home.getCachedClient();
-        run(client.post(QString::fromStdString(kMovie), Json::object(), home.getCommonQueryParam()));
-        run(client.post(QString::fromStdString(kMovie), Json::object(), home.getCommonQueryParam()));
+        run(client.post(QString::fromStdString(kMovie), Json::object(),
+                        home.getCommonQueryParam()));
+        run(client.post(QString::fromStdString(kMovie), Json::object(),
+                        home.getCommonQueryParam()));
         QCOMPARE(sent(kMovie), size_t(2));
         QCOMPARE(home.cacheOptions.store->count(), 0);
     }

@@ -13,7 +13,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <fstream>
 #include <functional>
 #include <iterator>

@@ -17,7 +17,7 @@
 namespace support {
 
 class AnimationDriver : public QAnimationDriver {
-public:
+  public:
     AnimationDriver() { install(); }
     ~AnimationDriver() override { uninstall(); }
 
@@ -49,7 +49,7 @@ public:
     // Long enough for the animations of the interface (the longest is 300 ms).
     void finish() { run(2000, 100); }
 
-protected:
+  protected:
     // Qt restarts its animation clock at zero whenever it starts the driver again.
     void start() override {
         elapsed_ = 0;
@@ -60,7 +60,7 @@ protected:
         QAnimationDriver::stop();
     }
 
-private:
+  private:
     qint64 elapsed_ = 0;
 };
 

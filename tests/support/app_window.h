@@ -46,7 +46,7 @@ struct AppWindow : Driver {
 
     // Routes the shared navigator over a new window of `size` and starts it at "/".
     void openWindow(std::vector<kit::RouteDef> routes, QSize size = QSize(1280, 720),
-              Qt::FocusPolicy policy = Qt::NoFocus) {
+                    Qt::FocusPolicy policy = Qt::NoFocus) {
         root = std::make_unique<QWidget>();
         window = root.get();
         if (policy != Qt::NoFocus) root->setFocusPolicy(policy);

@@ -18,8 +18,9 @@ namespace fixture {
 
 // A fixed-size focusable box that counts its activations.
 class Card : public ui::FocusableWidget {
-public:
-    Card(ui::FocusNode* node, QSize size, QWidget* parent = nullptr) : FocusableWidget(node, parent) {
+  public:
+    Card(ui::FocusNode* node, QSize size, QWidget* parent = nullptr)
+        : FocusableWidget(node, parent) {
         setFixedSize(size);
         if (node && !node->onActivate) node->onActivate = [this] { ++activations; };
     }
@@ -28,7 +29,7 @@ public:
 
 // Owner-kept nodes, labelled, as a controller keeps them.
 class Nodes : public QObject {
-public:
+  public:
     ui::FocusNode* operator[](const QString& label) {
         for (ui::FocusNode* n : list) {
             if (n->debugLabel() == label) return n;

@@ -13,7 +13,7 @@
 class DemoWindowTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void arrowKeysDriveTheRows() {
         support::AnimationDriver& animations = support::animationDriver();
         QWidget root;
@@ -22,7 +22,8 @@ private slots:
         navigator.setHost(&root);
         demo::DemoNodes nodes;
         demo::DemoPage* page = nullptr;
-        navigator.setRoutes({kit::RouteDef{"/", [&] { return page = new demo::DemoPage(&nodes, {}); }, {}}});
+        navigator.setRoutes(
+            {kit::RouteDef{"/", [&] { return page = new demo::DemoPage(&nodes, {}); }, {}}});
         ui::FocusManager::instance().bind(&root, &navigator);
         navigator.start("/");
         root.show();
@@ -44,13 +45,14 @@ private slots:
 
         animations.finish();  // the focused card's growth
         const QImage shot = root.grab().toImage();
-        const QString file = QDir(QCoreApplication::applicationDirPath()).filePath("demo_window.png");
+        const QString file =
+            QDir(QCoreApplication::applicationDirPath()).filePath("demo_window.png");
         QVERIFY(shot.save(file));
         // The frame is drawn inside the card's edge, at its top centre.
         const QRectF r = focused->rect();
         const QColor frame = shot.pixelColor(int(r.center().x()), int(r.top()) + 3);
-        QVERIFY2(qAbs(frame.red() - demo::kGold.red()) < 40 && qAbs(frame.green() - demo::kGold.green()) < 40 &&
-                     frame.blue() < 80,
+        QVERIFY2(qAbs(frame.red() - demo::kGold.red()) < 40 &&
+                     qAbs(frame.green() - demo::kGold.green()) < 40 && frame.blue() < 80,
                  qPrintable(frame.name()));
         ui::FocusManager::instance().unbind();
     }

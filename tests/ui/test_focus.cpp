@@ -9,8 +9,8 @@
 
 using fixture::App;
 using fixture::Card;
-using fixture::Nodes;
 using fixture::labels;
+using fixture::Nodes;
 using fixture::primaryLabel;
 using fixture::route;
 using ui::FocusManager;
@@ -63,37 +63,38 @@ Q_DECLARE_METATYPE(Qt::Key)
 class FocusTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void candidatesInTreeOrder() {
         Nodes nodes;
         FocusScopeNode nested(QStringLiteral("nested"));
         ui::ScrollView* list = nullptr;
         QWidget* hiddenBox = nullptr;
         App app({route("/", [&] {
-                      auto* page = new QWidget;
-                      auto* a = new Card(nodes["a"], QSize(50, 50), page);
-                      a->move(0, 0);
-                      hiddenBox = new QWidget(page);
-                      new Card(nodes["hidden"], QSize(50, 50), hiddenBox);
-                      hiddenBox->hide();
-                      nodes["disabled"]->setCanRequestFocus(false);
-                      new Card(nodes["disabled"], QSize(50, 50), page);
-                      nodes["skipped"]->setSkipTraversal(true);
-                      new Card(nodes["skipped"], QSize(50, 50), page);
-                      auto* box = new ScopedBox(&nested, page);
-                      new Card(nodes["n1"], QSize(50, 50), box);
-                      new Card(nodes["n2"], QSize(50, 50), box);
-                      list = new ui::ScrollView(ui::AxisDirection::Down, page);
-                      list->setGeometry(600, 0, 200, 200);
-                      list->setCacheExtent(0);
-                      list->setItemBuilder([](int, double) { return 100.0; },
-                                           [&nodes](int i) {
-                                               return new Card(nodes[QString("item %1").arg(i)], QSize(100, 100));
-                                           });
-                      list->setItemCount(10);
-                      new Card(nodes["z"], QSize(50, 50), page);
-                      return page;
-                  })});
+            auto* page = new QWidget;
+            auto* a = new Card(nodes["a"], QSize(50, 50), page);
+            a->move(0, 0);
+            hiddenBox = new QWidget(page);
+            new Card(nodes["hidden"], QSize(50, 50), hiddenBox);
+            hiddenBox->hide();
+            nodes["disabled"]->setCanRequestFocus(false);
+            new Card(nodes["disabled"], QSize(50, 50), page);
+            nodes["skipped"]->setSkipTraversal(true);
+            new Card(nodes["skipped"], QSize(50, 50), page);
+            auto* box = new ScopedBox(&nested, page);
+            new Card(nodes["n1"], QSize(50, 50), box);
+            new Card(nodes["n2"], QSize(50, 50), box);
+            list = new ui::ScrollView(ui::AxisDirection::Down, page);
+            list->setGeometry(600, 0, 200, 200);
+            list->setCacheExtent(0);
+            list->setItemBuilder([](int, double) { return 100.0; },
+                                 [&nodes](int i) {
+                                     return new Card(nodes[QString("item %1").arg(i)],
+                                                     QSize(100, 100));
+                                 });
+            list->setItemCount(10);
+            new Card(nodes["z"], QSize(50, 50), page);
+            return page;
+        })});
         app.start();
         FocusScopeNode* scope = FocusManager::instance().topScope();
         QVERIFY(scope);
@@ -134,9 +135,9 @@ private slots:
         Nodes nodes;
         QWidget* page = nullptr;
         App app({route("/", [&] {
-                      page = new RowPage(nodes, {"a", "b"});
-                      return page;
-                  })});
+            page = new RowPage(nodes, {"a", "b"});
+            return page;
+        })});
         app.start();
         QCOMPARE(primaryLabel(), QString("route /"));
 
@@ -180,12 +181,12 @@ private slots:
         Nodes nodes;
         FocusScopeNode inner(QStringLiteral("inner"));
         App app({route("/", [&] {
-                      auto* page = new RowPage(nodes, {"a"});
-                      auto* box = new ScopedBox(&inner, page);
-                      box->setGeometry(0, 300, 600, 200);
-                      for (int i = 0; i < 2; ++i) new Card(nodes[QString("in%1").arg(i)], QSize(50, 50), box);
-                      return page;
-                  })});
+            auto* page = new RowPage(nodes, {"a"});
+            auto* box = new ScopedBox(&inner, page);
+            box->setGeometry(0, 300, 600, 200);
+            for (int i = 0; i < 2; ++i) new Card(nodes[QString("in%1").arg(i)], QSize(50, 50), box);
+            return page;
+        })});
         app.start();
         inner.requestFocus();
         QCOMPARE(primaryLabel(), QString("in0"));
@@ -200,8 +201,13 @@ private slots:
     void historyRestoredWhenTheRouteAboveGoes() {
         Nodes nodes;
         QWidget* home = nullptr;
-        App app({route("/", [&] { return home = new RowPage(nodes, {"a", "b"}); }),
-                 route("/second", [&] { return new RowPage(nodes, {"s1", "s2"}); })});
+        App app({route("/",
+                       [&] {
+                           return home = new RowPage(nodes, {"a", "b"});
+                       }),
+                 route("/second", [&] {
+                     return new RowPage(nodes, {"s1", "s2"});
+                 })});
         app.start();
         nodes["a"]->requestFocus();
         nodes["b"]->requestFocus();
@@ -304,8 +310,9 @@ private slots:
         App::settle();
         QList<Event> events;
         for (const QString& n : QStringList{"a", "b", "c"}) {
-            connect(nodes[n], &FocusNode::focusChanged, this,
-                    [&events, n](bool f) { events.append({n, f, primaryLabel()}); });
+            connect(nodes[n], &FocusNode::focusChanged, this, [&events, n](bool f) {
+                events.append({n, f, primaryLabel()});
+            });
         }
 
         app.press(Qt::Key_Right);
@@ -355,11 +362,11 @@ private slots:
     void tabFollowsTreeOrderAndWraps() {
         Nodes nodes;
         App app({route("/", [&] {
-                      // Tree order, not geometry: c stands left of a.
-                      auto* page = new RowPage(nodes, {"a", "b", "c"});
-                      page->cards[2]->move(0, 400);
-                      return page;
-                  })});
+            // Tree order, not geometry: c stands left of a.
+            auto* page = new RowPage(nodes, {"a", "b", "c"});
+            page->cards[2]->move(0, 400);
+            return page;
+        })});
         app.start();
         QStringList seen;
         using Press = std::pair<Qt::Key, Qt::KeyboardModifiers>;
@@ -413,13 +420,13 @@ private slots:
         Nodes nodes;
         auto policy = std::make_shared<RecordingPolicy>();
         App app({route("/", [&] {
-                      auto* page = new RowPage(nodes, {"a"});
-                      auto* group = new QWidget(page);
-                      group->setGeometry(0, 300, 400, 200);
-                      new Card(nodes["g"], QSize(50, 50), group);
-                      ui::setTraversalGroup(group, policy);
-                      return page;
-                  })});
+            auto* page = new RowPage(nodes, {"a"});
+            auto* group = new QWidget(page);
+            group->setGeometry(0, 300, 400, 200);
+            new Card(nodes["g"], QSize(50, 50), group);
+            ui::setTraversalGroup(group, policy);
+            return page;
+        })});
         app.start();
         app.key(Qt::Key_Down);
         QCOMPARE(policy->calls.size(), 1);
@@ -428,23 +435,23 @@ private slots:
         // Outside the group the standard traversal answers.
         auto& fm = FocusManager::instance();
         QCOMPARE(fm.policyFor(nodes["g"]).get(), policy.get());
-        QCOMPARE(fm.policyFor(nodes["a"]).get(), static_cast<ui::TraversalPolicy*>(&fm.standardPolicy()));
+        QCOMPARE(fm.policyFor(nodes["a"]).get(),
+                 static_cast<ui::TraversalPolicy*>(&fm.standardPolicy()));
     }
 
     void nestedStackTakesTheBackRequestFirst() {
         Nodes nodes;
         kit::Navigator* inner = nullptr;
-        App app({route("/", [&] { return new RowPage(nodes, {"a"}); }),
-                 route("/frame", [&] {
-                      auto* page = new QWidget;
-                      inner = new kit::Navigator(page);
-                      inner->setHost(page);
-                      inner->setRoutes({route("/", [&] { return new RowPage(nodes, {"i1"}); }),
+        App app({route("/", [&] { return new RowPage(nodes, {"a"}); }), route("/frame", [&] {
+                     auto* page = new QWidget;
+                     inner = new kit::Navigator(page);
+                     inner->setHost(page);
+                     inner->setRoutes({route("/", [&] { return new RowPage(nodes, {"i1"}); }),
                                        route("/more", [&] { return new RowPage(nodes, {"i2"}); })});
-                      FocusManager::instance().addNavigator(inner);
-                      inner->start("/");
-                      return page;
-                  })});
+                     FocusManager::instance().addNavigator(inner);
+                     inner->start("/");
+                     return page;
+                 })});
         app.start();
         app.nav->push("/frame");
         App::settle();

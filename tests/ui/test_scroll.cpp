@@ -47,11 +47,11 @@ struct Strip {
 // An item that counts its paints and fills itself with a colour of its own, with a line of text,
 // so that pixels copied to the wrong place show.
 class Tile : public QWidget {
-public:
+  public:
     Tile(int index, int* paints) : index_(index), paints_(paints) {}
     int count = 0;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         ++count;
         ++*paints_;
@@ -60,7 +60,7 @@ protected:
         p.drawText(rect(), Qt::AlignCenter, QString::number(index_));
     }
 
-private:
+  private:
     int index_;
     int* paints_;
 };
@@ -68,7 +68,7 @@ private:
 // An item that keeps its painting as pixels and can draw them ahead: it notes the order in which
 // it was drawn ahead; while its look is on the move it declines.
 class Ahead : public QWidget, public ui::PaintAhead {
-public:
+  public:
     Ahead(int index, std::vector<int>* order) : index_(index), order_(order) {}
     bool moving = false;
     bool drawn = false;
@@ -81,17 +81,17 @@ public:
         return true;
     }
 
-private:
+  private:
     int index_;
     std::vector<int>* order_;
 };
 
 // A layer over the top of a view that lets it show through, as the window's title strip does.
 class Veil : public QWidget {
-public:
+  public:
     using QWidget::QWidget;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), QColor(255, 255, 255, 90));
@@ -104,7 +104,8 @@ protected:
 bool wheelAt(QWidget* w, QPoint angle, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     for (; w; w = w->parentWidget()) {
         const QPointF pos(w->width() / 2.0, w->height() / 2.0);
-        QWheelEvent e(pos, w->mapToGlobal(pos), QPoint(), angle, Qt::NoButton, mods, Qt::NoScrollPhase, false);
+        QWheelEvent e(pos, w->mapToGlobal(pos), QPoint(), angle, Qt::NoButton, mods,
+                      Qt::NoScrollPhase, false);
         QApplication::sendEvent(w, &e);
         if (e.isAccepted()) return true;
     }
@@ -119,7 +120,7 @@ class ScrollTest : public QObject {
     Q_OBJECT
     support::AnimationDriver* driver = &support::animationDriver();
 
-private slots:
+  private slots:
     void cleanup() {
         driver->finish();
         fixture::App::settle();
@@ -145,16 +146,20 @@ private slots:
             {"explicit 1 aligns trailing edges", 5, 0, 1, AlignmentPolicy::Explicit, 300},
             {"explicit clamps at the start", 0, 300, 0.5, AlignmentPolicy::Explicit, 0},
             {"explicit clamps at the end", 9, 0, 0, AlignmentPolicy::Explicit, 700},
-            {"keep at end scrolls just far enough", 5, 0, 1, AlignmentPolicy::KeepVisibleAtEnd, 300},
+            {"keep at end scrolls just far enough", 5, 0, 1, AlignmentPolicy::KeepVisibleAtEnd,
+             300},
             {"keep at end leaves a visible item", 1, 0, 1, AlignmentPolicy::KeepVisibleAtEnd, 0},
-            {"keep at end ignores an item before the start", 1, 400, 1, AlignmentPolicy::KeepVisibleAtEnd, 400},
+            {"keep at end ignores an item before the start", 1, 400, 1,
+             AlignmentPolicy::KeepVisibleAtEnd, 400},
             {"keep at start scrolls back", 2, 400, 1, AlignmentPolicy::KeepVisibleAtStart, 200},
-            {"keep at start ignores an item beyond the end", 8, 0, 1, AlignmentPolicy::KeepVisibleAtStart, 0},
+            {"keep at start ignores an item beyond the end", 8, 0, 1,
+             AlignmentPolicy::KeepVisibleAtStart, 0},
             {"reveal before the start", 2, 400, 1, AlignmentPolicy::Reveal, 200},
             {"reveal beyond the end", 8, 0, 1, AlignmentPolicy::Reveal, 600},
             {"reveal a visible item", 4, 300, 1, AlignmentPolicy::Reveal, 300},
         };
-        for (AxisDirection axis : {AxisDirection::Down, AxisDirection::Up, AxisDirection::Right, AxisDirection::Left}) {
+        for (AxisDirection axis :
+             {AxisDirection::Down, AxisDirection::Up, AxisDirection::Right, AxisDirection::Left}) {
             const char* axisName[] = {"up", "right", "down", "left"};
             for (const Case& c : cases) {
                 QTest::addRow("%s: %s", axisName[int(axis)], c.name)
@@ -193,7 +198,8 @@ private slots:
         s.view->animateTo(400, 300);
         driver->advance(150);
         // ease (0.25, 0.1, 0.25, 1.0) is at 0.8024 half way.
-        QVERIFY2(qAbs(s.view->offset() - 400 * 0.8024) < 0.5, qPrintable(QString::number(s.view->offset())));
+        QVERIFY2(qAbs(s.view->offset() - 400 * 0.8024) < 0.5,
+                 qPrintable(QString::number(s.view->offset())));
         driver->advance(150);
         QCOMPARE(s.view->offset(), 400.0);
     }
@@ -208,9 +214,11 @@ private slots:
         list->setGeometry(0, 0, 300, 300);
         auto* row = new ScrollView(AxisDirection::Left);
         row->setFixedHeight(100);
-        for (int i = 0; i < 10; ++i) row->addWidget(new Card(nodes[QString::number(i)], QSize(100, 100)));
+        for (int i = 0; i < 10; ++i)
+            row->addWidget(new Card(nodes[QString::number(i)], QSize(100, 100)));
         list->addWidget(row);
-        for (int i = 0; i < 5; ++i) list->addWidget(new Card(nodes[QString("v%1").arg(i)], QSize(300, 100)));
+        for (int i = 0; i < 5; ++i)
+            list->addWidget(new Card(nodes[QString("v%1").arg(i)], QSize(300, 100)));
         root.show();
         list->jumpTo(200);
         ui::ensureVisible(nodes["4"], 0.915, AlignmentPolicy::Explicit, 300);
@@ -324,10 +332,11 @@ private slots:
         view->setCacheExtent(200);
         std::vector<int> order;
         std::vector<QPointer<Ahead>> items(20);
-        view->setItemBuilder([](int, double) { return 100.0; }, [&](int i) {
-            items[size_t(i)] = new Ahead(i, &order);
-            return items[size_t(i)].data();
-        });
+        view->setItemBuilder([](int, double) { return 100.0; },
+                             [&](int i) {
+                                 items[size_t(i)] = new Ahead(i, &order);
+                                 return items[size_t(i)].data();
+                             });
         view->setItemCount(20);
         // Enough turns of the event loop for every step there is to take.
         auto turns = [] {
@@ -373,7 +382,8 @@ private slots:
         Nodes nodes;
         auto* row = new ScrollView(AxisDirection::Left, &root);
         row->setGeometry(0, 0, 500, 100);
-        for (int i = 0; i < 3; ++i) row->addWidget(new Card(nodes[QString::number(i)], QSize(100, 100)));
+        for (int i = 0; i < 3; ++i)
+            row->addWidget(new Card(nodes[QString::number(i)], QSize(100, 100)));
         root.show();
         auto x = [&](int i) { return row->itemWidget(i)->mapTo(&root, QPoint(0, 0)).x(); };
         QCOMPARE(x(0), 400);  // the first item at the right end
@@ -387,7 +397,8 @@ private slots:
         list->setGeometry(0, 200, 100, 300);
         list->setPadding(QMarginsF(5, 50, 5, 30));
         list->setSpacing(10);
-        for (int i = 0; i < 4; ++i) list->addWidget(new Card(nodes[QString("v%1").arg(i)], QSize(90, 100)));
+        for (int i = 0; i < 4; ++i)
+            list->addWidget(new Card(nodes[QString("v%1").arg(i)], QSize(90, 100)));
         list->show();
         QCOMPARE(list->contentExtent(), 50 + 4 * 100 + 3 * 10 + 30.0);
         QCOMPARE(list->itemWidget(1)->geometry().topLeft(), QPoint(5, 160));
@@ -408,9 +419,11 @@ private slots:
         auto* row = new ScrollView(AxisDirection::Left);
         row->setFixedHeight(100);
         row->setWheelStep(50);
-        for (int i = 0; i < 10; ++i) row->addWidget(new Card(nodes[QString::number(i)], QSize(100, 100)));
+        for (int i = 0; i < 10; ++i)
+            row->addWidget(new Card(nodes[QString::number(i)], QSize(100, 100)));
         list->addWidget(row);
-        for (int i = 0; i < 5; ++i) list->addWidget(new Card(nodes[QString("v%1").arg(i)], QSize(300, 100)));
+        for (int i = 0; i < 5; ++i)
+            list->addWidget(new Card(nodes[QString("v%1").arg(i)], QSize(300, 100)));
         root.show();
         QWidget* card = row->itemWidget(1);
 
@@ -486,12 +499,15 @@ private slots:
         QTest::addColumn<AxisDirection>("axis");
         QTest::addColumn<bool>("opaque");
         QTest::addColumn<QList<double>>("offsets");
-        QTest::newRow("down, one item then back") << AxisDirection::Down << true << QList<double>{100, 0};
-        QTest::newRow("down, part of an item") << AxisDirection::Down << true << QList<double>{37, 74, 160};
+        QTest::newRow("down, one item then back")
+            << AxisDirection::Down << true << QList<double>{100, 0};
+        QTest::newRow("down, part of an item")
+            << AxisDirection::Down << true << QList<double>{37, 74, 160};
         QTest::newRow("up") << AxisDirection::Up << true << QList<double>{100, 137};
         QTest::newRow("left") << AxisDirection::Left << true << QList<double>{100, 30};
         QTest::newRow("right") << AxisDirection::Right << true << QList<double>{63, 163};
-        QTest::newRow("see-through view repaints") << AxisDirection::Down << false << QList<double>{100};
+        QTest::newRow("see-through view repaints")
+            << AxisDirection::Down << false << QList<double>{100};
     }
     void opaqueViewCopiesWhatStaysOnScreen() {
         QFETCH(AxisDirection, axis);
@@ -512,10 +528,11 @@ private slots:
         view->setAutoFillBackground(opaque);
         view->setGeometry(20, 20, h ? 500 : 200, h ? 200 : 500);
         view->setCacheExtent(100);
-        view->setItemBuilder([](int, double) { return 100.0; }, [&](int i) {
-            tiles[size_t(i)] = new Tile(i, &paints);
-            return tiles[size_t(i)].data();
-        });
+        view->setItemBuilder([](int, double) { return 100.0; },
+                             [&](int i) {
+                                 tiles[size_t(i)] = new Tile(i, &paints);
+                                 return tiles[size_t(i)].data();
+                             });
         view->setItemCount(40);
         // Over the view's first 30 pixels (across a vertical view, along a horizontal one), and
         // over the window beyond.
@@ -550,7 +567,10 @@ private slots:
                 QCOMPARE(stayedQuiet, 0);
             }
             // The window's pixels as the backing store holds them, against a fresh render.
-            const QImage shown = root.screen()->grabWindow(root.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage shown = root.screen()
+                                     ->grabWindow(root.winId())
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_RGB32);
             const QImage fresh = root.grab().toImage().convertToFormat(QImage::Format_RGB32);
             QCOMPARE(shown.size(), fresh.size());
             QVERIFY2(shown == fresh, qPrintable(QStringLiteral("offset %1").arg(offset)));

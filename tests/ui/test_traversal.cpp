@@ -26,7 +26,9 @@ Candidate cand(int id, QRectF rect, int scroll = 0, bool atEdge = true) {
 }
 using Cands = std::vector<Candidate>;
 
-int idOf(const Cands& cs, std::optional<size_t> i) { return i ? cs[*i].id : -1; }
+int idOf(const Cands& cs, std::optional<size_t> i) {
+    return i ? cs[*i].id : -1;
+}
 
 // rows x cols cards of 100 x 100 with 20 between, from (20, 20); names "r,c".
 struct GridPage : QWidget {
@@ -47,7 +49,7 @@ Q_DECLARE_METATYPE(TraversalDirection)
 class TraversalTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void firstInDirection_data() {
         QTest::addColumn<TraversalDirection>("direction");
         QTest::addColumn<int>("expected");
@@ -59,8 +61,9 @@ private slots:
     void firstInDirection() {
         QFETCH(TraversalDirection, direction);
         QFETCH(int, expected);
-        const Cands cs{cand(0, {100, 50, 50, 50}), cand(1, {200, 0, 50, 50}), cand(2, {300, 0, 50, 50}),
-                       cand(3, {100, 300, 50, 50}), cand(4, {0, 300, 40, 50}), cand(5, {300, 300, 50, 50})};
+        const Cands cs{cand(0, {100, 50, 50, 50}), cand(1, {200, 0, 50, 50}),
+                       cand(2, {300, 0, 50, 50}),  cand(3, {100, 300, 50, 50}),
+                       cand(4, {0, 300, 40, 50}),  cand(5, {300, 300, 50, 50})};
         QCOMPARE(idOf(cs, ui::firstInDirection(cs, direction)), expected);
         QVERIFY(!ui::firstInDirection({}, direction));
     }
@@ -83,7 +86,8 @@ private slots:
             << Cands{cand(1, {0, 400, 50, 50}), cand(2, {250, 250, 50, 50})} << f << 0 << true
             << TraversalDirection::Down << 2;
         QTest::newRow("down: centre on F's bottom edge counts")
-            << Cands{cand(1, {100, 180, 100, 40})} << f << 0 << true << TraversalDirection::Down << 1;
+            << Cands{cand(1, {100, 180, 100, 40})} << f << 0 << true << TraversalDirection::Down
+            << 1;
         QTest::newRow("up: equal centres in the band come in reverse tree order")
             << Cands{cand(1, {100, 0, 50, 50}), cand(2, {150, 0, 50, 50})} << f << 0 << true
             << TraversalDirection::Up << 2;
@@ -99,13 +103,15 @@ private slots:
         QTest::newRow("nothing beyond the edge")
             << Cands{cand(1, {300, 0, 50, 50})} << f << 0 << true << TraversalDirection::Down << -1;
         QTest::newRow("mid-scroll: stays in F's scroll view when it has a node there")
-            << Cands{cand(1, {100, 250, 100, 50}, kOtherScroll), cand(2, {400, 300, 50, 50}, kLeftScroll)}
+            << Cands{cand(1, {100, 250, 100, 50}, kOtherScroll),
+                     cand(2, {400, 300, 50, 50}, kLeftScroll)}
             << f << kLeftScroll << false << TraversalDirection::Down << 2;
         QTest::newRow("mid-scroll: any node when its own view has none in that direction")
             << Cands{cand(1, {100, 250, 100, 50}, kOtherScroll)} << f << kLeftScroll << false
             << TraversalDirection::Down << 1;
         QTest::newRow("at an end: every node counts")
-            << Cands{cand(1, {100, 250, 100, 50}, kOtherScroll), cand(2, {400, 300, 50, 50}, kLeftScroll)}
+            << Cands{cand(1, {100, 250, 100, 50}, kOtherScroll),
+                     cand(2, {400, 300, 50, 50}, kLeftScroll)}
             << f << kLeftScroll << true << TraversalDirection::Down << 1;
     }
     void standardTarget() {
@@ -128,8 +134,8 @@ private slots:
         QCOMPARE(primaryLabel(), QString("2,0"));
         nodes["1,1"]->requestFocus();
         QStringList path;
-        for (Qt::Key k : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Up, Qt::Key_Up,
-                          Qt::Key_Up}) {
+        for (Qt::Key k : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Up,
+                          Qt::Key_Up, Qt::Key_Up}) {
             app.key(k);
             path << primaryLabel();
         }
@@ -149,7 +155,8 @@ private slots:
             row = new ui::ScrollView(ui::AxisDirection::Left);
             row->setFixedHeight(120);
             row->setSpacing(20);
-            for (int i = 0; i < 8; ++i) row->addWidget(new Card(nodes[QString("r%1").arg(i)], QSize(110, 110)));
+            for (int i = 0; i < 8; ++i)
+                row->addWidget(new Card(nodes[QString("r%1").arg(i)], QSize(110, 110)));
             list->addWidget(row);
             for (int i = 0; i < 5; ++i) {
                 auto* c = new Card(nodes[QString("v%1").arg(i)], QSize(110, 110));

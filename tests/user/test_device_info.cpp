@@ -227,14 +227,13 @@ class DeviceInfoTest : public QObject {
         QVERIFY(QFontMetrics(font).horizontalAdvance(long_.last()) <= width);
         QCOMPARE(DeviceInfoScreenState::shownLines(QStringLiteral("a\nb"), font, width),
                  (QStringList{"a", "b"}));
-        const QStringList manyBreaks = DeviceInfoScreenState::shownLines(
-            QStringLiteral("x\n").repeated(12), font, width);
+        const QStringList manyBreaks =
+            DeviceInfoScreenState::shownLines(QStringLiteral("x\n").repeated(12), font, width);
         QCOMPARE(manyBreaks.size(), 10);
         QCOMPARE(manyBreaks.last(), QStringLiteral("x") + QChar(0x2026));
 
         QTemporaryDir dir;
-        write(dir.filePath("etc/os-release"),
-              "NAME=\"" + words.toLatin1() + "\"\nID=debian\n");
+        write(dir.filePath("etc/os-release"), "NAME=\"" + words.toLatin1() + "\"\nID=debian\n");
         DeviceInfoService::instance().setRootForTesting(dir.path());
         auto* page = app.open<DeviceInfoScreen>("/device-info");
         QTRY_COMPARE(page->rows().size(), 11);

@@ -53,15 +53,19 @@ Cattur cattur(const char* title, const char* type, std::optional<qint64> id) {
 // Plain pages under every name the views open, so the test sees only the navigator's stack.
 std::vector<kit::RouteDef> testRoutes() {
     std::vector<kit::RouteDef> out;
-    for (const char* name : {"/", "/video-detail", "/star-show", "/album-show", "/album-list", "/all-category",
-                             "/hot", "/star-list"}) {
+    for (const char* name : {"/", "/video-detail", "/star-show", "/album-show", "/album-list",
+                             "/all-category", "/hot", "/star-list"}) {
         out.push_back({QString::fromLatin1(name), [] { return new QWidget; }, {}});
     }
     return out;
 }
 // The page of the top route, where the views under test live.
-QWidget* page() { return kit::Navigator::instance().stack().last()->content(); }
-int leftIn(QWidget* w, QWidget* ancestor) { return w->mapTo(ancestor, QPoint(0, 0)).x(); }
+QWidget* page() {
+    return kit::Navigator::instance().stack().last()->content();
+}
+int leftIn(QWidget* w, QWidget* ancestor) {
+    return w->mapTo(ancestor, QPoint(0, 0)).x();
+}
 }  // namespace
 
 class ViewsTest : public QObject {
@@ -79,7 +83,7 @@ class ViewsTest : public QObject {
         return view;
     }
 
-private slots:
+  private slots:
     void initTestCase() {
         support::animationDriver();
         fixture::freshSettings(dir);
@@ -128,13 +132,15 @@ private slots:
         QFETCH(int, rule);
         QFETCH(bool, left);
         QFETCH(bool, right);
-        const auto f = views::arrowFlags(offset, max, rule ? views::ArrowRule::Row : views::ArrowRule::Banner);
+        const auto f =
+            views::arrowFlags(offset, max, rule ? views::ArrowRule::Row : views::ArrowRule::Banner);
         QCOMPARE(f.left, left);
         QCOMPARE(f.right, right);
     }
 
     void rowRunsRightToLeftAndOpensDetail() {
-        auto row = make<RecommandSmallList>(QStringLiteral("abc"), titles(10), false, std::function<void()>{});
+        auto row = make<RecommandSmallList>(QStringLiteral("abc"), titles(10), false,
+                                            std::function<void()>{});
         QWidget* first = row->list()->itemWidget(0);
         QWidget* second = row->list()->itemWidget(1);
         QVERIFY(first && second);
@@ -167,7 +173,8 @@ private slots:
         strip->leftArrow()->tap();
         driver.finish();
         QCOMPARE(row->list()->offset(), 1000.0);
-        QVERIFY(strip->leftArrow()->isVisibleTo(row.get()) && strip->rightArrow()->isVisibleTo(row.get()));
+        QVERIFY(strip->leftArrow()->isVisibleTo(row.get()) &&
+                strip->rightArrow()->isVisibleTo(row.get()));
         for (int i = 0; i < 10; ++i) {
             strip->leftArrow()->tap();
             driver.finish();
@@ -231,7 +238,8 @@ private slots:
         QFETCH(bool, homePolicy);
         auto& driver = support::animationDriver();
         auto row = make<RecommandSmallList>(QString(), titles(12), false, std::function<void()>{});
-        if (homePolicy) ui::setTraversalGroup(page(), std::make_shared<MyWidgetOrderTraversalPolicy>());
+        if (homePolicy)
+            ui::setTraversalGroup(page(), std::make_shared<MyWidgetOrderTraversalPolicy>());
         row->cardNode(0)->requestFocus();
         QCoreApplication::processEvents();
         // Later cards stand to the left; the five after the first are in view.
@@ -248,13 +256,15 @@ private slots:
         const int back = homePolicy ? 5 : 4;
         QVERIFY(row->cardNode(back)->hasFocus());
         QTest::keyClick(root.get(), Qt::Key_Return);
-        QCOMPARE(stackNames(), (QStringList{"/", QStringLiteral("/video-detail?id=%1&tag=%1").arg(100 + back)}));
+        QCOMPARE(stackNames(),
+                 (QStringList{"/", QStringLiteral("/video-detail?id=%1&tag=%1").arg(100 + back)}));
         if (homePolicy) ui::setTraversalGroup(page(), nullptr);
     }
 
     void showMoreCard() {
         int mores = 0;
-        auto row = make<RecommandSmallList>(QStringLiteral("abc"), titles(2), true, std::function<void()>([&] { ++mores; }));
+        auto row = make<RecommandSmallList>(QStringLiteral("abc"), titles(2), true,
+                                            std::function<void()>([&] { ++mores; }));
         QVERIFY(row->moreCard());
         row->moreNode()->requestFocus();
         QCoreApplication::processEvents();
@@ -272,7 +282,8 @@ private slots:
         bad.url = QStringLiteral("12a");
         empty.url = QString();
         good.url = QStringLiteral("7");
-        auto row = make<RecommandSmallIconList>(QStringLiteral("ignored"), std::vector<HomeRecommendStar>{bad, empty, good});
+        auto row = make<RecommandSmallIconList>(QStringLiteral("ignored"),
+                                                std::vector<HomeRecommendStar>{bad, empty, good});
         QCOMPARE(row->headingText(), QStringLiteral("تەۋسىيە چولپانلا"));
         qobject_cast<MyInkWell*>(row->list()->itemWidget(0))->tap();
         qobject_cast<MyInkWell*>(row->list()->itemWidget(1))->tap();
@@ -288,7 +299,8 @@ private slots:
         data[1].actionType = QStringLiteral("startmp");
         data[1].url = QStringLiteral("x");
         auto swiper = make<ImageSwipper>(data);
-        QCOMPARE(swiper->getFocusNode(0)->tag, std::optional<QString>(QStringLiteral("scroll-image")));
+        QCOMPARE(swiper->getFocusNode(0)->tag,
+                 std::optional<QString>(QStringLiteral("scroll-image")));
         QCOMPARE(swiper->getFocusNode(0), swiper->getFocusNode(0));
         // The desktop strip starts at 0 with the left arrow alone, the first banner at the right.
         QCOMPARE(swiper->list()->offset(), 0.0);
@@ -405,9 +417,12 @@ private slots:
         QTest::addColumn<int>("rowType");
         QTest::addColumn<QString>("catId");
         QTest::addColumn<QString>("cityId");
-        QTest::newRow("category, films") << "cat" << 1 << "12" << "0";
-        QTest::newRow("city, series") << "city" << 2 << "0" << "12";
-        QTest::newRow("missing type") << QString() << 1 << "0" << "12";
+        QTest::newRow("category, films") << "cat" << 1 << "12"
+                                         << "0";
+        QTest::newRow("city, series") << "city" << 2 << "0"
+                                      << "12";
+        QTest::newRow("missing type") << QString() << 1 << "0"
+                                      << "12";
     }
     void categoryButtonPresetsAfter200ms() {
         QFETCH(QString, type);
@@ -433,8 +448,8 @@ private slots:
 
     void twoQuickCategorySelectionsBothRunInOrder() {
         kit::Time::setManual(true);
-        auto row = make<Opera6Button>(std::vector<Cattur>{cattur("a", "cat", 3), cattur("b", "city", 4)},
-                                      0xCC2163E9, 2);
+        auto row = make<Opera6Button>(
+            std::vector<Cattur>{cattur("a", "cat", 3), cattur("b", "city", 4)}, 0xCC2163E9, 2);
         row->buttons()[0]->tap();
         kit::Time::advance(100);
         row->buttons()[1]->tap();
@@ -448,8 +463,10 @@ private slots:
     }
 
     void categoryButtonsLeftToRightAndSharedFocus() {
-        auto row = make<Opera6Button>(
-            std::vector<Cattur>{cattur("a", "cat", 1), cattur("b", "cat", 2), cattur("a", "cat", 3)}, 0xFFDF281F, 1);
+        auto row =
+            make<Opera6Button>(std::vector<Cattur>{cattur("a", "cat", 1), cattur("b", "cat", 2),
+                                                   cattur("a", "cat", 3)},
+                               0xFFDF281F, 1);
         const auto b = row->buttons();
         QCOMPARE(b[0]->x(), 90);
         QCOMPARE(b[2]->geometry().right() + 1, 1920 - 90);

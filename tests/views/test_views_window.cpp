@@ -40,7 +40,9 @@
 namespace {
 constexpr QSize kWindow(1280, 720);
 
-QWidget* page() { return kit::Navigator::instance().stack().last()->content(); }
+QWidget* page() {
+    return kit::Navigator::instance().stack().last()->content();
+}
 
 // The cards a view shows now: grid cards, and the built cards of its strips (discarded ones are
 // hidden until their deletion).
@@ -104,7 +106,8 @@ class ViewsWindowTest : public QObject {
         QCoreApplication::processEvents();
         for (CardBase* card : cardsOf(view)) {
             if (!card->picture().url().isEmpty()) {
-                QTRY_VERIFY2_WITH_TIMEOUT(card->picture().hasImage(), qPrintable(card->picture().url()), 10000);
+                QTRY_VERIFY2_WITH_TIMEOUT(card->picture().hasImage(),
+                                          qPrintable(card->picture().url()), 10000);
             }
         }
         if (focus) {
@@ -118,7 +121,8 @@ class ViewsWindowTest : public QObject {
         // New cards settle at 0.97, the focused one grows to 1.0.
         support::animationDriver().finish();
         shot = root->grab().toImage();
-        const QString file = QDir(QCoreApplication::applicationDirPath()).filePath("views_" + name + ".png");
+        const QString file =
+            QDir(QCoreApplication::applicationDirPath()).filePath("views_" + name + ".png");
         QVERIFY(shot.save(file));
     }
     // How many gold pixels the node's rectangle holds in the shot.
@@ -136,11 +140,12 @@ class ViewsWindowTest : public QObject {
         if (other) QCOMPARE(goldIn(shot, other), 0);
     }
 
-private slots:
+  private slots:
     void initTestCase() {
         support::animationDriver();
-        QFont::insertSubstitutions(QStringLiteral("VelMorUgFont"),
-                                   {QStringLiteral("UKIJ Tuz"), QStringLiteral("WenQuanYi Micro Hei")});
+        QFont::insertSubstitutions(
+            QStringLiteral("VelMorUgFont"),
+            {QStringLiteral("UKIJ Tuz"), QStringLiteral("WenQuanYi Micro Hei")});
         fixture::freshSettings(dir);
         svc.start();
         kit::Registry::instance().reset();
@@ -164,7 +169,8 @@ private slots:
         auto& nav = kit::Navigator::instance();
         nav.setHost(root.get());
         std::vector<kit::RouteDef> routes;
-        for (const char* name : {"/", "/video-detail", "/star-show", "/album-show", "/album-list"}) {
+        for (const char* name :
+             {"/", "/video-detail", "/star-show", "/album-show", "/album-list"}) {
             routes.push_back({QString::fromLatin1(name), [] { return new QWidget; }, {}});
         }
         nav.setRoutes(routes);
@@ -186,42 +192,47 @@ private slots:
     }
 
     void posterRow() {
-        auto* view = new RecommandSmallList(recommend.data.hotTvCatTitle, recommend.data.hotTv, true, [] {}, page());
+        auto* view = new RecommandSmallList(
+            recommend.data.hotTvCatTitle, recommend.data.hotTv, true, [] {}, page());
         shoot("poster_row", view, view->cardNode(1));
         checkFrame(shot, view->cardNode(1), view->cardNode(0));
     }
 
     void musicRow() {
-        auto* view = new RecommandSmallMvList(recommend.data.mvCatTitle, recommend.data.mvList, page());
+        auto* view =
+            new RecommandSmallMvList(recommend.data.mvCatTitle, recommend.data.mvList, page());
         shoot("music_row", view, view->cardNode(0));
         checkFrame(shot, view->cardNode(0), view->cardNode(1));
     }
 
     void starRow() {
-        auto* view = new RecommandSmallIconList(std::nullopt, recommend.data.homeRecommendStar, page());
+        auto* view =
+            new RecommandSmallIconList(std::nullopt, recommend.data.homeRecommendStar, page());
         shoot("star_row", view, view->cardNode(0));
         checkFrame(shot, view->cardNode(0), view->cardNode(1));
     }
 
     void grid4() {
-        auto* view = new Recommand4Grid(recommend.data.recommend, recommend.data.recommendCatTitle, page());
+        auto* view =
+            new Recommand4Grid(recommend.data.recommend, recommend.data.recommendCatTitle, page());
         shoot("grid4", view, view->cards()[0]->focusNode());
-        checkFrame(shot, view->cards()[0]->focusNode(),
-                   view->cards()[1]->focusNode());
+        checkFrame(shot, view->cards()[0]->focusNode(), view->cards()[1]->focusNode());
     }
 
     void grid6() {
-        auto* view = new Recommand6Grid(recommend.data.tvplayCatTitle, recommend.data.tvplayList, page());
+        auto* view =
+            new Recommand6Grid(recommend.data.tvplayCatTitle, recommend.data.tvplayList, page());
         shoot("grid6", view, view->cards()[1]->focusNode());
-        checkFrame(shot, view->cards()[1]->focusNode(),
-                   view->cards()[0]->focusNode());
+        checkFrame(shot, view->cards()[1]->focusNode(), view->cards()[0]->focusNode());
     }
 
     void loadMoreRows() {
-        std::vector<CommonItemVideo> six(recommend.data.recommendForyou.begin(),
-                                         recommend.data.recommendForyou.begin() +
-                                             std::min<size_t>(6, recommend.data.recommendForyou.size()));
-        auto* view = new Recommand6GridLoadMore(recommend.data.recommendForyouCatTitle, six, true, false, page());
+        std::vector<CommonItemVideo> six(
+            recommend.data.recommendForyou.begin(),
+            recommend.data.recommendForyou.begin() +
+                std::min<size_t>(6, recommend.data.recommendForyou.size()));
+        auto* view = new Recommand6GridLoadMore(recommend.data.recommendForyouCatTitle, six, true,
+                                                false, page());
         shoot("load_more", view, view->cards()[0]->focusNode());
         delete view;
         std::vector<CommonItemVideo> mv(music.data.recommendForyou.begin(),

@@ -28,7 +28,8 @@ AllCategoryItem::AllCategoryItem(AllListItem item, qint64 type, int index, ui::F
       type_(type),
       index_(index),
       showFilters_(std::move(showFilters)),
-      scale_(new views::FocusScale(kRestScale, kRestScale, [this] { onScaleValue(); }, this)),
+      scale_(new views::FocusScale(
+          kRestScale, kRestScale, [this] { onScaleValue(); }, this)),
       picture_(this) {
     setOverlays({false, true, false});
     setOnTap([this] { select(); });
@@ -130,7 +131,8 @@ void AllCategoryItem::paintCard(QPainter& p, double s) {
 
     const QRectF poster = posterRect();
     setOverlayShape(poster, w(views::kCardRadius));
-    views::drawFramedPoster(p, poster, picture_.image(), focused_, item_.isVip && *item_.isVip == 1);
+    views::drawFramedPoster(p, poster, picture_.image(), focused_,
+                            item_.isVip && *item_.isVip == 1);
 
     const QRectF band(poster.center().x() - w(kItemBandWidth) / 2,
                       poster.bottom() - w(kItemBandHeight), w(kItemBandWidth), w(kItemBandHeight));

@@ -37,8 +37,10 @@ FaceButton::FaceButton(ui::FocusNode* node, Look look, Content content,
 }
 
 void FaceButton::onFocusChanged(bool focused) {
-    if (grows()) applyBox();
-    else setPaintScale(focused ? look_.focusScale : 1.0);
+    if (grows())
+        applyBox();
+    else
+        setPaintScale(focused ? look_.focusScale : 1.0);
     MyInkWell::onFocusChanged(focused);
 }
 
@@ -57,9 +59,9 @@ void FaceButton::applyBox() {
     const double s = look_.focusScale;
     const QRectF b(box_);
     const QPointF c = b.center();
-    setGeometry(QRectF(c.x() - b.width() * s / 2, c.y() - b.height() * s / 2, b.width() * s,
-                       b.height() * s)
-                    .toAlignedRect());
+    setGeometry(
+        QRectF(c.x() - b.width() * s / 2, c.y() - b.height() * s / 2, b.width() * s, b.height() * s)
+            .toAlignedRect());
     raise();
 }
 

@@ -312,8 +312,8 @@ void SearchScreen::layoutChildren() {
 
     // The results side: the top line, then the grid.
     const QSize backSize = back_->sizeHint();
-    back_->setGeometry(ui::edgeRect(w(40), views::belowTitleStrip(h(40)), backSize.width(),
-                                   backSize.height()));
+    back_->setGeometry(
+        ui::edgeRect(w(40), views::belowTitleStrip(h(40)), backSize.width(), backSize.height()));
     heading_->setGeometry(
         ui::edgeRect(w(40) + backSize.width(), h(30), panelLeft - w(80) - backSize.width(), h(80)));
     // The cells of 4 columns over this width are tall enough for the 470-high cards.

@@ -72,7 +72,8 @@ void StarShowScreenController::recordVisit() {
 }
 
 QCoro::Task<> StarShowScreenController::collectStar() {
-    return toggleFavourite(this, {collectProvider_, id,
-                                  [this] { kit::spawn(collectStar(), QStringLiteral("collectStar")); },
-                                  /*logBody=*/true});
+    return toggleFavourite(
+        this,
+        {collectProvider_, id, [this] { kit::spawn(collectStar(), QStringLiteral("collectStar")); },
+         /*logBody=*/true});
 }

@@ -19,9 +19,9 @@
 #include "kit/json.h"
 #include "kit/navigator.h"
 #include "kit/registry.h"
+#include "kit/task.h"
 #include "kit/time.h"
 #include "kit/translations.h"
-#include "kit/task.h"
 #include "services/app_info.h"
 #include "services/keep_awake.h"
 #include "ui/focus/focus_manager.h"
@@ -29,8 +29,8 @@
 #include "ui/screen_scale.h"
 
 #include <QPointer>
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <type_traits>
 
@@ -41,27 +41,31 @@ using kit::print;
 using engine::MethodCall;
 using engine::MethodResult;
 
-QCoro::Task<MethodResult> answer(MethodResult result) { co_return result; }
+QCoro::Task<MethodResult> answer(MethodResult result) {
+    co_return result;
+}
 
 std::optional<qint64> integerArgument(const QVariantMap& map, const QString& key) {
     const auto it = map.find(key);
     if (it == map.end()) return std::nullopt;
     switch (it->typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return it->toLongLong();
-    default:
-        return std::nullopt;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+            return it->toLongLong();
+        default:
+            return std::nullopt;
     }
 }
 
-bool isText(const QVariant& value) { return value.typeId() == QMetaType::QString; }
+bool isText(const QVariant& value) {
+    return value.typeId() == QMetaType::QString;
+}
 
 MethodResult badArgument(const QString& method) {
     return MethodResult::error(QStringLiteral("bad-argument"),
@@ -78,7 +82,8 @@ std::optional<HomeFeed> parseFeed(const kit::json::Json& body, QString& error) {
     return HomeFeed(std::move(*parsed.value));
 }
 
-std::optional<HomeFeed> parseFirstPage(const QString& type, const kit::json::Json& body, QString& error) {
+std::optional<HomeFeed> parseFirstPage(const QString& type, const kit::json::Json& body,
+                                       QString& error) {
     if (type == QLatin1String("recommend")) return parseFeed<HomeRecommandEntity>(body, error);
     if (type == QLatin1String("tv")) return parseFeed<OperaHomeEntity>(body, error);
     if (type == QLatin1String("movie")) return parseFeed<MovieHomeEntity>(body, error);
@@ -92,18 +97,24 @@ std::optional<HomeFeed> parseFirstPage(const QString& type, const kit::json::Jso
 }  // namespace
 
 const RecommandRows& loadMoreRowsOf(const HomeFeed& feed) {
-    return std::visit([](const auto& e) -> const RecommandRows& { return e.data.loadMoreRecommandItems; },
-                      feed);
+    return std::visit(
+        [](const auto& e) -> const RecommandRows& { return e.data.loadMoreRecommandItems; }, feed);
 }
 
 QString feedTypeOf(const HomeFeed& feed) {
     switch (feed.index()) {
-    case 0: return QStringLiteral("recommend");
-    case 1: return QStringLiteral("tv");
-    case 2: return QStringLiteral("movie");
-    case 3: return QStringLiteral("cartoon");
-    case 4: return QStringLiteral("ZongYi");
-    case 5: return QStringLiteral("Mv");
+        case 0:
+            return QStringLiteral("recommend");
+        case 1:
+            return QStringLiteral("tv");
+        case 2:
+            return QStringLiteral("movie");
+        case 3:
+            return QStringLiteral("cartoon");
+        case 4:
+            return QStringLiteral("ZongYi");
+        case 5:
+            return QStringLiteral("Mv");
     }
     return {};
 }
@@ -155,7 +166,9 @@ CommonHomeScreenController::CommonHomeScreenController()
     kit::find<MusicProvider>();
 }
 
-CommonHomeScreenController::~CommonHomeScreenController() { scrollToTopSubscription.cancel(); }
+CommonHomeScreenController::~CommonHomeScreenController() {
+    scrollToTopSubscription.cancel();
+}
 
 void CommonHomeScreenController::onInit() {
     // The handlers guard the controller: a call that arrives after it ended is not answered by it.
@@ -179,15 +192,16 @@ void CommonHomeScreenController::onInit() {
     scrollToTopSubscription = EventBusUtils::_getInstance().bus.on<HomeScrollToTopEvent>(
         this, [this](const HomeScrollToTopEvent&) { scrollToTop(); });
 
-    kit::singleShot(kGuideDelayMs, this, [this] {
-        kit::spawn(checkPlayerGuide(), "checkPlayerGuide");
-    });
+    kit::singleShot(kGuideDelayMs, this,
+                    [this] { kit::spawn(checkPlayerGuide(), "checkPlayerGuide"); });
 
     connect(scrollController, &ui::ScrollController::offsetChanged, this, [this] { onScroll(); });
     kit::spawn(getTopTitle([this] { startFirstPage(); }), "getTopTitle");
 }
 
-void CommonHomeScreenController::onClose() { scrollToTopSubscription.cancel(); }
+void CommonHomeScreenController::onClose() {
+    scrollToTopSubscription.cancel();
+}
 
 void CommonHomeScreenController::startFirstPage() {
     page = 1;
@@ -249,7 +263,8 @@ QCoro::Task<> CommonHomeScreenController::getDate() {
     return getDateFor(generation, currentType(), page);
 }
 
-QCoro::Task<kit::json::Json> CommonHomeScreenController::requestFeed(QString type, qint64 pageNumber) {
+QCoro::Task<kit::json::Json> CommonHomeScreenController::requestFeed(QString type,
+                                                                     qint64 pageNumber) {
     auto provider = homeCacheProvider_;
     if (type == QLatin1String("recommend")) co_return co_await provider->getRecommand(pageNumber);
     if (type == QLatin1String("tv")) co_return co_await provider->getOpera(pageNumber);
@@ -259,9 +274,12 @@ QCoro::Task<kit::json::Json> CommonHomeScreenController::requestFeed(QString typ
     co_return co_await provider->getMusic(pageNumber);
 }
 
-QCoro::Task<> CommonHomeScreenController::getDateFor(kit::Latest::Ticket generation, QString type, qint64 pageNumber) {
-    if (pageNumber == 1) firstLoading.set(true);
-    else loadingMore.set(true);
+QCoro::Task<> CommonHomeScreenController::getDateFor(kit::Latest::Ticket generation, QString type,
+                                                     qint64 pageNumber) {
+    if (pageNumber == 1)
+        firstLoading.set(true);
+    else
+        loadingMore.set(true);
 
     if (!hasFeed(type)) {
         auto provider = recommandProvider_;
@@ -295,8 +313,10 @@ QCoro::Task<> CommonHomeScreenController::getDateFor(kit::Latest::Ticket generat
             failure = QStringLiteral("no first page to add to");
         } else {
             auto parsed = kit::json::tryParse<HomeRecommandLoadMore>(body);
-            if (parsed) morePage = std::move(*parsed.value);
-            else failure = parsed.error ? parsed.error->message() : QStringLiteral("parse failed");
+            if (parsed)
+                morePage = std::move(*parsed.value);
+            else
+                failure = parsed.error ? parsed.error->message() : QStringLiteral("parse failed");
         }
     }
 
@@ -322,7 +342,8 @@ QCoro::Task<> CommonHomeScreenController::getDateFor(kit::Latest::Ticket generat
             std::visit([](const auto& e) { return e.data.recommendForyou.size(); }, *feed);
         hasMore = count == size_t(kPageSize);
     } else {
-        std::visit([&](auto& e) { e.data.addRecommandItem(morePage->data.recommendForyou); }, *feed);
+        std::visit([&](auto& e) { e.data.addRecommandItem(morePage->data.recommendForyou); },
+                   *feed);
         hasMore = morePage->data.recommendForyou.size() == size_t(kPageSize);
     }
     rowCount.set(int(loadMoreRowsOf(*feed).size()));
@@ -347,7 +368,8 @@ void CommonHomeScreenController::prefetchFirstScreen(const HomeFeed& feed) {
         [](const auto& e) {
             const size_t banners = std::min<size_t>(e.data.slider.size(), 3);
             for (size_t i = 0; i < banners; ++i)
-                ui::NetworkImage::prefetch(e.data.slider[i].thumb.value_or(QString()), 2.5 * ui::w(871));
+                ui::NetworkImage::prefetch(e.data.slider[i].thumb.value_or(QString()),
+                                           2.5 * ui::w(871));
             if constexpr (std::is_same_v<std::decay_t<decltype(e)>, HomeRecommandEntity>) {
                 for (const CommonItemVideo& item : e.data.recommend)
                     ui::NetworkImage::prefetch(item.thumb.value_or(QString()), ui::w(410));
@@ -359,8 +381,10 @@ void CommonHomeScreenController::prefetchFirstScreen(const HomeFeed& feed) {
 void CommonHomeScreenController::clearFlagLater(kit::Latest::Ticket generation) {
     kit::singleShot(kFlagClearMs, this, [this, generation] {
         if (!feeds_.isCurrent(generation)) return;
-        if (page == 1) firstLoading.set(false);
-        else loadingMore.set(false);
+        if (page == 1)
+            firstLoading.set(false);
+        else
+            loadingMore.set(false);
     });
 }
 
@@ -429,7 +453,8 @@ void CommonHomeScreenController::setTabFocused(const QString& type, bool focused
 
 QCoro::Task<> CommonHomeScreenController::updateApp() {
     const QString version = services::app_info::version();
-    print(QStringLiteral("version: ") + version + QStringLiteral("+") + services::app_info::buildNumber());
+    print(QStringLiteral("version: ") + version + QStringLiteral("+") +
+          services::app_info::buildNumber());
     if (!co_await kit::guarded(this, kit::delay(kUpdateDelayMs, this))) co_return;
     // Every desktop takes the desktop check, with the entry of the desktop we follow (entry 0).
     auto provider = recommandProvider_;
@@ -479,13 +504,15 @@ QCoro::Task<MethodResult> CommonHomeScreenController::getSign() {
     }
 }
 
-QCoro::Task<MethodResult> CommonHomeScreenController::sendPlayCount(const QVariant& argument, bool printResult) {
+QCoro::Task<MethodResult> CommonHomeScreenController::sendPlayCount(const QVariant& argument,
+                                                                    bool printResult) {
     if (!isText(argument)) co_return badArgument(QStringLiteral("sendPlayCount"));
     const QString id = argument.toString();
     try {
         auto provider = kit::find<PlayerProvider>();
         const QString result = co_await provider->videViewUpdate(id);
-        if (printResult) print(QStringLiteral("sendPlayCount: ") + id + QStringLiteral(" ") + result);
+        if (printResult)
+            print(QStringLiteral("sendPlayCount: ") + id + QStringLiteral(" ") + result);
         co_return MethodResult::success(result);
     } catch (const std::exception& e) {
         co_return MethodResult::error(QStringLiteral("sendPlayCount"), QString::fromUtf8(e.what()));
@@ -499,8 +526,7 @@ QCoro::Task<MethodResult> CommonHomeScreenController::_platformCallHandler(Metho
         co_return MethodResult::success();
     }
     if (method == QLatin1String("onUpdateVideoPlayerProgress")) {
-        if (call.arguments.typeId() != QMetaType::QVariantMap)
-            co_return badArgument(method);
+        if (call.arguments.typeId() != QMetaType::QVariantMap) co_return badArgument(method);
         const QVariantMap map = call.arguments.toMap();
         const auto vid = integerArgument(map, QStringLiteral("vid"));
         const auto index = integerArgument(map, QStringLiteral("index"));
@@ -516,24 +542,28 @@ QCoro::Task<MethodResult> CommonHomeScreenController::_platformCallHandler(Metho
         co_return MethodResult::success(QString());
     }
     if (method == QLatin1String("getSign")) co_return co_await getSign();
-    if (method == QLatin1String("sendPlayCount")) co_return co_await sendPlayCount(call.arguments, true);
+    if (method == QLatin1String("sendPlayCount"))
+        co_return co_await sendPlayCount(call.arguments, true);
     print(QStringLiteral("未实现的方法: ") + method);
     co_return MethodResult::notImplemented();
 }
 
 QCoro::Task<MethodResult> CommonHomeScreenController::_signPlatformCallHandler(MethodCall call) {
     if (call.method == QLatin1String("getSign")) co_return co_await getSign();
-    if (call.method == QLatin1String("sendPlayCount")) co_return co_await sendPlayCount(call.arguments, false);
+    if (call.method == QLatin1String("sendPlayCount"))
+        co_return co_await sendPlayCount(call.arguments, false);
     print(QStringLiteral("未实现的方法: ") + call.method);
     co_return MethodResult::notImplemented();
 }
 
 void CommonHomeScreenController::applyGuideLanguage(const QString& argument) {
-    std::shared_ptr<GlobalStorage> storage =
-        kit::isRegistered<GlobalStorage>() ? kit::find<GlobalStorage>() : std::make_shared<GlobalStorage>();
+    std::shared_ptr<GlobalStorage> storage = kit::isRegistered<GlobalStorage>()
+                                                 ? kit::find<GlobalStorage>()
+                                                 : std::make_shared<GlobalStorage>();
     if (storage->lang() == argument) return;
     // "1" is Uyghur, anything else Chinese; the store keeps the code every other reader expects.
-    const QString language = argument == QLatin1String("1") ? QStringLiteral("ug") : QStringLiteral("zh");
+    const QString language =
+        argument == QLatin1String("1") ? QStringLiteral("ug") : QStringLiteral("zh");
     kit::Translations::instance().setLocale(language, QStringLiteral("CN"));
     storage->setLang(language);
     // The new home page replaces this controller: nothing of it is touched after this.

@@ -39,8 +39,8 @@ class RecommandProvider;
 class HomeCacheProvider;
 
 // The feed of one tab: the entity of its first page, with the rows of later pages appended.
-using HomeFeed = std::variant<HomeRecommandEntity, OperaHomeEntity, MovieHomeEntity, CartoonHomeEntity,
-                              ProgramHomeEntity, MusicHomeEntity>;
+using HomeFeed = std::variant<HomeRecommandEntity, OperaHomeEntity, MovieHomeEntity,
+                              CartoonHomeEntity, ProgramHomeEntity, MusicHomeEntity>;
 
 // The grouped rows of six of any feed.
 const RecommandRows& loadMoreRowsOf(const HomeFeed& feed);

@@ -17,7 +17,9 @@ namespace home {
 
 namespace {
 
-int px(double designUnits) { return int(std::lround(ui::w(designUnits))); }
+int px(double designUnits) {
+    return int(std::lround(ui::w(designUnits)));
+}
 
 class EmptyRow : public QWidget {
   public:
@@ -37,8 +39,8 @@ QWidget* list(const std::optional<QString>& title, const std::vector<CommonItemV
     return new RecommandSmallList(title, items);
 }
 
-QWidget* listWithMore(const std::optional<QString>& title, const std::vector<CommonItemVideo>& items,
-                      std::function<void()> onMore) {
+QWidget* listWithMore(const std::optional<QString>& title,
+                      const std::vector<CommonItemVideo>& items, std::function<void()> onMore) {
     return new RecommandSmallList(title, items, true, std::move(onMore));
 }
 
@@ -46,62 +48,93 @@ std::function<void()> toAll(int type, qint64 id) {
     return [type, id] { getToAll(type, id); };
 }
 
-QWidget* groupedRow(const RecommandRows& rows, int k, const std::optional<QString>& title, bool music) {
+QWidget* groupedRow(const RecommandRows& rows, int k, const std::optional<QString>& title,
+                    bool music) {
     if (k < 0 || k >= int(rows.size())) return emptyRow(0);
     return new Recommand6GridLoadMore(title, rows[size_t(k)], k == 0, music);
 }
 
 QWidget* buildRecommandItem(int index, const HomeRecommandData& d) {
     switch (index) {
-    case 4: return new Recommand4Button;
-    case 5: return new Recommand4Grid(d.recommend, d.recommendCatTitle);
-    case 6: return list(d.hotTvCatTitle, d.hotTv);
-    case 7: return new Recommand6Grid(d.tvplayCatTitle, d.tvplayList);
-    case 8: return list(d.hotMovieCatTitle, d.hotMovie);
-    case 9: return new Recommand6Grid(d.movieCatTitle, d.movieList);
-    case 10: return list(d.kartonCatTitle, d.kartonList);
-    case 11: return list(d.programmaCatTitle, d.programmaList);
-    case 12: return new RecommandSmallMvList(d.mvCatTitle, d.mvList);
-    case 13: return new RecommandSmallIconList(d.mvCatTitle, d.homeRecommendStar);
+        case 4:
+            return new Recommand4Button;
+        case 5:
+            return new Recommand4Grid(d.recommend, d.recommendCatTitle);
+        case 6:
+            return list(d.hotTvCatTitle, d.hotTv);
+        case 7:
+            return new Recommand6Grid(d.tvplayCatTitle, d.tvplayList);
+        case 8:
+            return list(d.hotMovieCatTitle, d.hotMovie);
+        case 9:
+            return new Recommand6Grid(d.movieCatTitle, d.movieList);
+        case 10:
+            return list(d.kartonCatTitle, d.kartonList);
+        case 11:
+            return list(d.programmaCatTitle, d.programmaList);
+        case 12:
+            return new RecommandSmallMvList(d.mvCatTitle, d.mvList);
+        case 13:
+            return new RecommandSmallIconList(d.mvCatTitle, d.homeRecommendStar);
     }
     return groupedRow(d.loadMoreRecommandItems, index - 14, d.recommendForyouCatTitle, false);
 }
 
 QWidget* buildOperaItem(int index, const OperaHomeData& d) {
     switch (index) {
-    case 4: return new Opera6Button(d.cattur, 0xCC2163E9, 2);
-    case 5: return list(d.recommendCatTitle, d.recommend);
-    case 6: return list(d.hotTvCatTitle, d.hotTv);
-    case 7: return new Opera3GridMore(d.toplam, false);
-    case 8: return listWithMore(d.tvcatTitle01, d.tvcatList01, toAll(2, 62));
-    case 9: return listWithMore(d.tvcatTitle02, d.tvcatList02, toAll(2, 56));
-    case 10: return listWithMore(d.tvcatTitle03, d.tvcatList03, toAll(2, 50));
+        case 4:
+            return new Opera6Button(d.cattur, 0xCC2163E9, 2);
+        case 5:
+            return list(d.recommendCatTitle, d.recommend);
+        case 6:
+            return list(d.hotTvCatTitle, d.hotTv);
+        case 7:
+            return new Opera3GridMore(d.toplam, false);
+        case 8:
+            return listWithMore(d.tvcatTitle01, d.tvcatList01, toAll(2, 62));
+        case 9:
+            return listWithMore(d.tvcatTitle02, d.tvcatList02, toAll(2, 56));
+        case 10:
+            return listWithMore(d.tvcatTitle03, d.tvcatList03, toAll(2, 50));
     }
     return groupedRow(d.loadMoreRecommandItems, index - 11, d.recommendForyouTitle, false);
 }
 
 QWidget* buildMovie(int index, const MovieHomeData& d) {
     switch (index) {
-    case 4: return new Opera6Button(d.cattur, 0xFFDF281F, 1);
-    case 5: return list(d.recommendCatTitle, d.recommend);
-    case 6: return list(d.hotMovieCatTitle, d.movieTv);
-    case 7: return new Opera3GridMore(d.toplam, false);
-    case 8: return listWithMore(d.moviecatTitle01, d.moviecatList01, toAll(1, 62));
-    case 9: return listWithMore(d.moviecatTitle02, d.moviecatList02, toAll(1, 56));
-    case 10: return listWithMore(d.moviecatTitle03, d.moviecatList03, toAll(1, 50));
-    // The fourth to sixth categories show the card without an action.
-    case 11: return listWithMore(d.moviecatTitle04, d.moviecatList04, {});
-    case 12: return listWithMore(d.moviecatTitle05, d.moviecatList05, {});
-    case 13: return listWithMore(d.moviecatTitle06, d.moviecatList06, {});
+        case 4:
+            return new Opera6Button(d.cattur, 0xFFDF281F, 1);
+        case 5:
+            return list(d.recommendCatTitle, d.recommend);
+        case 6:
+            return list(d.hotMovieCatTitle, d.movieTv);
+        case 7:
+            return new Opera3GridMore(d.toplam, false);
+        case 8:
+            return listWithMore(d.moviecatTitle01, d.moviecatList01, toAll(1, 62));
+        case 9:
+            return listWithMore(d.moviecatTitle02, d.moviecatList02, toAll(1, 56));
+        case 10:
+            return listWithMore(d.moviecatTitle03, d.moviecatList03, toAll(1, 50));
+        // The fourth to sixth categories show the card without an action.
+        case 11:
+            return listWithMore(d.moviecatTitle04, d.moviecatList04, {});
+        case 12:
+            return listWithMore(d.moviecatTitle05, d.moviecatList05, {});
+        case 13:
+            return listWithMore(d.moviecatTitle06, d.moviecatList06, {});
     }
     return groupedRow(d.loadMoreRecommandItems, index - 14, d.recommendForyouTitle, false);
 }
 
 QWidget* buildCartoonItem(int index, const CartoonHomeData& d) {
     switch (index) {
-    case 4: return list(QString(), d.recommend);
-    case 5: return list(d.hotKartonCatTitle, d.hotKarton);
-    case 6: return new Opera3GridMore(d.toplam, true);
+        case 4:
+            return list(QString(), d.recommend);
+        case 5:
+            return list(d.hotKartonCatTitle, d.hotKarton);
+        case 6:
+            return new Opera3GridMore(d.toplam, true);
     }
     return groupedRow(d.loadMoreRecommandItems, index - 7, d.recommendForyouTitle, false);
 }
@@ -113,8 +146,10 @@ QWidget* buildProgrammaItem(int index, const ProgramHomeData& d) {
 
 QWidget* buildMusicItem(int index, const MusicHomeData& d) {
     switch (index) {
-    case 4: return new RecommandSmallMvList(QString(), d.recommend);
-    case 5: return new RecommandSmallMvList(d.hotMvCatTitle, d.hotMv);
+        case 4:
+            return new RecommandSmallMvList(QString(), d.recommend);
+        case 5:
+            return new RecommandSmallMvList(d.hotMvCatTitle, d.hotMv);
     }
     return groupedRow(d.loadMoreRecommandItems, index - 6, d.recommendForyouTitle, true);
 }
@@ -126,7 +161,8 @@ class BannerRow : public QWidget {
     BannerRow(std::vector<MySliderDate> slider, bool main, int key) : main_(main), key_(key) {
         swipper_ = new ImageSwipper(std::move(slider), this);
         setObjectName(QStringLiteral("banner-%1").arg(key_));
-        connect(&ui::Screen::notifier(), &ui::ScreenNotifier::windowSizeChanged, this, [this] { relayout(); });
+        connect(&ui::Screen::notifier(), &ui::ScreenNotifier::windowSizeChanged, this,
+                [this] { relayout(); });
         relayout();
     }
 
@@ -150,13 +186,16 @@ QWidget* emptyRow(double designHeight) {
 
 const QMap<QString, int>& baseRowCounts() {
     static const QMap<QString, int> counts = {
-        {QStringLiteral("recommend"), 14}, {QStringLiteral("tv"), 11},    {QStringLiteral("movie"), 14},
-        {QStringLiteral("cartoon"), 7},    {QStringLiteral("ZongYi"), 5}, {QStringLiteral("Mv"), 6},
+        {QStringLiteral("recommend"), 14}, {QStringLiteral("tv"), 11},
+        {QStringLiteral("movie"), 14},     {QStringLiteral("cartoon"), 7},
+        {QStringLiteral("ZongYi"), 5},     {QStringLiteral("Mv"), 6},
     };
     return counts;
 }
 
-int bannerKey(const HomeFeed& feed) { return 100001 + int(feed.index()); }
+int bannerKey(const HomeFeed& feed) {
+    return 100001 + int(feed.index());
+}
 
 QWidget* buildBanner(const HomeFeed& feed) {
     const bool main = std::holds_alternative<HomeRecommandEntity>(feed);

@@ -62,8 +62,9 @@ HomeTabButton::HomeTabButton(std::shared_ptr<CommonHomeScreenController> control
 
 void HomeTabButton::sync() {
     const double target = focusedOf(*controller_, type_) ? 1 : 0;
-    const double end = animation_->state() == QAbstractAnimation::Running ? animation_->endValue().toDouble()
-                                                                          : fill_;
+    const double end = animation_->state() == QAbstractAnimation::Running
+                           ? animation_->endValue().toDouble()
+                           : fill_;
     if (end != target) {
         animation_->stop();
         animation_->setStartValue(fill_);
@@ -110,7 +111,8 @@ HomeTabBar::HomeTabBar(std::shared_ptr<CommonHomeScreenController> controller, b
     controller_->topTitle.listen(this, rebuild);
     controller_->currentType.listen(this, [this] { repaintButtons(); });
     controller_->tabFocused.listen(this, [this] { repaintButtons(); });
-    connect(&ui::Screen::notifier(), &ui::ScreenNotifier::windowSizeChanged, this, [this] { relayout(); });
+    connect(&ui::Screen::notifier(), &ui::ScreenNotifier::windowSizeChanged, this,
+            [this] { relayout(); });
     relayout();
 }
 

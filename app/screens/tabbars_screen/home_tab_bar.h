@@ -26,8 +26,8 @@ double tabSlotWidth(const QString& title);
 class HomeTabButton : public ui::FocusableWidget {
     Q_OBJECT
   public:
-    HomeTabButton(std::shared_ptr<CommonHomeScreenController> controller, QString type, QString title,
-                  QWidget* parent = nullptr);
+    HomeTabButton(std::shared_ptr<CommonHomeScreenController> controller, QString type,
+                  QString title, QWidget* parent = nullptr);
     const QString& type() const { return type_; }
     const QString& title() const { return title_; }
     // 0 (transparent) to 1 (gold), animated over 200 ms.

@@ -57,7 +57,6 @@ class PersonalListPage : public QWidget {
     PosterGrid* grid_ = nullptr;
 
   private:
-
     QString title_;
     QWidget* back_ = nullptr;
     QWidget* tabRow_ = nullptr;

@@ -143,7 +143,7 @@ QWidget* UserHelpScreen::buildRow(int index) {
 void UserHelpScreen::layoutChildren() {
     const QSize back = back_->sizeHint();
     back_->setGeometry(int(ui::w(20)), views::belowTitleStrip(ui::h(20)), back.width(),
-                      back.height());
+                       back.height());
     const int top = int(ui::h(20) + back.height() + ui::w(kHeadingSize) * 3);
     const int side = int(ui::w(200));
     list_->setGeometry(side, top, width() - 2 * side, height() - top);
@@ -229,7 +229,7 @@ void UserHelpDetailScreen::getScreenMainView() {
 void UserHelpDetailScreen::layoutChildren() {
     const QSize back = back_->sizeHint();
     back_->setGeometry(int(ui::w(20)), views::belowTitleStrip(ui::h(20)), back.width(),
-                      back.height());
+                       back.height());
     const int top = int(ui::h(20) + back.height() + ui::w(kHeadingSize) * 1.8);
     const int side = int(ui::w(160));
     content_->setFont(views::uiFont(34));

@@ -205,7 +205,7 @@ QRectF VipBuyScreen::plansColumn() const {
 void VipBuyScreen::layoutChildren() {
     const QSize back = back_->sizeHint();
     back_->setGeometry(int(ui::w(20)), views::belowTitleStrip(ui::h(20)), back.width(),
-                      back.height());
+                       back.height());
     const QRectF pay = paymentColumn();
     const double side = ui::w(kQrSide);
     const double qrTop = pay.top() + ui::w(150);

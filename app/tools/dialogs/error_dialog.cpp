@@ -28,9 +28,13 @@ int titleLineHeight() {
     return QFontMetrics(font).height();
 }
 
-int titleBand() { return kTitlePadding + titleLineHeight() + kTitlePadding; }
+int titleBand() {
+    return kTitlePadding + titleLineHeight() + kTitlePadding;
+}
 
-QSizeF contentBox() { return {ui::w(800), ui::w(800)}; }
+QSizeF contentBox() {
+    return {ui::w(800), ui::w(800)};
+}
 
 }  // namespace
 
@@ -58,8 +62,8 @@ QFont ErrorNoticeView::textFont() {
 QSize ErrorNoticeView::sizeHint() const {
     const QSizeF box = contentBox();
     const int width = kContentPadding + qCeil(box.width()) + kContentPadding;
-    const int height = titleBand() + kContentPadding + qCeil(box.height()) + kContentPadding +
-                       kActionsGap;
+    const int height =
+        titleBand() + kContentPadding + qCeil(box.height()) + kContentPadding + kActionsGap;
     return {width, height};
 }
 
@@ -130,10 +134,10 @@ void ErrorNoticeView::paintEvent(QPaintEvent*) {
 
     // The column: icon, a gap, the text; centred across as a column's children are.
     const qreal iconSize = ui::w(200);
-    paintErrorIcon(painter,
-                   QRectF(boxOrigin + QPointF((box.width() - iconSize) / 2, 0),
-                          QSizeF(iconSize, iconSize)),
-                   kWhite);
+    paintErrorIcon(
+        painter,
+        QRectF(boxOrigin + QPointF((box.width() - iconSize) / 2, 0), QSizeF(iconSize, iconSize)),
+        kWhite);
 
     const QFont font = textFont();
     const QFontMetricsF metrics(font);

@@ -12,7 +12,7 @@ void ShowErrorDialog(const QString& text);
 
 // The panel's content, drawn with QPainter.
 class ErrorNoticeView : public QWidget {
-public:
+  public:
     static constexpr int kMaxLines = 14;
     static constexpr qint64 kBackAfterMs = 3000;
 
@@ -28,9 +28,9 @@ public:
     static void paintErrorIcon(QPainter& painter, const QRectF& square, const QColor& color);
     static QFont textFont();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QString text_;
 };

@@ -83,7 +83,8 @@ void LangSheet::paintEvent(QPaintEvent*) {
                      kChooseText);
     y += textLineHeight(70);
     painter.setFont(button_look::uiFont(60));
-    painter.drawText(QRectF(p.left(), y, p.width(), textLineHeight(60)), Qt::AlignCenter, kHeadingZh);
+    painter.drawText(QRectF(p.left(), y, p.width(), textLineHeight(60)), Qt::AlignCenter,
+                     kHeadingZh);
 }
 
 void ShowLangDialog() {

@@ -12,7 +12,7 @@
 
 namespace {
 const QColor kArc = QColor::fromRgba(views::kSpinnerRed);
-constexpr int kStroke = 2;          // unscaled
+constexpr int kStroke = 2;              // unscaled
 constexpr int kSpinCycleMs = 1333 * 4;  // four turns of the arc's head and tail
 }  // namespace
 

@@ -54,7 +54,8 @@ void ensureSharedGlContext() {
     sharedContext() = context;
     // Torn down while the platform integration still exists, after the last page has gone.
     qAddPostRoutine([] {
-        if (qt_gl_global_share_context() == sharedContext()) qt_gl_set_global_share_context(nullptr);
+        if (qt_gl_global_share_context() == sharedContext())
+            qt_gl_set_global_share_context(nullptr);
         delete sharedContext();
         sharedContext() = nullptr;
     });

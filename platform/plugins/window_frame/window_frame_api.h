@@ -3,8 +3,9 @@
 /*
  * The window-frame kit's interface table. The kit's native half is linked into the host, which
  * exports the table under VELMOR_WINDOW_FRAME_API_SYMBOL; the application finds it with
- * dlsym(RTLD_DEFAULT, ...) (on Windows: GetProcAddress on the executable's module). Where the symbol is missing (the application without the host) the
- * application's title-bar buttons do nothing.
+ * dlsym(RTLD_DEFAULT, ...) (on Windows: GetProcAddress on the executable's module). Where the
+ * symbol is missing (the application without the host) the application's title-bar buttons do
+ * nothing.
  */
 
 #include <stdbool.h>

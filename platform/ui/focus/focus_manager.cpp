@@ -40,17 +40,13 @@ FocusManager::FocusManager() : standard_(std::make_unique<StandardDirectionalPol
     // Non-owning: the standard policy lives as long as the manager.
     standardShared_ = std::shared_ptr<TraversalPolicy>(std::shared_ptr<void>(), standard_.get());
     using K = QKeyCombination;
-    for (auto [key, intent] : {std::pair{Qt::Key_Up, Intent::MoveUp},
-                               std::pair{Qt::Key_Right, Intent::MoveRight},
-                               std::pair{Qt::Key_Down, Intent::MoveDown},
-                               std::pair{Qt::Key_Left, Intent::MoveLeft},
-                               std::pair{Qt::Key_Return, Intent::Activate},
-                               std::pair{Qt::Key_Enter, Intent::Activate},
-                               std::pair{Qt::Key_Space, Intent::Activate},
-                               std::pair{Qt::Key_Select, Intent::Activate},
-                               std::pair{Qt::Key_Tab, Intent::Next},
-                               std::pair{Qt::Key_Escape, Intent::Back},
-                               std::pair{Qt::Key_Back, Intent::Back}}) {
+    for (auto [key, intent] :
+         {std::pair{Qt::Key_Up, Intent::MoveUp}, std::pair{Qt::Key_Right, Intent::MoveRight},
+          std::pair{Qt::Key_Down, Intent::MoveDown}, std::pair{Qt::Key_Left, Intent::MoveLeft},
+          std::pair{Qt::Key_Return, Intent::Activate}, std::pair{Qt::Key_Enter, Intent::Activate},
+          std::pair{Qt::Key_Space, Intent::Activate}, std::pair{Qt::Key_Select, Intent::Activate},
+          std::pair{Qt::Key_Tab, Intent::Next}, std::pair{Qt::Key_Escape, Intent::Back},
+          std::pair{Qt::Key_Back, Intent::Back}}) {
         shortcuts_.insert(K(key).toCombined(), intent);
     }
     // Shift+Tab arrives as Backtab, with or without the Shift modifier.
@@ -220,8 +216,10 @@ void FocusManager::detach(QWidget* host, FocusNode* node) {
 void FocusManager::nodeDestroyed(FocusNode* node) {
     bool staleHost = false;
     for (const auto& h : node->hosts_) {
-        if (!h) staleHost = true;
-        else if (hostNodes_.value(h) == node) hostNodes_.remove(h);
+        if (!h)
+            staleHost = true;
+        else if (hostNodes_.value(h) == node)
+            hostNodes_.remove(h);
     }
     if (staleHost) {
         // A host went without its attachment saying so: find its entry by value.
@@ -242,7 +240,9 @@ void FocusManager::nodeDestroyed(FocusNode* node) {
     if (reportedPrimary_ == node) reportedPrimary_.clear();
 }
 
-FocusNode* FocusManager::nodeOf(const QWidget* widget) const { return hostNodes_.value(widget); }
+FocusNode* FocusManager::nodeOf(const QWidget* widget) const {
+    return hostNodes_.value(widget);
+}
 
 bool FocusManager::isInFocusPath(const FocusNode* node) const {
     FocusNode* p = primary_;
@@ -274,7 +274,8 @@ void FocusManager::requestFocus(FocusNode* node) {
     if (node->isScope()) {
         target = deepestFocused(static_cast<FocusScopeNode*>(node));
         if (target->isScope()) {
-            const QList<FocusNode*> first = static_cast<FocusScopeNode*>(target)->traversalDescendants();
+            const QList<FocusNode*> first =
+                static_cast<FocusScopeNode*>(target)->traversalDescendants();
             if (!first.isEmpty()) target = first.first();
         }
     }
@@ -292,8 +293,9 @@ void FocusManager::requestFocus(FocusNode* node) {
 }
 
 bool FocusManager::isCovered(const FocusNode* node) const {
-    for (FocusScopeNode* s = node->isScope() ? static_cast<FocusScopeNode*>(const_cast<FocusNode*>(node))
-                                             : node->enclosingScope();
+    for (FocusScopeNode* s = node->isScope()
+                                 ? static_cast<FocusScopeNode*>(const_cast<FocusNode*>(node))
+                                 : node->enclosingScope();
          s; s = s->enclosingScope()) {
         for (const RouteScope& r : routes_) {
             if (r.scope != s) continue;
@@ -356,7 +358,11 @@ void FocusManager::scheduleFlush() {
     if (flushQueued_ || !QCoreApplication::instance()) return;
     flushQueued_ = true;
     QMetaObject::invokeMethod(
-        this, [this] { if (flushQueued_) flushNotifications(); }, Qt::QueuedConnection);
+        this,
+        [this] {
+            if (flushQueued_) flushNotifications();
+        },
+        Qt::QueuedConnection);
 }
 
 void FocusManager::scheduleValidation() {
@@ -439,7 +445,9 @@ void FocusManager::setShortcut(QKeyCombination key, Intent intent) {
     shortcuts_.insert(key.toCombined(), intent);
 }
 
-void FocusManager::removeShortcut(QKeyCombination key) { shortcuts_.remove(key.toCombined()); }
+void FocusManager::removeShortcut(QKeyCombination key) {
+    shortcuts_.remove(key.toCombined());
+}
 
 void FocusManager::addKeyListener(QWidget* region, KeyListener listener) {
     if (!region || !listener) return;
@@ -492,26 +500,31 @@ bool FocusManager::handleIntent(Intent intent) {
         return policy->inDirection(current, d);
     };
     switch (intent) {
-    case Intent::MoveUp: return move(TraversalDirection::Up);
-    case Intent::MoveRight: return move(TraversalDirection::Right);
-    case Intent::MoveDown: return move(TraversalDirection::Down);
-    case Intent::MoveLeft: return move(TraversalDirection::Left);
-    case Intent::Activate:
-        if (primary_ && !primary_->isScope()) return primary_->activate();
-        return false;
-    case Intent::Next:
-        moveInTreeOrder(true);
-        return true;
-    case Intent::Previous:
-        moveInTreeOrder(false);
-        return true;
-    case Intent::Back:
-        if (kit::Navigator* nav = backNavigator()) {
-            // Not awaited: the guard may wait on a dialog; the navigator checks its own state after.
-            [[maybe_unused]] auto task = nav->requestBack();
+        case Intent::MoveUp:
+            return move(TraversalDirection::Up);
+        case Intent::MoveRight:
+            return move(TraversalDirection::Right);
+        case Intent::MoveDown:
+            return move(TraversalDirection::Down);
+        case Intent::MoveLeft:
+            return move(TraversalDirection::Left);
+        case Intent::Activate:
+            if (primary_ && !primary_->isScope()) return primary_->activate();
+            return false;
+        case Intent::Next:
+            moveInTreeOrder(true);
             return true;
-        }
-        return false;
+        case Intent::Previous:
+            moveInTreeOrder(false);
+            return true;
+        case Intent::Back:
+            if (kit::Navigator* nav = backNavigator()) {
+                // Not awaited: the guard may wait on a dialog; the navigator checks its own state
+                // after.
+                [[maybe_unused]] auto task = nav->requestBack();
+                return true;
+            }
+            return false;
     }
     return false;
 }
@@ -528,7 +541,8 @@ void FocusManager::moveInTreeOrder(bool forward) {
 kit::Navigator* FocusManager::backNavigator() const {
     // The innermost nested stack that can go back takes the request; else the application's.
     std::vector<FocusScopeNode*> scopes;
-    if (primary_ && primary_->isScope()) scopes.push_back(static_cast<FocusScopeNode*>(primary_.data()));
+    if (primary_ && primary_->isScope())
+        scopes.push_back(static_cast<FocusScopeNode*>(primary_.data()));
     for (const auto& s : primaryScopes_) {
         if (s) scopes.push_back(s);
     }
@@ -550,7 +564,8 @@ void FocusManager::setTraversalGroup(QWidget* groupRoot, std::shared_ptr<Travers
         return;
     }
     if (!groups_.contains(groupRoot)) {
-        connect(groupRoot, &QObject::destroyed, this, [this, groupRoot] { groups_.remove(groupRoot); });
+        connect(groupRoot, &QObject::destroyed, this,
+                [this, groupRoot] { groups_.remove(groupRoot); });
     }
     groups_.insert(groupRoot, std::move(policy));
 }
@@ -559,7 +574,9 @@ std::shared_ptr<TraversalPolicy> FocusManager::traversalGroupOf(const QWidget* g
     return groups_.value(groupRoot);
 }
 
-StandardDirectionalPolicy& FocusManager::standardPolicy() const { return *standard_; }
+StandardDirectionalPolicy& FocusManager::standardPolicy() const {
+    return *standard_;
+}
 
 std::shared_ptr<TraversalPolicy> FocusManager::policyFor(const FocusNode* node) const {
     if (!node) return standardShared_;
@@ -596,27 +613,27 @@ void setTraversalGroup(QWidget* groupRoot, std::shared_ptr<TraversalPolicy> poli
 
 bool FocusManager::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
-    case QEvent::KeyPress:
-        if (root_ && watched == root_.data()) {
-            if (handleKey(static_cast<QKeyEvent*>(event))) return true;
+        case QEvent::KeyPress:
+            if (root_ && watched == root_.data()) {
+                if (handleKey(static_cast<QKeyEvent*>(event))) return true;
+            }
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick: {
+            auto* me = static_cast<QMouseEvent*>(event);
+            if (me->button() != Qt::BackButton || !root_ || !watched->isWidgetType()) break;
+            if (static_cast<QWidget*>(watched)->window() != root_->window()) break;
+            if (event->type() == QEvent::MouseButtonPress) handleIntent(Intent::Back);
+            return true;
         }
-        break;
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick: {
-        auto* me = static_cast<QMouseEvent*>(event);
-        if (me->button() != Qt::BackButton || !root_ || !watched->isWidgetType()) break;
-        if (static_cast<QWidget*>(watched)->window() != root_->window()) break;
-        if (event->type() == QEvent::MouseButtonPress) handleIntent(Intent::Back);
-        return true;
-    }
-    case QEvent::Hide:
-        if (watched->isWidgetType() && hostNodes_.contains(static_cast<QWidget*>(watched))) {
-            scheduleValidation();
-        }
-        break;
-    default:
-        break;
+        case QEvent::Hide:
+            if (watched->isWidgetType() && hostNodes_.contains(static_cast<QWidget*>(watched))) {
+                scheduleValidation();
+            }
+            break;
+        default:
+            break;
     }
     return QObject::eventFilter(watched, event);
 }

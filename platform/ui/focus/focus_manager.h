@@ -28,7 +28,6 @@
 
 class QKeyEvent;
 
-
 namespace ui {
 
 class TraversalPolicy;
@@ -36,7 +35,7 @@ class StandardDirectionalPolicy;
 
 class FocusManager : public QObject {
     Q_OBJECT
-public:
+  public:
     static FocusManager& instance();
 
     // The root takes Qt's keyboard focus and hands its key presses here; the navigator's routes
@@ -87,14 +86,14 @@ public:
     // the current event, and at the latest before the next key is handled).
     void flushNotifications();
 
-signals:
+  signals:
     // Delivered with the notifications, after the event that moved the focus.
     void primaryFocusChanged(ui::FocusNode* primary);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     friend class FocusNode;
     friend class FocusScopeNode;
     friend class FocusAttachment;

@@ -8,14 +8,17 @@ namespace ui {
 
 QEasingCurve easingCurve(ScrollCurve curve) {
     switch (curve) {
-    case ScrollCurve::Ease: {
-        QEasingCurve c(QEasingCurve::BezierSpline);
-        c.addCubicBezierSegment(QPointF(0.25, 0.1), QPointF(0.25, 1.0), QPointF(1.0, 1.0));
-        return c;
-    }
-    case ScrollCurve::EaseInOut: return QEasingCurve(QEasingCurve::InOutCubic);
-    case ScrollCurve::BounceIn: return QEasingCurve(QEasingCurve::InBounce);
-    case ScrollCurve::Linear: return QEasingCurve(QEasingCurve::Linear);
+        case ScrollCurve::Ease: {
+            QEasingCurve c(QEasingCurve::BezierSpline);
+            c.addCubicBezierSegment(QPointF(0.25, 0.1), QPointF(0.25, 1.0), QPointF(1.0, 1.0));
+            return c;
+        }
+        case ScrollCurve::EaseInOut:
+            return QEasingCurve(QEasingCurve::InOutCubic);
+        case ScrollCurve::BounceIn:
+            return QEasingCurve(QEasingCurve::InBounce);
+        case ScrollCurve::Linear:
+            return QEasingCurve(QEasingCurve::Linear);
     }
     return QEasingCurve(QEasingCurve::Linear);
 }
@@ -28,7 +31,9 @@ bool isShownInWindow(const QWidget* widget) {
     return true;
 }
 
-FocusNode* nodeOfWidget(const QWidget* widget) { return FocusManager::instance().nodeOf(widget); }
+FocusNode* nodeOfWidget(const QWidget* widget) {
+    return FocusManager::instance().nodeOf(widget);
+}
 
 bool activateByClick(FocusNode* node) {
     if (!node || !node->isAttached()) return false;
@@ -38,9 +43,12 @@ bool activateByClick(FocusNode* node) {
 // --- FocusNode ---
 
 FocusNode::FocusNode(QObject* parent) : QObject(parent) {}
-FocusNode::FocusNode(const QString& debugLabel, QObject* parent) : QObject(parent), label_(debugLabel) {}
+FocusNode::FocusNode(const QString& debugLabel, QObject* parent)
+    : QObject(parent), label_(debugLabel) {}
 
-FocusNode::~FocusNode() { FocusManager::instance().nodeDestroyed(this); }
+FocusNode::~FocusNode() {
+    FocusManager::instance().nodeDestroyed(this);
+}
 
 void FocusNode::setCanRequestFocus(bool can) {
     if (canRequestFocus_ == can) return;
@@ -49,9 +57,15 @@ void FocusNode::setCanRequestFocus(bool can) {
     if (!can) FocusManager::instance().scheduleValidation();
 }
 
-bool FocusNode::hasFocus() const { return FocusManager::instance().isInFocusPath(this); }
-bool FocusNode::hasPrimaryFocus() const { return FocusManager::instance().primaryFocus() == this; }
-void FocusNode::requestFocus() { FocusManager::instance().requestFocus(this); }
+bool FocusNode::hasFocus() const {
+    return FocusManager::instance().isInFocusPath(this);
+}
+bool FocusNode::hasPrimaryFocus() const {
+    return FocusManager::instance().primaryFocus() == this;
+}
+void FocusNode::requestFocus() {
+    FocusManager::instance().requestFocus(this);
+}
 
 QWidget* FocusNode::host() const {
     // Most nodes have one carrier: no need to ask which of several is shown.
@@ -66,7 +80,9 @@ QWidget* FocusNode::host() const {
     return fallback;
 }
 
-bool FocusNode::isAttached() const { return isShownInWindow(host()); }
+bool FocusNode::isAttached() const {
+    return isShownInWindow(host());
+}
 
 QRectF FocusNode::rect() const {
     QWidget* h = host();
@@ -77,7 +93,8 @@ QRectF FocusNode::rect() const {
         const double s = scaled->focusPaintScale();
         if (s != 1.0) {
             const QPointF c = r.center();
-            r = QRectF(c.x() - r.width() * s / 2, c.y() - r.height() * s / 2, r.width() * s, r.height() * s);
+            r = QRectF(c.x() - r.width() * s / 2, c.y() - r.height() * s / 2, r.width() * s,
+                       r.height() * s);
         }
     }
     return r;
@@ -107,7 +124,8 @@ bool FocusNode::activate() {
 FocusScopeNode::FocusScopeNode(QObject* parent) : FocusNode(parent) {
     FocusManager::instance().scopes_.push_back(this);
 }
-FocusScopeNode::FocusScopeNode(const QString& debugLabel, QObject* parent) : FocusNode(debugLabel, parent) {
+FocusScopeNode::FocusScopeNode(const QString& debugLabel, QObject* parent)
+    : FocusNode(debugLabel, parent) {
     FocusManager::instance().scopes_.push_back(this);
 }
 FocusScopeNode::~FocusScopeNode() {
@@ -152,9 +170,10 @@ void FocusScopeNode::forget(FocusNode* node) {
 }
 
 void FocusScopeNode::pruneDetached() {
-    history_.erase(std::remove_if(history_.begin(), history_.end(),
-                                  [](const QPointer<FocusNode>& n) { return !n || !n->isAttached(); }),
-                   history_.end());
+    history_.erase(
+        std::remove_if(history_.begin(), history_.end(),
+                       [](const QPointer<FocusNode>& n) { return !n || !n->isAttached(); }),
+        history_.end());
 }
 
 namespace {
@@ -195,9 +214,13 @@ QList<FocusNode*> FocusScopeNode::traversalDescendants() const {
 
 // --- FocusAttachment ---
 
-FocusAttachment::FocusAttachment(QWidget* host, FocusNode* node) { reset(host, node); }
+FocusAttachment::FocusAttachment(QWidget* host, FocusNode* node) {
+    reset(host, node);
+}
 
-FocusAttachment::~FocusAttachment() { reset(); }
+FocusAttachment::~FocusAttachment() {
+    reset();
+}
 
 FocusAttachment::FocusAttachment(FocusAttachment&& other) noexcept
     : rawHost_(other.rawHost_), host_(other.host_), node_(other.node_) {

@@ -28,14 +28,14 @@ class FocusManager;
 // Implemented by views that draw themselves scaled (cards at 0.97 at rest): the node's rectangle
 // is the laid-out box scaled about its centre by this factor.
 class ScaledFocusHost {
-public:
+  public:
     virtual ~ScaledFocusHost() = default;
     virtual double focusPaintScale() const = 0;
 };
 
 class FocusNode : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit FocusNode(QObject* parent = nullptr);
     explicit FocusNode(const QString& debugLabel, QObject* parent = nullptr);
     ~FocusNode() override;
@@ -69,13 +69,13 @@ public:
     bool activate();
     std::function<void()> onActivate;
 
-signals:
+  signals:
     // restored: a gain that only gives the focus back as the route above closes (no new request
     // in the same delivery); listeners that load on a gain ignore it. Connections that take
     // hasFocus alone keep working.
     void focusChanged(bool hasFocus, bool restored = false);
 
-private:
+  private:
     friend class FocusManager;
     friend class FocusAttachment;
     QString label_;
@@ -93,7 +93,7 @@ private:
 // manager; a view may put part of its tree in a scope of its own by attaching one.
 class FocusScopeNode : public FocusNode {
     Q_OBJECT
-public:
+  public:
     explicit FocusScopeNode(QObject* parent = nullptr);
     explicit FocusScopeNode(const QString& debugLabel, QObject* parent = nullptr);
     ~FocusScopeNode() override;
@@ -108,7 +108,7 @@ public:
     // The history, oldest first (entries may have been detached since).
     QList<FocusNode*> history() const;
 
-private:
+  private:
     friend class FocusManager;
     void recordFocus(FocusNode* node);
     void forget(FocusNode* node);
@@ -118,7 +118,7 @@ private:
 
 // The RAII link between a view and the node it shows: a member of the view (or owned by it).
 class FocusAttachment {
-public:
+  public:
     FocusAttachment() = default;
     FocusAttachment(QWidget* host, FocusNode* node);
     ~FocusAttachment();
@@ -132,7 +132,7 @@ public:
     FocusNode* node() const { return node_; }
     QWidget* host() const { return host_; }
 
-private:
+  private:
     QWidget* rawHost_ = nullptr;  // the map key, also after the host is gone
     QPointer<QWidget> host_;
     QPointer<FocusNode> node_;

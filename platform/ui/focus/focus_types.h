@@ -45,15 +45,20 @@ inline bool isVertical(TraversalDirection d) {
 }
 inline TraversalDirection opposite(TraversalDirection d) {
     switch (d) {
-    case TraversalDirection::Up: return TraversalDirection::Down;
-    case TraversalDirection::Down: return TraversalDirection::Up;
-    case TraversalDirection::Left: return TraversalDirection::Right;
-    case TraversalDirection::Right: return TraversalDirection::Left;
+        case TraversalDirection::Up:
+            return TraversalDirection::Down;
+        case TraversalDirection::Down:
+            return TraversalDirection::Up;
+        case TraversalDirection::Left:
+            return TraversalDirection::Right;
+        case TraversalDirection::Right:
+            return TraversalDirection::Left;
     }
     return d;
 }
 
-// ease is the cubic (0.25, 0.1, 0.25, 1.0); ease-in-out a cubic in and out; bounce-in Qt's InBounce.
+// ease is the cubic (0.25, 0.1, 0.25, 1.0); ease-in-out a cubic in and out; bounce-in Qt's
+// InBounce.
 QEasingCurve easingCurve(ScrollCurve curve);
 
 }  // namespace ui

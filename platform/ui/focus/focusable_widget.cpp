@@ -35,7 +35,9 @@ void FocusableWidget::setPaintScale(double scale) {
     update();
 }
 
-void FocusableWidget::onFocusChanged(bool) { update(); }
+void FocusableWidget::onFocusChanged(bool) {
+    update();
+}
 
 void FocusableWidget::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {

@@ -14,7 +14,7 @@ namespace ui {
 
 class FocusableWidget : public QWidget, public ScaledFocusHost {
     Q_OBJECT
-public:
+  public:
     explicit FocusableWidget(FocusNode* node = nullptr, QWidget* parent = nullptr);
     ~FocusableWidget() override;
 
@@ -27,17 +27,17 @@ public:
     double paintScale() const { return paintScale_; }
     double focusPaintScale() const override { return paintScale_; }
 
-signals:
+  signals:
     // The node's notification, after the event that moved the focus (see FocusNode).
     void focusChanged(bool focused, bool restored = false);
 
-protected:
+  protected:
     // Called with the node's notification; the default repaints.
     virtual void onFocusChanged(bool focused);
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     QPointer<FocusNode> node_;
     FocusAttachment attachment_;
     QMetaObject::Connection connection_;

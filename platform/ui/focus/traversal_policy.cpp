@@ -36,7 +36,8 @@ QRectF scaledRect(const QWidget* host, QPoint origin) {
         const double s = scaled->focusPaintScale();
         if (s != 1.0) {
             const QPointF c = r.center();
-            r = QRectF(c.x() - r.width() * s / 2, c.y() - r.height() * s / 2, r.width() * s, r.height() * s);
+            r = QRectF(c.x() - r.width() * s / 2, c.y() - r.height() * s / 2, r.width() * s,
+                       r.height() * s);
         }
     }
     return r;
@@ -51,8 +52,8 @@ void setScroll(Candidate& c, const ScrollView* s) {
 
 // The walk of FocusScopeNode::traversalDescendants, describing each node on the way: window
 // positions and the enclosing scroll view are carried down instead of asked for per node.
-void collectInto(const QWidget* w, QPoint origin, const ScrollView* scroll, const FocusManager& manager,
-                 std::vector<Candidate>& out) {
+void collectInto(const QWidget* w, QPoint origin, const ScrollView* scroll,
+                 const FocusManager& manager, std::vector<Candidate>& out) {
     if (FocusNode* n = manager.nodeOf(w); n && n->host() == w) {
         if (n->isScope()) {
             if (!n->canRequestFocus()) return;
@@ -120,19 +121,24 @@ std::optional<size_t> firstInDirection(const std::vector<Candidate>& candidates,
     auto key = [&](size_t i) {
         const QRectF& r = candidates[i].rect;
         switch (direction) {
-        case TraversalDirection::Down: return r.top();
-        case TraversalDirection::Up: return -r.bottom();
-        case TraversalDirection::Right: return r.left();
-        case TraversalDirection::Left: return -r.right();
+            case TraversalDirection::Down:
+                return r.top();
+            case TraversalDirection::Up:
+                return -r.bottom();
+            case TraversalDirection::Right:
+                return r.left();
+            case TraversalDirection::Left:
+                return -r.right();
         }
         return 0.0;
     };
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(a) < key(b); });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return key(a) < key(b); });
     return order.front();
 }
 
-std::optional<size_t> standardTarget(const std::vector<Candidate>& candidates, const Candidate& focused,
-                                     TraversalDirection direction) {
+std::optional<size_t> standardTarget(const std::vector<Candidate>& candidates,
+                                     const Candidate& focused, TraversalDirection direction) {
     const QRectF f = focused.rect;
     const bool vertical = isVertical(direction);
     auto centre = [&](size_t i) {
@@ -146,10 +152,18 @@ std::optional<size_t> standardTarget(const std::vector<Candidate>& candidates, c
         const QPointF c = r.center();
         bool beyond = false;
         switch (direction) {
-        case TraversalDirection::Down: beyond = c.y() >= f.bottom(); break;
-        case TraversalDirection::Up: beyond = c.y() <= f.top(); break;
-        case TraversalDirection::Right: beyond = c.x() >= f.right(); break;
-        case TraversalDirection::Left: beyond = c.x() <= f.left(); break;
+            case TraversalDirection::Down:
+                beyond = c.y() >= f.bottom();
+                break;
+            case TraversalDirection::Up:
+                beyond = c.y() <= f.top();
+                break;
+            case TraversalDirection::Right:
+                beyond = c.x() >= f.right();
+                break;
+            case TraversalDirection::Left:
+                beyond = c.x() <= f.left();
+                break;
         }
         if (beyond) eligible.push_back(i);
     }
@@ -184,8 +198,12 @@ std::optional<size_t> standardTarget(const std::vector<Candidate>& candidates, c
 
 // --- TraversalPolicy ---
 
-FocusNode* TraversalPolicy::next(FocusNode* current) { return inTreeOrder(current, true); }
-FocusNode* TraversalPolicy::previous(FocusNode* current) { return inTreeOrder(current, false); }
+FocusNode* TraversalPolicy::next(FocusNode* current) {
+    return inTreeOrder(current, true);
+}
+FocusNode* TraversalPolicy::previous(FocusNode* current) {
+    return inTreeOrder(current, false);
+}
 
 FocusNode* TraversalPolicy::inTreeOrder(FocusNode* current, bool forward) {
     FocusScopeNode* scope = scopeFor(current);
@@ -211,7 +229,9 @@ FocusNode* TraversalPolicy::findFirstFocusInDirection(const FocusScopeNode* scop
 StandardDirectionalPolicy::StandardDirectionalPolicy() : context_(std::make_unique<QObject>()) {}
 StandardDirectionalPolicy::~StandardDirectionalPolicy() = default;
 
-void StandardDirectionalPolicy::reset() { history_.clear(); }
+void StandardDirectionalPolicy::reset() {
+    history_.clear();
+}
 
 bool StandardDirectionalPolicy::inDirection(FocusNode* current, TraversalDirection direction) {
     FocusScopeNode* scope = scopeFor(current);
@@ -251,8 +271,9 @@ bool StandardDirectionalPolicy::returnIfReversed(FocusScopeNode* scope, FocusNod
     if (last.direction != opposite(direction)) return false;
     steps.pop_back();
     FocusNode* from = last.from;
-    const bool attached = from && std::any_of(candidates.begin(), candidates.end(),
-                                              [from](const Candidate& c) { return c.node == from; });
+    const bool attached =
+        from && std::any_of(candidates.begin(), candidates.end(),
+                            [from](const Candidate& c) { return c.node == from; });
     if (!attached || scrollViewOf(from) != scrollViewOf(focused)) {
         steps.clear();
         return false;

@@ -23,12 +23,12 @@ class ScrollView;
 
 // One focusable node as the policy cores see it. The vector order is the focus-tree order.
 struct Candidate {
-    FocusNode* node = nullptr;          // the live node (not read by the cores)
-    int id = 0;                         // the caller's name for it (table tests)
-    QRectF rect;                        // window logical pixels, paint scale included
-    const void* scroll = nullptr;       // identity of S(n), the nearest enclosing scroll view
+    FocusNode* node = nullptr;     // the live node (not read by the cores)
+    int id = 0;                    // the caller's name for it (table tests)
+    QRectF rect;                   // window logical pixels, paint scale included
+    const void* scroll = nullptr;  // identity of S(n), the nearest enclosing scroll view
     AxisDirection axis = AxisDirection::Down;  // S(n)'s axis; meaningless without S(n)
-    bool scrollAtEdge = true;           // S(n)'s offset is at either end of its range
+    bool scrollAtEdge = true;                  // S(n)'s offset is at either end of its range
 
     bool hasScroll() const { return scroll != nullptr; }
     bool horizontalScroll() const { return scroll && isHorizontal(axis); }
@@ -37,7 +37,7 @@ struct Candidate {
 };
 
 // The live adapter's side.
-ScrollView* scrollViewOf(const FocusNode* node);      // S(n)
+ScrollView* scrollViewOf(const FocusNode* node);  // S(n)
 Candidate describe(FocusNode* node, int id = 0);
 std::vector<Candidate> collectCandidates(const FocusScopeNode* scope);
 // The scope a move of current works in: current itself when it is a scope, else its enclosing one.
@@ -53,14 +53,14 @@ std::optional<size_t> firstInDirection(const std::vector<Candidate>& candidates,
 // The standard directional move from F: beyond F's edge, nearest first, the first that overlaps
 // F's band; else the nearest by the other axis' centre distance. Inside a scroll view that is not
 // at either end only its own nodes count, when it has any.
-std::optional<size_t> standardTarget(const std::vector<Candidate>& candidates, const Candidate& focused,
-                                     TraversalDirection direction);
+std::optional<size_t> standardTarget(const std::vector<Candidate>& candidates,
+                                     const Candidate& focused, TraversalDirection direction);
 
 // Positive-area overlap (touching edges do not count).
 bool meets(const QRectF& a, const QRectF& b);
 
 class TraversalPolicy {
-public:
+  public:
     virtual ~TraversalPolicy() = default;
 
     // Moves the focus from current (the primary focus: a node, or a scope with nothing focused).
@@ -73,23 +73,24 @@ public:
     virtual FocusNode* previous(FocusNode* current);
 
     // The first node of the scope in the direction (see firstInDirection), or nullptr.
-    static FocusNode* findFirstFocusInDirection(const FocusScopeNode* scope, TraversalDirection direction);
+    static FocusNode* findFirstFocusInDirection(const FocusScopeNode* scope,
+                                                TraversalDirection direction);
 
-protected:
+  protected:
     FocusNode* inTreeOrder(FocusNode* current, bool forward);
 };
 
 // The standard directional traversal for every page without a policy of its own. It remembers,
 // per scope, the moves it made, so a reversed move returns to the node it came from.
 class StandardDirectionalPolicy : public TraversalPolicy {
-public:
+  public:
     StandardDirectionalPolicy();
     ~StandardDirectionalPolicy() override;
     bool inDirection(FocusNode* current, TraversalDirection direction) override;
     // Forgets the remembered moves of every scope.
     void reset();
 
-private:
+  private:
     struct Step {
         TraversalDirection direction;
         QPointer<FocusNode> from;

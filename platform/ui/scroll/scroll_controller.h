@@ -15,7 +15,7 @@ class ScrollView;
 
 class ScrollController : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit ScrollController(QObject* parent = nullptr);
     ~ScrollController() override;
 
@@ -33,13 +33,14 @@ public:
 
     // On every attached view.
     void jumpTo(double offset);
-    void animateTo(double target, int ms, const QEasingCurve& curve = easingCurve(ScrollCurve::Ease));
+    void animateTo(double target, int ms,
+                   const QEasingCurve& curve = easingCurve(ScrollCurve::Ease));
 
-signals:
+  signals:
     void offsetChanged(double offset);
     void metricsChanged();
 
-private:
+  private:
     friend class ScrollView;
     void attachView(ScrollView* view);
     void detachView(ScrollView* view);

@@ -19,7 +19,9 @@ namespace ui {
 
 namespace {
 constexpr double kEpsilon = 1e-6;
-int edge(double v) { return int(std::lround(v)); }
+int edge(double v) {
+    return int(std::lround(v));
+}
 }  // namespace
 
 ScrollView::ScrollView(AxisDirection axis, QWidget* parent)
@@ -129,7 +131,9 @@ double ScrollView::itemExtent(int index) const {
 
 // --- metrics ---
 
-double ScrollView::boxExtent() const { return horizontal() ? width() : height(); }
+double ScrollView::boxExtent() const {
+    return horizontal() ? width() : height();
+}
 
 double ScrollView::crossExtentFor(int w, int h) const {
     const double cross = horizontal() ? h - padding_.top() - padding_.bottom()
@@ -137,24 +141,34 @@ double ScrollView::crossExtentFor(int w, int h) const {
     return std::max(0.0, cross);
 }
 
-double ScrollView::crossExtent() const { return crossExtentFor(width(), height()); }
+double ScrollView::crossExtent() const {
+    return crossExtentFor(width(), height());
+}
 
 double ScrollView::leadingPadding() const {
     switch (axis_) {
-    case AxisDirection::Down: return padding_.top();
-    case AxisDirection::Up: return padding_.bottom();
-    case AxisDirection::Right: return padding_.left();
-    case AxisDirection::Left: return padding_.right();
+        case AxisDirection::Down:
+            return padding_.top();
+        case AxisDirection::Up:
+            return padding_.bottom();
+        case AxisDirection::Right:
+            return padding_.left();
+        case AxisDirection::Left:
+            return padding_.right();
     }
     return 0;
 }
 
 double ScrollView::trailingPadding() const {
     switch (axis_) {
-    case AxisDirection::Down: return padding_.bottom();
-    case AxisDirection::Up: return padding_.top();
-    case AxisDirection::Right: return padding_.right();
-    case AxisDirection::Left: return padding_.left();
+        case AxisDirection::Down:
+            return padding_.bottom();
+        case AxisDirection::Up:
+            return padding_.top();
+        case AxisDirection::Right:
+            return padding_.right();
+        case AxisDirection::Left:
+            return padding_.left();
     }
     return 0;
 }
@@ -209,7 +223,9 @@ double ScrollView::viewportExtent() const {
     return shrinkWrap_ ? std::min(contentExtent(), box) : box;
 }
 
-double ScrollView::maxOffset() const { return std::max(0.0, contentExtent() - viewportExtent()); }
+double ScrollView::maxOffset() const {
+    return std::max(0.0, contentExtent() - viewportExtent());
+}
 
 bool ScrollView::atEdge() const {
     return offset_ <= kEpsilon || offset_ >= maxOffset() - kEpsilon;
@@ -260,15 +276,21 @@ QRect ScrollView::contentGeometry() const {
     const double v = viewportExtent();
     const int c = edge(contentExtent_);
     switch (axis_) {
-    case AxisDirection::Down: return QRect(0, -edge(offset_), width(), c);
-    case AxisDirection::Up: return QRect(0, edge(v + offset_) - c, width(), c);
-    case AxisDirection::Right: return QRect(-edge(offset_), 0, c, height());
-    case AxisDirection::Left: return QRect(edge(v + offset_) - c, 0, c, height());
+        case AxisDirection::Down:
+            return QRect(0, -edge(offset_), width(), c);
+        case AxisDirection::Up:
+            return QRect(0, edge(v + offset_) - c, width(), c);
+        case AxisDirection::Right:
+            return QRect(-edge(offset_), 0, c, height());
+        case AxisDirection::Left:
+            return QRect(edge(v + offset_) - c, 0, c, height());
     }
     return {};
 }
 
-void ScrollView::placeContent() { content_->setGeometry(contentGeometry()); }
+void ScrollView::placeContent() {
+    content_->setGeometry(contentGeometry());
+}
 
 bool ScrollView::copiesOnScroll() const {
     if (!isVisible()) return false;
@@ -361,8 +383,9 @@ void ScrollView::updateBuiltRange() {
         const double hi = offset_ + viewportExtent() + cacheExtent_;
         for (int i = 0; i < int(items_.size()); ++i) {
             const Item& item = items_[size_t(i)];
-            const bool inRange = item.extent > 0 ? (item.start + item.extent > lo && item.start < hi)
-                                                 : (item.start >= lo && item.start <= hi);
+            const bool inRange = item.extent > 0
+                                     ? (item.start + item.extent > lo && item.start < hi)
+                                     : (item.start >= lo && item.start <= hi);
             if (!inRange) {
                 discard(items_[size_t(i)]);
                 continue;
@@ -573,7 +596,8 @@ void ScrollView::stopAnimation() {
     if (animation_) animation_->stop();
 }
 
-double ScrollView::revealOffset(const QRectF& rect, double alignment, AlignmentPolicy policy) const {
+double ScrollView::revealOffset(const QRectF& rect, double alignment,
+                                AlignmentPolicy policy) const {
     ensureExtents();
     const double leading = leadingOf(rect);
     const double extent = horizontal() ? rect.width() : rect.height();
@@ -583,17 +607,21 @@ double ScrollView::revealOffset(const QRectF& rect, double alignment, AlignmentP
     const bool beyondEnd = leading + extent > offset_ + v + kEpsilon;
     double target = offset_;
     switch (policy) {
-    case AlignmentPolicy::Explicit: target = leading - (v - extent) * alignment; break;
-    case AlignmentPolicy::KeepVisibleAtEnd:
-        if (beyondEnd) target = leading + extent - v;
-        break;
-    case AlignmentPolicy::KeepVisibleAtStart:
-        if (beforeStart) target = leading;
-        break;
-    case AlignmentPolicy::Reveal:
-        if (beforeStart) target = leading;
-        else if (beyondEnd) target = leading + extent - v;
-        break;
+        case AlignmentPolicy::Explicit:
+            target = leading - (v - extent) * alignment;
+            break;
+        case AlignmentPolicy::KeepVisibleAtEnd:
+            if (beyondEnd) target = leading + extent - v;
+            break;
+        case AlignmentPolicy::KeepVisibleAtStart:
+            if (beforeStart) target = leading;
+            break;
+        case AlignmentPolicy::Reveal:
+            if (beforeStart)
+                target = leading;
+            else if (beyondEnd)
+                target = leading + extent - v;
+            break;
     }
     return std::clamp(target, 0.0, max);
 }
@@ -603,8 +631,10 @@ bool ScrollView::ensureVisible(const QRectF& rect, double alignment, AlignmentPo
     const double target = revealOffset(rect, alignment, policy);
     // Nothing to do leaves a running scroll alone.
     if (std::abs(target - offset_) <= kEpsilon) return false;
-    if (ms <= 0) jumpTo(target);
-    else animateTo(target, ms, easingCurve(curve));
+    if (ms <= 0)
+        jumpTo(target);
+    else
+        animateTo(target, ms, easingCurve(curve));
     return true;
 }
 
@@ -630,9 +660,13 @@ QSize ScrollView::sizeHint() const {
     return horizontal() ? QSize(extent, height()) : QSize(width(), extent);
 }
 
-QSize ScrollView::minimumSizeHint() const { return QSize(0, 0); }
+QSize ScrollView::minimumSizeHint() const {
+    return QSize(0, 0);
+}
 
-bool ScrollView::hasHeightForWidth() const { return shrinkWrap_ && !horizontal(); }
+bool ScrollView::hasHeightForWidth() const {
+    return shrinkWrap_ && !horizontal();
+}
 
 int ScrollView::heightForWidth(int width) const {
     if (!hasHeightForWidth()) return QWidget::heightForWidth(width);
@@ -651,8 +685,10 @@ void ScrollView::wheelEvent(QWheelEvent* event) {
     const double dy = !pixels.isNull() ? pixels.y() : angle.y() / 120.0 * wheelStep_;
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     double delta = 0;  // positive: towards the top or the left of the screen
-    if (horizontal()) delta = dx != 0 ? dx : (shift ? dy : 0);
-    else if (!shift) delta = dy;
+    if (horizontal())
+        delta = dx != 0 ? dx : (shift ? dy : 0);
+    else if (!shift)
+        delta = dy;
     if (delta == 0) {
         event->ignore();
         return;
@@ -676,7 +712,9 @@ bool ScrollView::eventFilter(QObject* watched, QEvent* event) {
             QObject* child = static_cast<QChildEvent*>(event)->child();
             const auto before = items_.size();
             items_.erase(std::remove_if(items_.begin(), items_.end(),
-                                        [child](const Item& i) { return !i.widget || i.widget.data() == child; }),
+                                        [child](const Item& i) {
+                                            return !i.widget || i.widget.data() == child;
+                                        }),
                          items_.end());
             if (items_.size() != before) invalidateExtents();
         }
@@ -686,14 +724,15 @@ bool ScrollView::eventFilter(QObject* watched, QEvent* event) {
 
 // --- free functions ---
 
-void ensureVisible(QWidget* widget, const QRectF& rectInWindow, double alignment, AlignmentPolicy policy,
-                   int ms, ScrollCurve curve) {
+void ensureVisible(QWidget* widget, const QRectF& rectInWindow, double alignment,
+                   AlignmentPolicy policy, int ms, ScrollCurve curve) {
     for (ScrollView* s = ScrollView::of(widget); s; s = ScrollView::of(s)) {
         s->ensureVisible(rectInWindow, alignment, policy, ms, curve);
     }
 }
 
-void ensureVisible(FocusNode* node, double alignment, AlignmentPolicy policy, int ms, ScrollCurve curve) {
+void ensureVisible(FocusNode* node, double alignment, AlignmentPolicy policy, int ms,
+                   ScrollCurve curve) {
     if (!node) return;
     QWidget* host = node->host();
     if (!host) return;

@@ -49,7 +49,7 @@ class FocusNode;
 
 class ScrollView : public QWidget {
     Q_OBJECT
-public:
+  public:
     using ExtentFn = std::function<double(int index, double crossExtent)>;
     using BuildFn = std::function<QWidget*(int index)>;
 
@@ -104,7 +104,8 @@ public:
     // Animates from the current offset towards target (not clamped up front: a target past an end
     // runs along its curve and stops at the end). Nothing happens when the clamped target is the
     // current offset. ms <= 0 jumps.
-    void animateTo(double target, int ms, const QEasingCurve& curve = easingCurve(ScrollCurve::Ease));
+    void animateTo(double target, int ms,
+                   const QEasingCurve& curve = easingCurve(ScrollCurve::Ease));
     bool isAnimating() const;
     void stopAnimation();
 
@@ -112,8 +113,8 @@ public:
     // when there is nothing to do.
     double revealOffset(const QRectF& rectInWindow, double alignment, AlignmentPolicy policy) const;
     // Scrolls to revealOffset; true when a scroll was started (or a jump made).
-    bool ensureVisible(const QRectF& rectInWindow, double alignment, AlignmentPolicy policy,
-                       int ms, ScrollCurve curve = ScrollCurve::Ease);
+    bool ensureVisible(const QRectF& rectInWindow, double alignment, AlignmentPolicy policy, int ms,
+                       ScrollCurve curve = ScrollCurve::Ease);
 
     void setController(ScrollController* controller);
     ScrollController* controller() const { return controller_; }
@@ -130,17 +131,17 @@ public:
     bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
 
-signals:
+  signals:
     void offsetChanged(double offset);
     // The content or viewport extent changed.
     void metricsChanged();
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     struct Item {
         double start = 0;
         double extent = 0;
