@@ -71,6 +71,15 @@ QImage flat(int width, int height, QImage::Format format) {
 }
 
 // The process's peak resident memory since the last reset, over what it held at the reset.
+// Under AddressSanitizer the resident set is the sanitizer's: freed blocks wait in its
+// quarantine and every block carries red zones and shadow, so a peak there says nothing of the
+// decodes. The sanitizer tree still runs these cases for what they load and refuse.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPeakMeasured = false;
+#else
+constexpr bool kPeakMeasured = true;
+#endif
+
 class PeakMemory {
   public:
     PeakMemory() {
@@ -347,7 +356,9 @@ class ImageCacheTest : public QObject {
         img.load(url, 284, ui::NetworkImage::Fit::Width, false);
         QTRY_VERIFY_WITH_TIMEOUT(settled(img), 30000);
         QCoreApplication::processEvents();
-        QVERIFY2(peak.growthMiB() < kWholeDecodeMiB, qPrintable(QString::number(peak.growthMiB())));
+        if (kPeakMeasured)
+            QVERIFY2(peak.growthMiB() < kWholeDecodeMiB,
+                     qPrintable(QString::number(peak.growthMiB())));
         QCOMPARE(img.hasImage(), shown);
         if (shown) QCOMPARE(img.image().width(), int(284 * qApp->devicePixelRatio()));
     }
@@ -368,7 +379,8 @@ class ImageCacheTest : public QObject {
             std::all_of(images.begin(), images.end(), [](auto& img) { return img->hasImage(); }),
             60000);
         const double bound = (ui::NetworkImage::kMaxDecodes + 1) * kWholeDecodeMiB;
-        QVERIFY2(peak.growthMiB() < bound, qPrintable(QString::number(peak.growthMiB())));
+        if (kPeakMeasured)
+            QVERIFY2(peak.growthMiB() < bound, qPrintable(QString::number(peak.growthMiB())));
     }
 
     void decodeSizeFollowsFit() {
