@@ -7,11 +7,14 @@
 //   its own in a temporary folder, serves the media set the build makes (its stock mime.types:
 //   what a real host sends). For each medium, interleaved run by run: the kit's player from
 //   open() to its first frame painted, then from a seek (to 7 s, or back to 2 s when already past
-//   the middle) to the first frame painted once a time within 1 s of the new position has been
-//   reported; bare libVLC given the same address, from libvlc_media_player_play to its first
-//   display callback, and from libvlc_media_player_set_time to its first display after such a
-//   time. Audio's first frame is its time moving. One warm-up run of each is
-//   dropped. Ratios are the medians of the runs' ratios (aim <= 1.25).
+//   the middle) to the first frame painted from the new side of the middle; bare libVLC given the
+//   same address, from libvlc_media_player_play to its first display callback, and from
+//   libvlc_media_player_set_time to its first display from the new side. The set's picture
+//   turns white at its top-left from 5 s on, which tells that frame from those still in flight
+//   (libVLC reports the new time at once, and shows a frame or two of the old place after it).
+//   Audio's first frame is its time moving; after a seek, its time moving on from the new
+//   position. One warm-up run of each is dropped. Ratios are the medians of the runs' ratios
+//   (aim <= 1.25).
 // idle: each program in a child process of its own, left alone; over idle_seconds, once it has
 //   settled, its CPU time (the kernel's nanosecond account of every thread) per minute and its
 //   context switches (wakeups) per second: the home page against a bare Qt window, and the
@@ -67,9 +70,27 @@ namespace {
 using namespace std::chrono_literals;
 constexpr qint64 kLimitMs = 30000;
 
-// Forward to 7 s from the start, back to 2 s from past the middle: far from where it is.
+// Forward to 7 s from the start, back to 2 s from past the middle: far from where it is, and
+// across the middle, where the picture's mark changes.
 qint64 seekTarget(qint64 positionMs) {
     return positionMs < 4500 ? 7000 : 2000;
+}
+constexpr qint64 kMarkFromMs = 5000;
+
+// Whether an RV32 frame carries the mark of the set's second half: its top-left quarter white
+// (a red field there before).
+bool marked(const uchar* frame, int width, int height, qsizetype stride) {
+    if (width < 8 || height < 8) return false;
+    const uchar* pixel = frame + qsizetype(height / 8) * stride + qsizetype(width / 8) * 4;
+    return pixel[0] > 180 && pixel[1] > 180 && pixel[2] > 180;
+}
+// Whether a frame shown after a seek to target is from the new place.
+bool fromTarget(bool isMarked, qint64 target) {
+    return isMarked == (target >= kMarkFromMs);
+}
+// Whether a reported time after a seek to target shows audio playing on from there.
+bool movedOnFrom(qint64 timeMs, qint64 target) {
+    return timeMs > target && timeMs <= target + 1000;
 }
 
 struct Media {
@@ -176,7 +197,7 @@ struct Bare {
     QElapsedTimer clock;
     std::atomic<qint64> timeMs{0};
     std::atomic<qint64> seekTarget{-1};
-    std::atomic<bool> reached{false};  // a time within 1 s of the target reported since the seek
+    std::atomic<int> width{0}, height{0};  // of the frames, set by the format callback
     std::atomic<qint64> firstNs{-1};
     std::atomic<qint64> seekNs{-1};
     std::atomic<int> frames{0};
@@ -209,7 +230,11 @@ libvlc_media_player_t* barePlayer(Bare& bare, const QString& url) {
             auto* b = static_cast<Bare*>(o);
             const qint64 now = b->clock.nsecsElapsed();
             if (b->frames.fetch_add(1) == 0) b->firstNs.store(now);
-            if (b->reached.load() && b->seekNs.load() < 0) b->seekNs.store(now);
+            const qint64 target = b->seekTarget.load();
+            if (target >= 0 && b->seekNs.load() < 0 &&
+                fromTarget(marked(b->buffer.data(), b->width, b->height, qsizetype(b->width) * 4),
+                           target))
+                b->seekNs.store(now);
         },
         &bare);
     libvlc_video_set_format_callbacks(
@@ -225,6 +250,8 @@ libvlc_media_player_t* barePlayer(Bare& bare, const QString& url) {
             pitches[0] = *w * 4;
             lines[0] = *h;
             b->buffer.resize(size_t(pitches[0]) * lines[0] + 64);
+            b->width.store(int(*w));
+            b->height.store(int(*h));
             return 1;
         },
         nullptr);
@@ -234,12 +261,12 @@ libvlc_media_player_t* barePlayer(Bare& bare, const QString& url) {
             auto* b = static_cast<Bare*>(o);
             const qint64 time = e->u.media_player_time_changed.new_time;
             b->timeMs.store(time);
-            const qint64 target = b->seekTarget.load();
-            if (target >= 0 && std::abs(time - target) <= 1000) b->reached.store(true);
-            // Audio has no frames: its time moving, or reaching the place, stands for the frame.
+            // Audio has no frames: its time moving stands for the frame.
             if (b->frames.load() > 0) return;
+            const qint64 target = b->seekTarget.load();
             if (b->firstNs.load() < 0 && time > 0) b->firstNs.store(b->clock.nsecsElapsed());
-            if (b->reached.load() && b->seekNs.load() < 0) b->seekNs.store(b->clock.nsecsElapsed());
+            if (target >= 0 && b->seekNs.load() < 0 && movedOnFrom(time, target))
+                b->seekNs.store(b->clock.nsecsElapsed());
         },
         &bare);
     return mp;
@@ -275,22 +302,26 @@ BareTimes runKitOnce(const QString& url) {
     QImage canvas(1280, 720, QImage::Format_RGB32);
     QElapsedTimer clock;
     qint64 firstNs = -1, seekNs = -1, target = -1;
-    bool reached = false;  // a time within 1 s of the target reported since the seek
     QObject::connect(texture, &media::Texture::frameAvailable, &player, [&] {
-        QPainter p(&canvas);
-        if (!texture->paint(p, QRectF(canvas.rect()))) return;
+        {
+            QPainter p(&canvas);
+            if (!texture->paint(p, QRectF(canvas.rect()))) return;
+        }
         const qint64 now = clock.nsecsElapsed();
         if (firstNs < 0) firstNs = now;
-        if (reached && seekNs < 0) seekNs = now;
+        if (target >= 0 && seekNs < 0 &&
+            fromTarget(
+                marked(canvas.constBits(), canvas.width(), canvas.height(), canvas.bytesPerLine()),
+                target))
+            seekNs = now;
     });
     QObject::connect(&player, &media::MediaPlayer::positionChanged, &player,
                      [&](media::PositionState s) {
                          const qint64 ms = s.position.count() / 1000;
-                         if (target >= 0 && std::abs(ms - target) <= 1000) reached = true;
                          if (texture->decodedFrames() > 0) return;  // audio only below
                          const qint64 now = clock.nsecsElapsed();
                          if (firstNs < 0 && ms > 0) firstNs = now;
-                         if (reached && seekNs < 0) seekNs = now;
+                         if (target >= 0 && seekNs < 0 && movedOnFrom(ms, target)) seekNs = now;
                      });
     bool failed = false;
     QObject::connect(&player, &media::MediaPlayer::errorOccurred, &player, [&] { failed = true; });

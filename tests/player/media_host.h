@@ -38,6 +38,9 @@ class MediaHost {
                                                            QFile::encodeName(key).constData());
         }
         scheme_ = tls ? "https" : "http";
+        // As a real host keeps a connection (nginx: 1000 requests); httplib's own default closes
+        // it after 5, and which request is the sixth depends on how fast the reader reads.
+        server_->set_keep_alive_max_count(1000);
         server_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
             std::lock_guard lock(mutex_);
             requests_.push_back({req.path, req.get_header_value("Range"),

@@ -1,15 +1,18 @@
 # The media set the player's tests and benches play: one short clip in each form a video host
 # serves, made by ffmpeg at build time into ${VELMOR_MEDIA_SET_DIR}. 10 s of a small test picture
 # at 10 frames a second with a tone, a key frame every second, so seeks both ways land quickly
-# and each file stays a few hundred kilobytes. Each form is one custom command (Ninja makes them
-# side by side); a form with several files names its playlist or manifest as its output, and
-# writes it last, so a half-made folder is never taken for a whole one.
+# and each file stays a few hundred kilobytes. The picture's top-left quarter turns white at 5 s:
+# a bench tells the first frame from past a seek across the middle from those still in flight.
+# Each form is one custom command (Ninja makes them side by side); a form with several files
+# names its playlist or manifest as its output, and writes it last, so a half-made folder is
+# never taken for a whole one.
 set(VELMOR_MEDIA_SET_DIR ${CMAKE_BINARY_DIR}/tests/media-set)
 set(VELMOR_MEDIA_SET_FILES)
 
 if(FFMPEG_EXECUTABLE)
   set(_ms_in -f lavfi -i testsrc=size=320x180:rate=10 -f lavfi -i sine=frequency=440:sample_rate=44100
-      -t 10 -shortest -pix_fmt yuv420p)
+      -t 10 -shortest -pix_fmt yuv420p
+      -vf "drawbox=x=0:y=0:w=iw/4:h=ih/4:color=white:t=fill:enable='gte(t,5)'")
   set(_ms_h264 -c:v libx264 -g 10 -c:a aac)
 
   # _ms_file(name comment ffmpeg-args...): one file, written under a temporary name first.

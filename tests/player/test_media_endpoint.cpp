@@ -1,12 +1,15 @@
 // The loopback endpoint over its socket, as libVLC and a hostile browser page meet it: its own
 // Host only, GET and HEAD only, a medium's token only while the medium lives, a manifest read
 // from the origin with every address rewritten onto the endpoint, Range passed on, redirects
-// followed and never answered, an oversized manifest refused.
+// followed and never answered, an oversized manifest refused; a progressive medium served whole
+// and by ranges under a neutral name and type, its start judged again whenever it is asked anew.
 
 #include "../providers/provider_fixture.h"
 
 #include "plugins/media_player/loopback_endpoint.h"
+#include "plugins/media_player/media_sniff.h"
 #include "plugins/media_player/medium_session.h"
+#include "plugins/media_player/network_stream.h"
 
 #include <httplib.h>
 
@@ -31,6 +34,21 @@ class MediaEndpointTest : public QObject {
     std::thread hostThread;
     int hostPort = 0;
     media::LoopbackEndpoint* endpoint = nullptr;
+    std::string film;    // an MP4's signature, then bytes that tell their offset
+    int turnsAsked = 0;  // requests of /turns, on the host's threads
+    std::mutex turnsMutex;
+
+    // A progressive medium over the host's path, opened and judged as the player does.
+    std::unique_ptr<media::LoopbackEndpoint::Registration> progressive(const char* path) {
+        auto session = std::make_shared<media::MediumSession>();
+        auto stream = std::make_unique<media::NetworkStream>(
+            QUrl(QString::fromStdString(hostOrigin() + path)), session);
+        uint64_t size = 0;
+        if (!stream->open(&size)) return nullptr;
+        const media::MediaKind kind = media::sniffBody(*stream);
+        if (kind != media::MediaKind::Mp4) return nullptr;
+        return endpoint->addProgressive(session, std::move(stream), kind);
+    }
 
     std::string hostOrigin() const { return "http://127.0.0.1:" + std::to_string(hostPort); }
 
@@ -70,6 +88,23 @@ class MediaEndpointTest : public QObject {
         host.Get("/junk.ts", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(std::string("\x12\x34\x56\x78#EXTM3U\nfile:///etc/passwd\n"),
                             "video/mp2t");
+        });
+        film = std::string(
+            "\0\0\0\x18"
+            "ftypisom\0\0\x02\0isomiso2",
+            24);
+        for (int i = 0; film.size() < 700 * 1024; ++i) film += std::to_string(i) + ',';
+        host.Get("/film.mp4", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(film, "text/plain");
+        });
+        // The film while it is first asked, then a playlist: a host that answers otherwise
+        // once the medium was judged.
+        host.Get("/turns", [this](const httplib::Request&, httplib::Response& res) {
+            std::lock_guard lock(turnsMutex);
+            if (turnsAsked++ == 0)
+                res.set_content(film.substr(0, 4096), "video/mp4");
+            else
+                res.set_content("#EXTM3U\nfile:///etc/passwd\n", "video/mp4");
         });
         hostPort = host.bind_to_any_port("127.0.0.1");
         QVERIFY(hostPort > 0);
@@ -200,6 +235,73 @@ class MediaEndpointTest : public QObject {
                                  QUrl(QString::fromStdString(hostOrigin() + "/big.m3u8")));
         QVERIFY(big);
         QCOMPARE(request("GET", target(big->address())).status, 502);
+    }
+
+    // libVLC's http access asks a progressive medium whole, then from an offset to its end; the
+    // endpoint answers as a host would, under a name and a type that say nothing of the body.
+    void progressiveBodyIsServedByRanges() {
+        auto medium = progressive("/film.mp4");
+        QVERIFY(medium);
+        const std::string path = target(medium->address());
+        QVERIFY2(path.size() == 1 + 32 + 9 && path.substr(33) == "/0/medium", path.c_str());
+        const std::string total = "/" + std::to_string(film.size());
+
+        const Reply whole = request("GET", path);
+        QCOMPARE(whole.status, 200);
+        QVERIFY(whole.body == film);
+        QCOMPARE(QString::fromStdString(whole.headers.find("Content-Type")->second),
+                 QStringLiteral("application/octet-stream"));
+        QVERIFY(whole.headers.count("Accept-Ranges") == 1);
+
+        struct Case {
+            const char* range;
+            int status;
+            size_t first, last;  // of the bytes that come back
+            std::string contentRange;
+        };
+        const size_t n = film.size();
+        const Case cases[] = {
+            {"bytes=300000-", 206, 300000, n - 1, "bytes 300000-" + std::to_string(n - 1) + total},
+            {"bytes=10-19", 206, 10, 19, "bytes 10-19" + total},
+            {"bytes=0-", 206, 0, n - 1, "bytes 0-" + std::to_string(n - 1) + total},
+            {"bytes=5-999999999", 206, 5, n - 1, "bytes 5-" + std::to_string(n - 1) + total},
+            {"bytes=-500", 416, 0, 0, "bytes */" + std::to_string(n)},
+            {"bytes=0-1,5-9", 416, 0, 0, "bytes */" + std::to_string(n)},
+        };
+        for (const Case& c : cases) {
+            const Reply reply = request("GET", path, {{"Range", c.range}});
+            QVERIFY2(reply.status == c.status, c.range);
+            const auto range = reply.headers.find("Content-Range");
+            QVERIFY2(range != reply.headers.end() && range->second == c.contentRange, c.range);
+            if (c.status == 206)
+                QVERIFY2(reply.body == film.substr(c.first, c.last - c.first + 1), c.range);
+        }
+        QCOMPARE(request("GET", path, {{"Range", "bytes=" + std::to_string(n) + "-"}}).status, 416);
+        const Reply head = request("HEAD", path);
+        QCOMPARE(head.status, 200);
+        QVERIFY(head.body.empty());
+        QCOMPARE(head.headers.find("Content-Length")->second, std::to_string(n));
+        // Only the medium's own address: the host's names lead nowhere.
+        QCOMPARE(request("GET", path.substr(0, 33) + "/0/film.mp4").status, 404);
+        QCOMPARE(request("GET", path.substr(0, 33) + "/1/medium").status, 404);
+
+        medium.reset();
+        QCOMPARE(request("GET", path).status, 404);
+    }
+
+    // A medium asked from its start again (played again after its end) must still be what the
+    // demux module was chosen for; a host that now answers a playlist is refused.
+    void aProgressiveStartIsJudgedAgain() {
+        auto medium = progressive("/turns");
+        QVERIFY(medium);
+        const std::string path = target(medium->address());
+        const Reply first = request("GET", path);
+        QCOMPARE(first.status, 200);
+        QVERIFY(first.body == film.substr(0, 4096));
+        QCOMPARE(request("GET", path).status, 502);
+        // Further on the host no longer has the bytes: the reply breaks off, and is never ended
+        // as if it were whole.
+        QCOMPARE(request("GET", path, {{"Range", "bytes=2000-"}}).status, 0);
     }
 
     // The endpoint is no address of a medium's, by whatever loopback name.

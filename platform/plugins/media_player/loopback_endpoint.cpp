@@ -3,6 +3,7 @@
 #include "plugins/media_player/manifest_rewrite.h"
 #include "plugins/media_player/media_sniff.h"
 #include "plugins/media_player/medium_session.h"
+#include "plugins/media_player/network_stream.h"
 
 #include <httplib.h>
 
@@ -15,12 +16,27 @@
 
 namespace media {
 
+// A progressive medium's body and the readers that serve it, one to a request.
+struct ProgressiveBody {
+    ProgressiveBody(std::unique_ptr<NetworkStream> opened, MediaKind k)
+        : kind(k), size(opened->size()), pattern(opened->another()) {
+        idle.push_back(std::move(opened));
+    }
+    const MediaKind kind;
+    const uint64_t size;  // UINT64_MAX when the host keeps it to itself
+    std::mutex mutex;
+    const std::unique_ptr<NetworkStream> pattern;      // never read: what new readers are made from
+    std::vector<std::unique_ptr<NetworkStream>> idle;  // under mutex
+    bool openedJudged = true;  // the opened reader's first bytes are the ones judged, under mutex
+};
+
 struct EndpointMedium {
     EndpointMedium(int port, std::string token, std::shared_ptr<MediumSession> s)
         : session(std::move(s)), map(port, std::move(token)) {}
     std::shared_ptr<MediumSession> session;
     std::mutex mutex;  // the map grows as the manifests name new origins
     OriginMap map;
+    std::unique_ptr<ProgressiveBody> body;  // a progressive medium's, set before it is found
 };
 
 namespace {
@@ -55,6 +71,131 @@ void copyHeader(httplib::Response& res, const char* name, const std::string& val
     if (!value.empty()) res.set_header(name, value);
 }
 
+// The path of a progressive medium's address: no name of the host's, so that nothing of
+// libVLC's judges the body by an extension.
+constexpr std::string_view kBodyPath = "/medium";
+// Readers kept for the next request: libVLC asks one range at a time, and a seek's request may
+// come while the last one is still ending.
+constexpr size_t kIdleReaders = 2;
+
+// A Range header's single range "bytes=A-" or "bytes=A-B": [first, last + 1); nullopt for any
+// other form.
+std::optional<std::pair<uint64_t, uint64_t>> parseRange(const std::string& value) {
+    unsigned long long first = 0, last = 0;
+    char tail = 0;
+    if (std::sscanf(value.c_str(), "bytes=%llu-%llu%c", &first, &last, &tail) == 2)
+        return last >= first && last < UINT64_MAX
+                   ? std::optional(std::pair<uint64_t, uint64_t>(first, last + 1))
+                   : std::nullopt;
+    int consumed = 0;
+    if (std::sscanf(value.c_str(), "bytes=%llu-%n", &first, &consumed) == 1 &&
+        size_t(consumed) == value.size())
+        return std::pair<uint64_t, uint64_t>(first, UINT64_MAX);
+    return std::nullopt;
+}
+
+// A reader of a progressive body held by one request, back among the idle ones when the request
+// ends: the session's kept-alive connection it holds serves the next.
+class Lease {
+  public:
+    Lease(std::shared_ptr<EndpointMedium> medium, std::unique_ptr<NetworkStream> reader)
+        : medium_(std::move(medium)), reader_(std::move(reader)) {}
+    ~Lease() {
+        ProgressiveBody& body = *medium_->body;
+        std::lock_guard lock(body.mutex);
+        if (body.idle.size() < kIdleReaders && !medium_->session->stopped())
+            body.idle.push_back(std::move(reader_));
+    }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    NetworkStream& reader() { return *reader_; }
+
+  private:
+    std::shared_ptr<EndpointMedium> medium_;
+    std::unique_ptr<NetworkStream> reader_;
+};
+
+// Serves a progressive medium's body, whole or the one range asked.
+void serveBody(const httplib::Request& req, httplib::Response& res,
+               const std::shared_ptr<EndpointMedium>& medium, std::string_view path) {
+    ProgressiveBody& body = *medium->body;
+    if (path != kBodyPath) {
+        res.status = 404;
+        return;
+    }
+    const uint64_t size = body.size;
+    uint64_t first = 0, end = size;
+    const bool ranged = req.has_header("Range");
+    if (ranged) {
+        const auto range = parseRange(req.get_header_value("Range"));
+        if (!range || size == UINT64_MAX || range->first >= size) {
+            res.status = 416;
+            if (size != UINT64_MAX)
+                res.set_header("Content-Range", "bytes */" + std::to_string(size));
+            return;
+        }
+        first = range->first;
+        end = std::min(range->second, size);
+        res.status = 206;
+        res.set_header("Content-Range", "bytes " + std::to_string(first) + '-' +
+                                            std::to_string(end - 1) + '/' + std::to_string(size));
+    } else {
+        res.status = 200;
+    }
+    // httplib would cut the body by the request's Range itself: it is cut here.
+    const_cast<httplib::Request&>(req).ranges.clear();
+    if (size != UINT64_MAX) res.set_header("Accept-Ranges", "bytes");
+    static constexpr const char* kType = "application/octet-stream";
+    if (req.method == "HEAD") {
+        if (end != UINT64_MAX)
+            res.set_content_provider(size_t(end - first), kType,
+                                     [](size_t, size_t, httplib::DataSink&) { return false; });
+        return;
+    }
+    std::unique_ptr<NetworkStream> reader;
+    bool judged = false;
+    {
+        std::lock_guard lock(body.mutex);
+        if (!body.idle.empty()) {
+            reader = std::move(body.idle.back());
+            body.idle.pop_back();
+            judged = std::exchange(body.openedJudged, false);
+        }
+    }
+    if (!reader) reader = body.pattern->another();
+    // libVLC opens a medium from its start, and judges it there: what the host answers now must
+    // be what the demux module was chosen for.
+    if (first == 0 && !judged && sniffBody(*reader) != body.kind) {
+        res.status = 502;
+        return;
+    }
+    if (reader->seek(first) != 0) {
+        res.status = 502;
+        return;
+    }
+    auto lease = std::make_shared<Lease>(medium, std::move(reader));
+    auto provide = [lease, at = first, end](httplib::DataSink& sink) mutable {
+        unsigned char chunk[kChunkBytes];
+        const long long n =
+            lease->reader().read(chunk, size_t(std::min<uint64_t>(sizeof chunk, end - at)));
+        // A body cut short is no whole answer: the connection is closed, not ended.
+        if (n < 0 || (n == 0 && end != UINT64_MAX)) return false;
+        if (n == 0) {
+            sink.done();
+            return true;
+        }
+        at += uint64_t(n);
+        return sink.write(reinterpret_cast<const char*>(chunk), size_t(n));
+    };
+    if (end != UINT64_MAX)
+        res.set_content_provider(
+            size_t(end - first), kType,
+            [provide](size_t, size_t, httplib::DataSink& sink) mutable { return provide(sink); });
+    else
+        res.set_content_provider(
+            kType, [provide](size_t, httplib::DataSink& sink) mutable { return provide(sink); });
+}
+
 }  // namespace
 
 struct LoopbackEndpoint::Server {
@@ -74,6 +215,10 @@ struct LoopbackEndpoint::Server {
         const std::shared_ptr<EndpointMedium> medium = target ? find(target->token) : nullptr;
         if (!medium) {
             res.status = 404;
+            return;
+        }
+        if (medium->body) {
+            serveBody(req, res, medium, target->origin == 0 ? target->pathAndQuery : "");
             return;
         }
         QUrl upstream;
@@ -173,6 +318,9 @@ LoopbackEndpoint* LoopbackEndpoint::shared() {
         httplib::Server& http = server->http;
         http.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
         http.set_tcp_nodelay(true);
+        // libVLC's adaptive demux asks segment after segment on one connection; httplib would
+        // close it after 5 requests.
+        http.set_keep_alive_max_count(1000);
         const int port = http.bind_to_any_port("127.0.0.1");
         if (port <= 0) {
             delete made;
@@ -207,6 +355,22 @@ std::unique_ptr<LoopbackEndpoint::Registration> LoopbackEndpoint::add(
     auto medium = std::make_shared<EndpointMedium>(port_, newToken(), std::move(session));
     const QString address = medium->map.map(manifest);
     if (address.isEmpty()) return nullptr;
+    {
+        std::lock_guard lock(server_->mutex);
+        server_->media.emplace(medium->map.token(), medium);
+    }
+    return std::unique_ptr<Registration>(new Registration(this, std::move(medium), address));
+}
+
+std::unique_ptr<LoopbackEndpoint::Registration> LoopbackEndpoint::addProgressive(
+    std::shared_ptr<MediumSession> session, std::unique_ptr<NetworkStream> opened, MediaKind kind) {
+    session->refuseLoopbackPort(port_);
+    auto medium = std::make_shared<EndpointMedium>(port_, newToken(), std::move(session));
+    medium->body = std::make_unique<ProgressiveBody>(std::move(opened), kind);
+    const QString address = QStringLiteral("http://127.0.0.1:%1/%2/0%3")
+                                .arg(port_)
+                                .arg(QString::fromStdString(medium->map.token()))
+                                .arg(QLatin1String(kBodyPath.data(), qsizetype(kBodyPath.size())));
     {
         std::lock_guard lock(server_->mutex);
         server_->media.emplace(medium->map.token(), medium);

@@ -1,9 +1,18 @@
 #pragma once
-// The loopback endpoint HLS and DASH media are played through. libVLC's adaptive demux is given
-// http://127.0.0.1:PORT/TOKEN/... and every address of every playlist or manifest it reads is
-// rewritten onto the endpoint (manifest_rewrite.h); the endpoint fetches each from the medium's
-// origins with the medium's own session, redirects followed by our hop rule and never answered
-// as a redirect, so libVLC never opens an address a host named.
+// The loopback endpoint every medium is played through: libVLC reads only
+// http://127.0.0.1:PORT/TOKEN/... addresses, and the endpoint fetches what they stand for from
+// the medium's origins with the medium's own session, redirects followed by our hop rule and
+// never answered as a redirect, so libVLC never opens an address a host named.
+//
+// HLS and DASH: every address of every playlist or manifest libVLC's adaptive demux reads is
+// rewritten onto the endpoint (manifest_rewrite.h).
+//
+// A progressive medium (one container, played by the one demux module its first bytes name) is
+// served from its readers (network_stream.h): libVLC's http access asks it by open-ended ranges,
+// as it would ask the host, and each is served from bounded ranges on the medium's kept-alive
+// connections. Its address carries no name of the host's and its type is neutral, so nothing of
+// libVLC's but the chosen demux judges the body; and a body served from its start must still be
+// of the kind it was judged, or it is refused.
 //
 // One endpoint serves the run, started at the first adaptive medium: it listens on 127.0.0.1 at
 // a port the system picks, answers GET and HEAD only, and only requests whose Host is its own
@@ -19,7 +28,9 @@
 namespace media {
 
 class MediumSession;
+class NetworkStream;
 struct EndpointMedium;
+enum class MediaKind;
 
 class LoopbackEndpoint {
   public:
@@ -50,6 +61,11 @@ class LoopbackEndpoint {
     // The medium whose manifest answered at manifest (redirects followed), fetched through
     // session; null when the address cannot be mapped.
     std::unique_ptr<Registration> add(std::shared_ptr<MediumSession> session, const QUrl& manifest);
+    // The progressive medium opened, and judged to be of kind, in opened; its session is
+    // opened's. Its first request is served from opened.
+    std::unique_ptr<Registration> addProgressive(std::shared_ptr<MediumSession> session,
+                                                 std::unique_ptr<NetworkStream> opened,
+                                                 MediaKind kind);
 
   private:
     struct Server;

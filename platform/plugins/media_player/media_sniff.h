@@ -1,9 +1,9 @@
 #pragma once
 // What a body's first bytes say it is, and the one libVLC demux module that may read it.
 //
-// libVLC counts a callback stream as local: a playlist or manifest in it would make libVLC open
-// whatever addresses it names, of any scheme. So a callback medium is played only by the single
-// demux module its container's signature names, forced. Never a list (libVLC forces every
+// A playlist or manifest libVLC reads makes it open whatever addresses it names, of any scheme.
+// So a progressive medium is played only by the single demux module its container's signature
+// names, forced. Never a list (libVLC forces every
 // module of a list, and a forced ts or ogg takes any bytes), never `any`, `avformat` (whose HLS
 // and concat readers open addresses themselves), `adaptive` or `directory`. The playlist readers
 // are stream filters, which no demux choice governs: they only ever see bytes that begin with a
@@ -28,8 +28,8 @@ inline constexpr size_t kSniffBytes = 1024;
 // (0 when they sufficed); the kind is then Refused.
 MediaKind sniffMedium(std::string_view head, size_t* needed = nullptr);
 
-// The one demux module for a callback medium; "adaptive" for HLS and DASH, which are played
-// from the loopback endpoint; nullptr for Refused.
+// The one demux module for a medium: a container's own, "adaptive" for HLS and DASH (whose
+// manifests the loopback endpoint rewrote); nullptr for Refused.
 const char* demuxModule(MediaKind kind);
 
 }  // namespace media

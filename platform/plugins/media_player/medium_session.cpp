@@ -173,7 +173,7 @@ struct SessionState {
     int refusedPort = 0;
     std::vector<FetchState*> running;
     std::map<std::string, std::vector<std::unique_ptr<Connection>>> idle;
-    // Used only under mutex: the media callbacks and the endpoint run on several threads.
+    // Used only under mutex: the probe and the endpoint run on several threads.
     std::unique_ptr<QNetworkCookieJar> jar = std::make_unique<QNetworkCookieJar>();
 
     // The last owner may be the UI thread: a closing TLS connection still writes its farewell.

@@ -18,6 +18,8 @@ constexpr int kResumes = 4;
 constexpr uint64_t kProgressBytes = 64 * 1024;
 constexpr std::chrono::milliseconds kFirstBackOff{100};
 constexpr std::chrono::milliseconds kLongestBackOff{1600};
+// An ID3 tag is read through up to this far to the audio it must lead to.
+constexpr size_t kMaxTagBytes = size_t(1) << 20;
 
 }  // namespace
 
@@ -25,6 +27,14 @@ NetworkStream::NetworkStream(QUrl url, std::shared_ptr<MediumSession> session)
     : url_(std::move(url)), session_(std::move(session)) {}
 
 NetworkStream::~NetworkStream() = default;
+
+std::unique_ptr<NetworkStream> NetworkStream::another() const {
+    auto other = std::make_unique<NetworkStream>(url_, session_);
+    other->size_ = size_;
+    other->rangesIgnored_ = rangesIgnored_;
+    other->chunk_ = kFirstChunk;
+    return other;
+}
 
 std::unique_ptr<Fetch> NetworkStream::ask(uint64_t offset) const {
     std::string range = "bytes=" + std::to_string(offset) + '-';
@@ -186,6 +196,20 @@ long long NetworkStream::read(unsigned char* buffer, size_t length) {
         if (n == 0 && fetchEnd_ == UINT64_MAX) return 0;
         if (!retry()) return -1;
     }
+}
+
+MediaKind sniffBody(NetworkStream& stream) {
+    std::string head(kSniffBytes, '\0');
+    head.resize(stream.peek(head.data(), head.size()));
+    size_t needed = 0;
+    MediaKind kind = sniffMedium(head, &needed);
+    if (kind == MediaKind::Refused && head.size() == kSniffBytes && needed > head.size() &&
+        needed <= kMaxTagBytes) {
+        head.assign(needed, '\0');
+        head.resize(stream.peek(head.data(), head.size()));
+        kind = sniffMedium(head);
+    }
+    return kind;
 }
 
 }  // namespace media

@@ -1,6 +1,6 @@
 #pragma once
-// The bytes of one progressive medium, fetched by our own client (medium_session.h) and handed
-// to libVLC through its media callbacks.
+// The bytes of one progressive medium, fetched by our own client (medium_session.h) and served
+// to libVLC by the loopback endpoint (loopback_endpoint.h).
 //
 // The body is asked for in bounded ranges that grow while reading runs on (from 256 KiB after an
 // open or a seek up to 4 MiB), the next one asked for as soon as the last byte of the running one
@@ -12,9 +12,11 @@
 // with each attempt that brought too little (a host that drops a connection held back during a
 // pause, or one that answers a byte at a time), and fails after a few.
 //
-// All calls come on libVLC's input thread (or the opening worker) and may block, but a stopped
-// session makes each of them return at once with a failure.
+// All calls come on one thread at a time (the opening worker, then an endpoint thread serving a
+// request of libVLC's) and may block, but a stopped session makes each of them return at once
+// with a failure.
 
+#include "plugins/media_player/media_sniff.h"
 #include "plugins/media_player/medium_session.h"
 
 #include <QUrl>
@@ -45,6 +47,10 @@ class NetworkStream {
     long long read(unsigned char* buffer, size_t length);
     // Takes effect at the next read; 0, or -1 once the session stopped.
     int seek(uint64_t offset);
+    // A further reader of the same opened body, at offset 0 and asking nothing yet: what this
+    // one learnt of the host (the size, whether it honours ranges) goes with it.
+    std::unique_ptr<NetworkStream> another() const;
+    uint64_t size() const { return size_; }
 
   private:
     // A range from offset of the current chunk's length, not waited for.
@@ -75,5 +81,9 @@ class NetworkStream {
     bool broken_ = false;
     uint64_t progress_ = 0;  // bytes since the last failure
 };
+
+// What the opened body is, judged by its first bytes (an ID3 tag read through, up to a limit, to
+// the audio it must lead to); the reads then start at offset 0 again.
+MediaKind sniffBody(NetworkStream& stream);
 
 }  // namespace media

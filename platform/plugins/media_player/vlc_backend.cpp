@@ -190,13 +190,16 @@ class VlcBackend : public MediaBackend {
         if (!sharedInstance()) return false;
         closePlayer();
         hideProxyFromLibVlc();
-        source_ = std::make_unique<QUrl>(address, QUrl::StrictMode);
         session_ = std::make_shared<MediumSession>();
+        // Nothing of the medium, first address or redirect, may lead back to the endpoint.
+        if (LoopbackEndpoint* endpoint = LoopbackEndpoint::shared())
+            session_->refuseLoopbackPort(endpoint->port());
         auto probe = std::make_shared<Probe>();
         probe_ = probe;
-        std::thread([probe, session = session_, url = *source_, this] {
+        std::thread([probe, session = session_, url = QUrl(address, QUrl::StrictMode), this] {
             probe->stream = std::make_unique<NetworkStream>(url, session);
-            probe->kind = openAndSniff(*probe->stream, &probe->size);
+            uint64_t size = 0;
+            if (probe->stream->open(&size)) probe->kind = sniffBody(*probe->stream);
             if (QCoreApplication* app = QCoreApplication::instance())
                 QMetaObject::invokeMethod(
                     app,
@@ -237,53 +240,26 @@ class VlcBackend : public MediaBackend {
         bool dropped = false;  // UI thread only
         std::unique_ptr<NetworkStream> stream;
         MediaKind kind = MediaKind::Refused;
-        uint64_t size = UINT64_MAX;
     };
 
-    // An ID3 tag is read through up to this far to the audio it must lead to.
-    static constexpr size_t kMaxTagBytes = size_t(1) << 20;
-
-    // Opens the stream and judges its first bytes; Refused when it cannot be opened.
-    static MediaKind openAndSniff(NetworkStream& stream, uint64_t* size) {
-        if (!stream.open(size)) return MediaKind::Refused;
-        std::string head(kSniffBytes, '\0');
-        head.resize(stream.peek(head.data(), head.size()));
-        size_t needed = 0;
-        MediaKind kind = sniffMedium(head, &needed);
-        if (kind == MediaKind::Refused && head.size() == kSniffBytes && needed > head.size() &&
-            needed <= kMaxTagBytes) {
-            head.assign(needed, '\0');
-            head.resize(stream.peek(head.data(), head.size()));
-            kind = sniffMedium(head);
-        }
-        return kind;
-    }
-
-    // UI thread: the medium as judged. A container is read by libVLC through the callbacks with
-    // the one demux module its signature names, from the stream the worker opened; HLS and DASH
-    // from the loopback endpoint by the adaptive demux. Anything else ends in the error.
+    // UI thread: the medium as judged. libVLC reads it from the loopback endpoint: a container
+    // with the one demux module its signature names, HLS and DASH with the adaptive demux.
+    // Anything else ends in the error.
     void probed(Probe& probe) {
         probe_.reset();
-        libvlc_instance_t* instance = sharedInstance();
         const char* demux = demuxModule(probe.kind);
-        if (probe.kind == MediaKind::Hls || probe.kind == MediaKind::Dash) {
-            LoopbackEndpoint* endpoint = LoopbackEndpoint::shared();
-            if (endpoint) registration_ = endpoint->add(session_, probe.stream->url());
-            probe.stream.reset();
-            if (registration_)
-                media_.reset(libvlc_media_new_location(
-                    instance, registration_->address().toUtf8().constData()));
-        } else if (demux) {
-            {
-                std::lock_guard lock(openedMutex_);
-                opened_ = std::move(probe.stream);
-                openedSize_ = probe.size;
-            }
-            kind_ = probe.kind;
-            media_.reset(libvlc_media_new_callbacks(instance, &VlcBackend::openCb,
-                                                    &VlcBackend::readCb, &VlcBackend::seekCb,
-                                                    &VlcBackend::closeCb, this));
+        LoopbackEndpoint* endpoint = LoopbackEndpoint::shared();
+        if (demux && endpoint) {
+            if (probe.kind == MediaKind::Hls || probe.kind == MediaKind::Dash)
+                registration_ = endpoint->add(session_, probe.stream->url());
+            else
+                registration_ =
+                    endpoint->addProgressive(session_, std::move(probe.stream), probe.kind);
         }
+        probe.stream.reset();
+        if (registration_)
+            media_.reset(libvlc_media_new_location(sharedInstance(),
+                                                   registration_->address().toUtf8().constData()));
         if (!media_ || !startPlayer(demux)) {
             closePlayer();
             player_->reportPlaying(false);
@@ -324,15 +300,10 @@ class VlcBackend : public MediaBackend {
             player_vlc_.reset();
         }
         media_.reset();
-        {
-            std::lock_guard lock(openedMutex_);
-            opened_.reset();
-        }
         // The medium's requests end now, a probe's too; its token dies with its registration.
         if (session_) session_->stop();
         session_.reset();
         registration_.reset();
-        source_.reset();
         // Whatever was posted before the stop is dropped with the relay.
         relay_ = std::make_unique<QObject>();
         positionPending_.store(false);
@@ -345,33 +316,6 @@ class VlcBackend : public MediaBackend {
         libvlc_media_player_stop(player_vlc_.get());
         session_->resume();
     }
-
-    // The media callbacks, on libVLC's input thread.
-    static int openCb(void* opaque, void** stream, uint64_t* size) {
-        auto* self = static_cast<VlcBackend*>(opaque);
-        *stream = nullptr;
-        std::unique_ptr<NetworkStream> opened;
-        {
-            std::lock_guard lock(self->openedMutex_);
-            opened = std::move(self->opened_);
-            *size = self->openedSize_;
-        }
-        // Opened again (played again after its end): the host may answer otherwise now, and the
-        // demux module was chosen for what it answered first.
-        if (!opened) {
-            opened = std::make_unique<NetworkStream>(*self->source_, self->session_);
-            if (openAndSniff(*opened, size) != self->kind_) return -1;
-        }
-        *stream = opened.release();
-        return 0;
-    }
-    static ssize_t readCb(void* stream, unsigned char* buffer, size_t length) {
-        return ssize_t(static_cast<NetworkStream*>(stream)->read(buffer, length));
-    }
-    static int seekCb(void* stream, uint64_t offset) {
-        return static_cast<NetworkStream*>(stream)->seek(offset);
-    }
-    static void closeCb(void* stream) { delete static_cast<NetworkStream*>(stream); }
 
     template <class F>
     void post(F&& fn) {
@@ -480,16 +424,9 @@ class VlcBackend : public MediaBackend {
     }
     QSize preferred_;
     int volumePercent_ = 100;
-    std::unique_ptr<QUrl> source_;  // read by the open callback while media_ lives
-    // The open medium's requests; read by the open callback while media_ lives.
-    std::shared_ptr<MediumSession> session_;
-    std::weak_ptr<Probe> probe_;  // while the worker judges the medium
-    MediaKind kind_ = MediaKind::Refused;
-    // The worker's opened stream, until libVLC's open callback takes it.
-    std::mutex openedMutex_;
-    std::unique_ptr<NetworkStream> opened_;
-    uint64_t openedSize_ = UINT64_MAX;
-    std::unique_ptr<LoopbackEndpoint::Registration> registration_;  // HLS and DASH
+    std::shared_ptr<MediumSession> session_;  // the open medium's requests
+    std::weak_ptr<Probe> probe_;              // while the worker judges the medium
+    std::unique_ptr<LoopbackEndpoint::Registration> registration_;
     std::unique_ptr<libvlc_media_t, MediaDeleter> media_;
     std::unique_ptr<libvlc_media_player_t, PlayerDeleter> player_vlc_;
     std::unique_ptr<VlcFrames> frames_;
