@@ -1,6 +1,7 @@
 // The player page with every form of the media set the build makes, served by the local content
 // service with Range: each plays (a frame painted, or for audio its time moving), seeks forward
-// and back by taps on the seek bar, and Back leaves with no notice. Waits are for events, with a
+// and back by taps on the seek bar and back by the remote's keys, and Back leaves with no notice.
+// It runs offscreen, and as it stands on a real display too. Waits are for events, with a
 // generous limit; nothing here sleeps.
 
 #include "../home/home_fixture.h"
@@ -14,6 +15,7 @@
 #include "views/icon_font.h"
 
 #include "kit/registry.h"
+#include "kit/time.h"
 #include "kit/translations.h"
 #include "service/catalogue_ids.h"
 
@@ -70,12 +72,18 @@ class MediaSetTest : public QObject {
     }
 
     // A tap on the seek bar at a fraction of its length, as a viewer's mouse makes it: the
-    // pointer first moves over the picture, which shows the overlay.
+    // pointer first moves over the picture, which shows the overlay. The moves go through the
+    // window, as the display's own do: on a real display a widget's move warps the pointer, and
+    // the display's one coalesced motion to where the last row left the pointer moves nothing.
     static bool tapSeekBar(PlayerControlsState* controls, double fraction) {
         ui::SeekBar* bar = controls->seekBar();
+        QWindow* window = controls->window()->windowHandle();
+        const auto moveTo = [&](QPoint at) {
+            QTest::mouseMove(window, window->mapFromGlobal(controls->mapToGlobal(at)));
+        };
         const QPoint centre = controls->rect().center();
-        QTest::mouseMove(controls, centre - QPoint(40, 40));
-        QTest::mouseMove(controls, centre);
+        moveTo(centre - QPoint(40, 40));
+        moveTo(centre);
         home_fixture::settle();
         if (!QTest::qWaitFor([&] { return bar->isVisible() && !controls->controlsHidden; },
                              kLimitMs))
@@ -93,6 +101,9 @@ class MediaSetTest : public QObject {
         fixture::freshSettings(dir);
         svc.start();
         media::setInstanceArguments({QStringLiteral("--no-audio")});
+        // The page's own timers (the controls' hiding) run only when the test moves the clock;
+        // the media play in real time.
+        kit::Time::setManual(true);
         Messages::install();
         kit::Translations::instance().setLocale(QStringLiteral("ug"), QStringLiteral("CN"));
         IconFont::load();
@@ -151,6 +162,29 @@ class MediaSetTest : public QObject {
         QVERIFY(tapSeekBar(controls, 0.1));
         QTRY_VERIFY_WITH_TIMEOUT(player->position().position < 4s, kLimitMs);
         QTRY_VERIFY_WITH_TIMEOUT(player->position().position >= 900ms, kLimitMs);
+        QVERIFY(!noticeShown());
+
+        // By keys, as a remote works the page: once the controls hid, the first key shows them
+        // with play/pause focused, Up reaches the seek bar and Left seeks 10 s back, to the
+        // start. The medium never gets near its end meanwhile: the start is the seek's.
+        QVERIFY(tapSeekBar(controls, 0.7));
+        QTRY_VERIFY_WITH_TIMEOUT(player->position().position >= 6500ms, kLimitMs);
+        kit::Time::advance(PlayerControlsState::kHideAfterMs);
+        QVERIFY(controls->controlsHidden);
+        std::chrono::microseconds furthest{0};
+        const QMetaObject::Connection watch =
+            connect(player, &media::MediaPlayer::positionChanged, this,
+                    [&](media::PositionState p) { furthest = std::max(furthest, p.position); });
+        for (Qt::Key k : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Left}) {
+            QTest::keyClick(win.window->windowHandle(), k);
+            home_fixture::settle();
+            QVERIFY(!controls->controlsHidden);
+        }
+        QVERIFY(controls->seekBar()->isFocused());
+        QTRY_VERIFY_WITH_TIMEOUT(player->position().position < 4s, kLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(player->position().position >= 500ms, kLimitMs);
+        disconnect(watch);
+        QVERIFY(furthest < 9s);
         QVERIFY(!noticeShown());
 
         win.nav.back();
