@@ -8,7 +8,7 @@
 //   what a real host sends). For each medium, interleaved run by run: the kit's player from
 //   open() to its first frame painted, then from a seek (to 7 s, or back to 2 s when already past
 //   the middle) to the first frame painted from the new side of the middle; bare libVLC given the
-//   same address, from libvlc_media_player_play to its first display callback, and from
+//   same address, from making its medium and player to its first display callback, and from
 //   libvlc_media_player_set_time to its first display from the new side. The set's picture
 //   turns white at its top-left from 5 s on, which tells that frame from those still in flight
 //   (libVLC reports the new time at once, and shows a frame or two of the old place after it).
@@ -275,8 +275,9 @@ libvlc_media_player_t* barePlayer(Bare& bare, const QString& url) {
 BareTimes runBareOnce(const QString& url) {
     Bare bare;
     BareTimes t;
-    libvlc_media_player_t* mp = barePlayer(bare, url);
+    // From the address, as the kit's open() is timed: the medium and its player are made for it.
     bare.clock.start();
+    libvlc_media_player_t* mp = barePlayer(bare, url);
     libvlc_media_player_play(mp);
     if (waitFor([&] { return bare.firstNs.load() >= 0 && bare.timeMs.load() >= 500; })) {
         t.firstMs = bare.firstNs.load() / 1e6;
