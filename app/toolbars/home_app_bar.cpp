@@ -220,8 +220,12 @@ char32_t HomeAppBarState::getNetIcon(const QString& state) {
 }
 
 void HomeAppBarState::updateTime() {
-    clockText = kit::Time::now().toString(QStringLiteral("HH:mm"));
+    // The clock reads the time every 10 s and its text changes once a minute: repainting an
+    // unchanged text would be five of every six of the idle home page's frames.
+    const QString text = kit::Time::now().toString(QStringLiteral("HH:mm"));
     // The desktop has no native side to ask for the connection kind: netState stays "wifi".
+    if (text == clockText) return;
+    clockText = text;
     emit timeChanged();
 }
 

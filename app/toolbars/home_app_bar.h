@@ -61,6 +61,7 @@ class HomeAppBarState : public QObject {
     // The name or the avatar changed: the bar lays itself out again.
     void userChanged();
     void buttonFocusChanged(const QString& key);
+    // The clock's text changed (its minute, not each reading).
     void timeChanged();
 };
 

@@ -214,10 +214,19 @@ HomeLoading::HomeLoading(QWidget* parent) : QWidget(parent) {
     spin_->setDuration(1400);
     spin_->setLoopCount(-1);
     connect(spin_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-    spin_->start();
     auto size = [this] { setFixedSize(int(std::lround(w(1920))), int(std::lround(ui::h(800)))); };
     connect(&ui::Screen::notifier(), &ui::ScreenNotifier::windowSizeChanged, this, size);
     size();
+}
+
+// Each turn of the ring is a timer tick and a paint every few milliseconds: it turns only while
+// it can be seen, not while a page covers home or before its row is shown.
+void HomeLoading::showEvent(QShowEvent*) {
+    spin_->start();
+}
+
+void HomeLoading::hideEvent(QHideEvent*) {
+    spin_->stop();
 }
 
 void HomeLoading::paintEvent(QPaintEvent*) {

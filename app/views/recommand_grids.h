@@ -141,6 +141,8 @@ class HomeLoading : public QWidget {
     explicit HomeLoading(QWidget* parent = nullptr);
 
   protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
   private:

@@ -16,8 +16,9 @@
 //   position. One warm-up run of each is dropped. Ratios are the medians of the runs' ratios
 //   (aim <= 1.25).
 // idle: each program in a child process of its own, left alone; over idle_seconds, once it has
-//   settled, its CPU time (the kernel's nanosecond account of every thread) per minute and its
-//   context switches (wakeups) per second: the home page against a bare Qt window, and the
+//   settled, its CPU time (the kernel's nanosecond account of every thread, read every 250 ms
+//   so that a thread ending meanwhile keeps what it spent) per minute and its context switches
+//   (wakeups) per second: the home page against a bare Qt window, and the
 //   paused player against a bare libVLC program paused at the same frame of the same address,
 //   decoded at the size the page decodes it for its window.
 //   (aims: the paused player near the bare paused libVLC; home at most 2 wakeups/s and 20 ms of
@@ -45,6 +46,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -472,26 +474,57 @@ int idleBareVlc(const QString& url) {
     return rc;
 }
 
-// Every thread's time on a CPU (ns) and context switches, from /proc.
+// Every thread's time on a CPU (ns) and context switches, from /proc, by thread id.
 struct Account {
     double cpuNs = 0;
     double switches = 0;
 };
-Account account(qint64 pid) {
-    Account a;
+QHash<QString, Account> threadAccounts(qint64 pid) {
+    QHash<QString, Account> threads;
     const QString base = QStringLiteral("/proc/%1/task").arg(pid);
     for (const QString& task : QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        Account a;
         QFile sched(base + QLatin1Char('/') + task + QStringLiteral("/schedstat"));
-        if (sched.open(QIODevice::ReadOnly))
-            a.cpuNs += sched.readAll().split(' ').value(0).toDouble();
+        if (!sched.open(QIODevice::ReadOnly)) continue;
+        a.cpuNs = sched.readAll().split(' ').value(0).toDouble();
         QFile status(base + QLatin1Char('/') + task + QStringLiteral("/status"));
         if (!status.open(QIODevice::ReadOnly)) continue;
         for (const QByteArray& line : status.readAll().split('\n'))
             if (line.startsWith("voluntary_ctxt_switches:") ||
                 line.startsWith("nonvoluntary_ctxt_switches:"))
                 a.switches += line.mid(line.indexOf(':') + 1).trimmed().toDouble();
+        threads.insert(task, a);
     }
-    return a;
+    return threads;
+}
+
+// What the process's threads spent over ms. A thread's account goes with it when it ends (a
+// pool's idle thread does, 30 s after its last job), so each thread is read every quarter of a
+// second and counts with what it had when last seen: summing only the threads alive at the end
+// would take an ended thread's whole past off the window.
+Account accountOver(qint64 pid, qint64 ms) {
+    const QHash<QString, Account> first = threadAccounts(pid);
+    QHash<QString, Account> last = first;
+    QElapsedTimer clock, sample;
+    clock.start();
+    sample.start();
+    waitFor(
+        [&] {
+            if (sample.elapsed() >= 250 || clock.elapsed() >= ms) {
+                sample.restart();
+                const QHash<QString, Account> now = threadAccounts(pid);
+                for (auto it = now.begin(); it != now.end(); ++it) last.insert(it.key(), *it);
+            }
+            return clock.elapsed() >= ms;
+        },
+        ms + 60000);
+    Account spent;
+    for (auto it = last.begin(); it != last.end(); ++it) {
+        const Account before = first.value(it.key());
+        spent.cpuNs += it->cpuNs - before.cpuNs;
+        spent.switches += it->switches - before.switches;
+    }
+    return spent;
 }
 
 struct Idle {
@@ -520,11 +553,9 @@ Idle idleChild(const QStringList& args, int settleMs, int seconds) {
         return idle;
     }
     waitFor([] { return false; }, settleMs);
-    const Account a = account(process.processId());
-    waitFor([] { return false; }, seconds * 1000);
-    const Account b = account(process.processId());
-    idle.cpuMsPerMinute = (b.cpuNs - a.cpuNs) / 1e6 / seconds * 60;
-    idle.wakeupsPerSecond = (b.switches - a.switches) / seconds;
+    const Account spent = accountOver(process.processId(), seconds * 1000);
+    idle.cpuMsPerMinute = spent.cpuNs / 1e6 / seconds * 60;
+    idle.wakeupsPerSecond = spent.switches / seconds;
     process.terminate();
     if (!process.waitForFinished(5000)) process.kill();
     process.waitForFinished(2000);

@@ -384,6 +384,30 @@ class HomePageTest : public QObject {
         QVERIFY(primary() == controller()->getTopButtonFocus("recommend"));
     }
 
+    // The top bar's clock reads the time every 10 s but repaints only when its minute changes.
+    void theClockRepaintsOnceAMinute() {
+        struct ManualClock {
+            ManualClock() { kit::Time::setManual(true); }
+            ~ManualClock() { kit::Time::setManual(false); }
+        } manual;
+        HomeAppBarState bar;
+        QSignalSpy changed(&bar, &HomeAppBarState::timeChanged);
+        bar.initState();
+        QCOMPARE(changed.count(), 1);
+        // A reading into the next minute shows it; four more within that minute change nothing.
+        const QTime t = kit::Time::now().time();
+        kit::Time::advance(60'000 - (t.second() * 1000 + t.msec()) + 1 + HomeAppBarState::kClockMs);
+        QCOMPARE(bar.clockText, kit::Time::now().toString("HH:mm"));
+        changed.clear();
+        kit::Time::advance(4 * HomeAppBarState::kClockMs);
+        QCOMPARE(changed.count(), 0);
+        // Two readings more: the first past the minute's end shows the new minute.
+        kit::Time::advance(2 * HomeAppBarState::kClockMs);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(bar.clockText, kit::Time::now().toString("HH:mm"));
+        bar.dispose();
+    }
+
     // The update dialog holds back the first tab focus; when it closes, by Back or by "later",
     // the "recommend" tab takes the focus, as at a start without the dialog.
     void theRecommendTabTakesTheFocusAfterTheUpdateDialog_data() {

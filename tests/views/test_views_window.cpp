@@ -262,7 +262,16 @@ class ViewsWindowTest : public QObject {
 
     void loading() {
         auto* view = new HomeLoading(page());
+        // The ring turns while it can be seen, and only then: made or hidden, it wakes nothing.
+        auto* spin = view->findChild<QAbstractAnimation*>();
+        QVERIFY(spin);
+        QCOMPARE(spin->state(), QAbstractAnimation::Stopped);
         shoot("loading", view, nullptr);
+        QCOMPARE(spin->state(), QAbstractAnimation::Running);
+        view->hide();
+        QCOMPARE(spin->state(), QAbstractAnimation::Stopped);
+        view->show();
+        QCOMPARE(spin->state(), QAbstractAnimation::Running);
     }
 
     // The home rows' grids at both window sizes: every card's title inside its card, and the
