@@ -247,11 +247,17 @@ class LoginBrowserTest : public QObject {
         QWidget* view = webView(app->root.get());
         QVERIFY(view);
         const QPoint centre = view->mapTo(app->window, view->rect().center());
+        // Clicked again until the page has its listener and a frame to hit, a viewer's pace
+        // apart: a click at every turn of the loop floods a renderer a busy machine starves.
+        QElapsedTimer sinceClick;
         QVERIFY(App::until(
             [&] {
-                QTest::mouseMove(app->window->windowHandle(), centre);
-                QTest::mouseClick(app->window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                                  centre);
+                if (!sinceClick.isValid() || sinceClick.elapsed() >= 250) {
+                    QTest::mouseMove(app->window->windowHandle(), centre);
+                    QTest::mouseClick(app->window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                                      centre);
+                    sinceClick.start();
+                }
                 return app->svc->requests("/trap/clicked").size() > 0;
             },
             60000));
