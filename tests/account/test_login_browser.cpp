@@ -224,7 +224,9 @@ class LoginBrowserTest : public QObject {
     }
 
     // A page that asks to be kept when it is left (beforeunload, after the viewer clicked it)
-    // is let go: the WeChat button loads a fresh QR page in its place, with no box asking.
+    // is let go: the WeChat button loads a fresh QR page in its place, with no box asking. The
+    // fresh one is the same page: the service's own would log in by itself, on a slow machine
+    // before the last Escape.
     void beforeUnloadHoldsNothing() {
         app->reset();
         ModalWatch modal;
@@ -233,7 +235,7 @@ class LoginBrowserTest : public QObject {
             addEventListener('beforeunload', e => { e.preventDefault(); e.returnValue = 'stay'; });
             document.body.addEventListener('click', () => fetch('/trap/clicked'));
             </script></body></html>)",
-                           200, 1, "text/html");
+                           200, -1, "text/html");
         app->svc->setReply("/trap/clicked", "", 204, -1, "text/plain");
         App::navigator().push(QStringLiteral("/login"));
         app->frame();
