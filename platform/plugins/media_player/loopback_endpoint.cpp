@@ -19,11 +19,10 @@ namespace media {
 // A progressive medium's body and the readers that serve it, one to a request.
 struct ProgressiveBody {
     ProgressiveBody(std::unique_ptr<NetworkStream> opened, MediaKind k)
-        : kind(k), size(opened->size()), pattern(opened->another()) {
+        : kind(k), pattern(opened->another()) {
         idle.push_back(std::move(opened));
     }
     const MediaKind kind;
-    const uint64_t size;  // UINT64_MAX when the host keeps it to itself
     std::mutex mutex;
     const std::unique_ptr<NetworkStream> pattern;      // never read: what new readers are made from
     std::vector<std::unique_ptr<NetworkStream>> idle;  // under mutex
@@ -117,13 +116,13 @@ class Lease {
 
 // Serves a progressive medium's body, whole or the one range asked.
 void serveBody(const httplib::Request& req, httplib::Response& res,
-               const std::shared_ptr<EndpointMedium>& medium, std::string_view path) {
+               const std::shared_ptr<EndpointMedium>& medium, const EndpointTarget& target) {
     ProgressiveBody& body = *medium->body;
-    if (path != kBodyPath) {
+    if (target.origin != 0 || target.pathAndQuery != kBodyPath) {
         res.status = 404;
         return;
     }
-    const uint64_t size = body.size;
+    const uint64_t size = body.pattern->size();  // UINT64_MAX when the host keeps it to itself
     uint64_t first = 0, end = size;
     const bool ranged = req.has_header("Range");
     if (ranged) {
@@ -218,7 +217,7 @@ struct LoopbackEndpoint::Server {
             return;
         }
         if (medium->body) {
-            serveBody(req, res, medium, target->origin == 0 ? target->pathAndQuery : "");
+            serveBody(req, res, medium, *target);
             return;
         }
         QUrl upstream;
@@ -350,32 +349,38 @@ LoopbackEndpoint* LoopbackEndpoint::shared() {
 
 std::unique_ptr<LoopbackEndpoint::Registration> LoopbackEndpoint::add(
     std::shared_ptr<MediumSession> session, const QUrl& manifest) {
-    // Nothing of the medium, first address or redirect, may lead back to the endpoint.
-    session->refuseLoopbackPort(port_);
-    auto medium = std::make_shared<EndpointMedium>(port_, newToken(), std::move(session));
-    const QString address = medium->map.map(manifest);
+    std::shared_ptr<EndpointMedium> medium = makeMedium(std::move(session));
+    QString address = medium->map.map(manifest);
     if (address.isEmpty()) return nullptr;
-    {
-        std::lock_guard lock(server_->mutex);
-        server_->media.emplace(medium->map.token(), medium);
-    }
-    return std::unique_ptr<Registration>(new Registration(this, std::move(medium), address));
+    return enter(std::move(medium), std::move(address));
 }
 
 std::unique_ptr<LoopbackEndpoint::Registration> LoopbackEndpoint::addProgressive(
     std::shared_ptr<MediumSession> session, std::unique_ptr<NetworkStream> opened, MediaKind kind) {
-    session->refuseLoopbackPort(port_);
-    auto medium = std::make_shared<EndpointMedium>(port_, newToken(), std::move(session));
+    std::shared_ptr<EndpointMedium> medium = makeMedium(std::move(session));
     medium->body = std::make_unique<ProgressiveBody>(std::move(opened), kind);
-    const QString address = QStringLiteral("http://127.0.0.1:%1/%2/0%3")
-                                .arg(port_)
-                                .arg(QString::fromStdString(medium->map.token()))
-                                .arg(QLatin1String(kBodyPath.data(), qsizetype(kBodyPath.size())));
+    QString address = QStringLiteral("http://127.0.0.1:%1/%2/0%3")
+                          .arg(port_)
+                          .arg(QString::fromStdString(medium->map.token()))
+                          .arg(QLatin1String(kBodyPath.data(), qsizetype(kBodyPath.size())));
+    return enter(std::move(medium), std::move(address));
+}
+
+std::shared_ptr<EndpointMedium> LoopbackEndpoint::makeMedium(
+    std::shared_ptr<MediumSession> session) const {
+    // Nothing of the medium, first address or redirect, may lead back to the endpoint.
+    session->refuseLoopbackPort(port_);
+    return std::make_shared<EndpointMedium>(port_, newToken(), std::move(session));
+}
+
+std::unique_ptr<LoopbackEndpoint::Registration> LoopbackEndpoint::enter(
+    std::shared_ptr<EndpointMedium> medium, QString address) {
     {
         std::lock_guard lock(server_->mutex);
         server_->media.emplace(medium->map.token(), medium);
     }
-    return std::unique_ptr<Registration>(new Registration(this, std::move(medium), address));
+    return std::unique_ptr<Registration>(
+        new Registration(this, std::move(medium), std::move(address)));
 }
 
 void LoopbackEndpoint::remove(const EndpointMedium& medium) {

@@ -14,7 +14,7 @@
 // libVLC's but the chosen demux judges the body; and a body served from its start must still be
 // of the kind it was judged, or it is refused.
 //
-// One endpoint serves the run, started at the first adaptive medium: it listens on 127.0.0.1 at
+// One endpoint serves the run, started at the first medium: it listens on 127.0.0.1 at
 // a port the system picks, answers GET and HEAD only, and only requests whose Host is its own
 // address (a page of the QR login's browser could otherwise reach it by a name rebound to
 // 127.0.0.1). Each medium has its own unguessable token, valid while its Registration lives; the
@@ -45,7 +45,7 @@ class LoopbackEndpoint {
         ~Registration();
         Registration(const Registration&) = delete;
         Registration& operator=(const Registration&) = delete;
-        // The endpoint address of the medium's first manifest, for libVLC.
+        // The endpoint address of the medium (its first manifest, or its body), for libVLC.
         const QString& address() const { return address_; }
 
       private:
@@ -70,6 +70,10 @@ class LoopbackEndpoint {
   private:
     struct Server;
     LoopbackEndpoint() = default;
+    // A medium of session's under a new token, not yet answered.
+    std::shared_ptr<EndpointMedium> makeMedium(std::shared_ptr<MediumSession> session) const;
+    // Answers medium's requests from now on, address being what libVLC is given.
+    std::unique_ptr<Registration> enter(std::shared_ptr<EndpointMedium> medium, QString address);
     void remove(const EndpointMedium& medium);
 
     std::unique_ptr<Server> server_;

@@ -3,12 +3,12 @@
 //
 // A playlist or manifest libVLC reads makes it open whatever addresses it names, of any scheme.
 // So a progressive medium is played only by the single demux module its container's signature
-// names, forced. Never a list (libVLC forces every
-// module of a list, and a forced ts or ogg takes any bytes), never `any`, `avformat` (whose HLS
-// and concat readers open addresses themselves), `adaptive` or `directory`. The playlist readers
-// are stream filters, which no demux choice governs: they only ever see bytes that begin with a
-// container's signature, since everything else (texts, byte order marks, compressed bodies) is
-// refused here. HLS and DASH manifests are recognised to go through the loopback endpoint.
+// names, forced. Never a list (libVLC forces every module of a list, and a forced ts or ogg takes
+// any bytes), never `any`, `avformat` (whose HLS and concat readers open addresses themselves),
+// `adaptive` or `directory`. The playlist readers are stream filters, which no demux choice
+// governs: they only ever see bytes that begin with a container's signature, since everything
+// else (texts, byte order marks, compressed bodies) is refused here. HLS and DASH manifests are
+// recognised to go through the loopback endpoint.
 
 #include <cstddef>
 #include <string_view>

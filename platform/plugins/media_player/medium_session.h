@@ -1,7 +1,7 @@
 #pragma once
 // The player's own HTTP client for one medium's host: every byte libVLC plays comes through it
-// and the loopback endpoint, so a media host never makes the player open
-// anything but http(s) on the network.
+// and the loopback endpoint, so a media host never makes the player open anything but http(s) on
+// the network.
 //
 // A MediumSession lives as long as one opened medium. It holds the medium's cookie jar (a cookie
 // a redirect hop sets goes with every later request it applies to), its idle connections (a
