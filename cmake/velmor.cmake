@@ -58,15 +58,18 @@ set(VELMOR_TEST_TIMEOUT_FACTOR 1 CACHE STRING "Factor on every test's time-out (
 option(VELMOR_SANITIZE "A sanitizer build: single tests take their options from tests/sanitizers" OFF)
 if(VELMOR_SANITIZE)
   include(${PROJECT_SOURCE_DIR}/tests/sanitizers/test_options.cmake)
-  add_library(velmor_keep_libraries_loaded OBJECT
-    ${PROJECT_SOURCE_DIR}/tests/sanitizers/keep_libraries_loaded.c)
-  set_target_properties(velmor_keep_libraries_loaded PROPERTIES VELMOR_PCH none)
+  add_library(velmor_sanitizer_exit OBJECT
+    ${PROJECT_SOURCE_DIR}/tests/sanitizers/keep_libraries_loaded.c
+    ${PROJECT_SOURCE_DIR}/tests/sanitizers/keep_thread_data_key.c)
+  set_target_properties(velmor_sanitizer_exit PROPERTIES VELMOR_PCH none UNITY_BUILD OFF)
 endif()
-# A sanitizer build links every program with velmor_keep_libraries_loaded (see its source).
+# A sanitizer build links every program with velmor_sanitizer_exit: what stays in place until the
+# leak check at exit (see its sources).
 function(velmor_sanitized_program target)
   if(VELMOR_SANITIZE)
-    target_sources(${target} PRIVATE $<TARGET_OBJECTS:velmor_keep_libraries_loaded>)
-    target_link_options(${target} PRIVATE -Wl,--export-dynamic-symbol=dlclose)
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:velmor_sanitizer_exit>)
+    target_link_options(${target} PRIVATE -Wl,--export-dynamic-symbol=dlclose
+                        -Wl,--export-dynamic-symbol=pthread_key_delete)
   endif()
 endfunction()
 
