@@ -41,7 +41,10 @@ class FakePage : public browser::BrowserPage {
     QWidget* widget() override { return view_; }
     void load(const QUrl& url, std::function<void(bool)> done) override {
         loads.push_back(url);
-        if (done) done(true);
+        if (holdLoads())
+            held = std::move(done);
+        else if (done)
+            done(true);
     }
     void setNavigationListener(std::function<void(const QUrl&)> l) override {
         listener = std::move(l);
@@ -54,7 +57,13 @@ class FakePage : public browser::BrowserPage {
         static FakePage* page = nullptr;
         return page;
     }
+    // While set, a load reports nothing until the test calls `held`.
+    static bool& holdLoads() {
+        static bool hold = false;
+        return hold;
+    }
     std::vector<QUrl> loads;
+    std::function<void(bool)> held;
     std::function<void(const QUrl&)> listener;
 
   private:

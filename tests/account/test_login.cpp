@@ -449,6 +449,29 @@ class LoginTest : public QObject {
         QVERIFY(page->phoneField()->isVisible());
     }
 
+    // A controller that goes while its page loads ends the wait as a failure, on a later turn, so
+    // whoever awaits the load runs to its end; the page's late report then reaches nobody.
+    void aLoadEndsWithItsController() {
+        FakePage::holdLoads() = true;
+        auto controller = std::make_unique<browser::BrowserController>();
+        QVERIFY(QCoro::waitFor(controller->initialize()));
+        std::optional<bool> loaded;
+        auto load = [](browser::BrowserController* c, std::optional<bool>* out) -> QCoro::Task<> {
+            *out = co_await c->loadUrl(QUrl(QStringLiteral("http://127.0.0.1:9/qr")));
+        };
+        kit::spawn(load(controller.get(), &loaded), QStringLiteral("load"));
+        FakePage::holdLoads() = false;
+        QVERIFY(FakePage::live() && FakePage::live()->held);
+        const std::function<void(bool)> late = FakePage::live()->held;
+        controller.reset();
+        QVERIFY(!loaded);
+        QTRY_VERIFY(loaded.has_value());
+        QCOMPARE(*loaded, false);
+        late(true);
+        App::settle();
+        QCOMPARE(*loaded, false);
+    }
+
     void browserMissing() {
         app->browserAvailable = false;
         App::navigator().push(QStringLiteral("/login"));

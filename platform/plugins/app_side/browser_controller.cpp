@@ -125,10 +125,13 @@ QCoro::Task<bool> BrowserController::initialize() {
 
 QCoro::Task<bool> BrowserController::loadUrl(QUrl url) {
     if (!page_) co_return false;
-    // The waiter belongs to the controller: a controller that goes away ends the wait with it.
-    auto* waiter = new detail::LoadWaiter(this);
-    QPointer<detail::LoadWaiter> alive(waiter);
-    page_->load(url, [alive](bool ok) {
+    // The waiter is the wait's own, not the controller's, so the wait always ends and whoever
+    // awaits the load runs to its end: the page's report or the controller's end (as a failure)
+    // resumes it. Both come on a later turn, never inside the destruction of the controller or
+    // of what owns it; the first one counts.
+    auto* waiter = new detail::LoadWaiter;
+    const QPointer<detail::LoadWaiter> alive(waiter);
+    const auto report = [alive](bool ok) {
         if (alive)
             QMetaObject::invokeMethod(
                 alive,
@@ -136,10 +139,12 @@ QCoro::Task<bool> BrowserController::loadUrl(QUrl url) {
                     if (alive) emit alive->finished(ok);
                 },
                 Qt::QueuedConnection);
-    });
+    };
+    connect(this, &QObject::destroyed, waiter, [report] { report(false); });
+    page_->load(url, report);
     const std::optional<bool> ok =
         co_await qCoro(waiter, &detail::LoadWaiter::finished, std::chrono::milliseconds(-1));
-    if (alive) waiter->deleteLater();
+    waiter->deleteLater();
     co_return ok.value_or(false);
 }
 

@@ -45,7 +45,8 @@ class BrowserController : public QObject {
     bool isReady() const { return page_ != nullptr; }
     // Completes when the browser is ready (true) or cannot be had (false).
     QCoro::Task<bool> initialize();
-    // Completes when the page at url has loaded (true) or failed (false).
+    // Completes when the page at url has loaded (true) or failed (false); a controller that goes
+    // first ends it as a failure, on a later turn.
     QCoro::Task<bool> loadUrl(QUrl url);
     // Called with each new main-frame address, as text; replaces the former listener.
     void setUrlListener(std::function<void(const QString&)> listener);
