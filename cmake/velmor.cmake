@@ -92,12 +92,18 @@ function(velmor_add_test name)
   # The same factor stretches the tests' own waits for I/O (tests/support/io_wait.h).
   target_compile_definitions(${name} PRIVATE VELMOR_TEST_TIMEOUT_FACTOR=${VELMOR_TEST_TIMEOUT_FACTOR})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # Each test has a temporary folder of its own. The program's picture cache lives there, keyed
+  # by address: in a shared one a test whose service got a port another test had used would find
+  # that test's pictures and ask the service for none.
+  set(T_TMPDIR ${CMAKE_BINARY_DIR}/tests/tmp/${name})
+  file(MAKE_DIRECTORY ${T_TMPDIR})
   if(T_DISPLAY STREQUAL "offscreen")
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELMOR_TEST=1")
+    set_tests_properties(${name} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELMOR_TEST=1;TMPDIR=${T_TMPDIR}")
   else()
     add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/with-display ${T_DISPLAY} $<TARGET_FILE:${name}>)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "VELMOR_TEST=1" RUN_SERIAL TRUE)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "VELMOR_TEST=1;TMPDIR=${T_TMPDIR}" RUN_SERIAL TRUE)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
   if(VELMOR_SANITIZE AND DEFINED VELMOR_SANITIZER_ENV_${name})

@@ -24,6 +24,8 @@ void HostProcess::start(const QString& program, const QString& bashArguments,
     env.remove(QStringLiteral("XDG_CONFIG_HOME"));
     env.remove(QStringLiteral("XDG_DATA_HOME"));
     env.remove(QStringLiteral("XDG_CACHE_HOME"));
+    // Its cache folder too: one left by an earlier run would answer for the service.
+    env.insert(QStringLiteral("TMPDIR"), home_.path());
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("velmor.*.debug=true"));
     for (const QString& kv : extraEnvironment) {
         const int eq = kv.indexOf(u'=');
