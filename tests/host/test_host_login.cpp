@@ -108,7 +108,11 @@ class HostLoginTest : public QObject {
             x.requestClose(w);
         QVERIFY2(host.waitForExit(60000), qPrintable(steps(host)));
         QCOMPARE(host.process().exitStatus(), QProcess::NormalExit);
-        QCOMPARE(host.process().exitCode(), 0);
+        // The end of the program's own log says why it did not end cleanly (a sanitizer's
+        // report is printed last).
+        const QStringList& log = host.log();
+        QVERIFY2(host.process().exitCode() == 0,
+                 qPrintable(log.mid(std::max<qsizetype>(0, log.size() - 80)).join(u'\n')));
         QVERIFY(host.logContains(QStringLiteral("engine shut down")));
     }
 };
