@@ -455,21 +455,23 @@ class LoginTest : public QObject {
         FakePage::holdLoads() = true;
         auto controller = std::make_unique<browser::BrowserController>();
         QVERIFY(QCoro::waitFor(controller->initialize()));
-        std::optional<bool> loaded;
-        auto load = [](browser::BrowserController* c, std::optional<bool>* out) -> QCoro::Task<> {
+        // Shared with the task: a wait that ended too late must not write into a finished test.
+        const auto loaded = std::make_shared<std::optional<bool>>();
+        auto load = [](browser::BrowserController* c,
+                       std::shared_ptr<std::optional<bool>> out) -> QCoro::Task<> {
             *out = co_await c->loadUrl(QUrl(QStringLiteral("http://127.0.0.1:9/qr")));
         };
-        kit::spawn(load(controller.get(), &loaded), QStringLiteral("load"));
+        kit::spawn(load(controller.get(), loaded), QStringLiteral("load"));
         FakePage::holdLoads() = false;
         QVERIFY(FakePage::live() && FakePage::live()->held);
         const std::function<void(bool)> late = FakePage::live()->held;
         controller.reset();
-        QVERIFY(!loaded);
-        QTRY_VERIFY(loaded.has_value());
-        QCOMPARE(*loaded, false);
+        QVERIFY(!*loaded);
+        QTRY_VERIFY(loaded->has_value());
+        QCOMPARE(**loaded, false);
         late(true);
         App::settle();
-        QCOMPARE(*loaded, false);
+        QCOMPARE(**loaded, false);
     }
 
     void browserMissing() {

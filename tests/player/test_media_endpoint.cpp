@@ -43,8 +43,7 @@ class MediaEndpointTest : public QObject {
         auto session = std::make_shared<media::MediumSession>();
         auto stream = std::make_unique<media::NetworkStream>(
             QUrl(QString::fromStdString(hostOrigin() + path)), session);
-        uint64_t size = 0;
-        if (!stream->open(&size)) return nullptr;
+        if (!stream->open()) return nullptr;
         const media::MediaKind kind = media::sniffBody(*stream);
         if (kind != media::MediaKind::Mp4) return nullptr;
         return endpoint->addProgressive(session, std::move(stream), kind);

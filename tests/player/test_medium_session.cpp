@@ -127,9 +127,8 @@ class MediumSessionTest : public QObject {
     // seek asks a bounded range at its offset, on that connection again.
     void theStreamReadsOnOneConnection() {
         media::NetworkStream stream(host.url("/body"), session());
-        uint64_t size = 0;
-        QVERIFY(stream.open(&size));
-        QCOMPARE(size, uint64_t(body.size()));
+        QVERIFY(stream.open());
+        QCOMPARE(stream.size(), uint64_t(body.size()));
         std::string got;
         std::vector<unsigned char> buffer(32768);
         for (long long n; (n = stream.read(buffer.data(), buffer.size())) > 0;)
@@ -172,8 +171,7 @@ class MediumSessionTest : public QObject {
         QFETCH(QString, path);
         const std::string medium = body.substr(0, kSmall);
         media::NetworkStream stream(host.url(path.toStdString()), session());
-        uint64_t size = 0;
-        QVERIFY(stream.open(&size));
+        QVERIFY(stream.open());
         char head[2048];
         QCOMPARE(stream.peek(head, sizeof head), sizeof head);
         const auto readFrom = [&](uint64_t offset) {
@@ -208,8 +206,7 @@ class MediumSessionTest : public QObject {
     // A host that answers a byte per connection gets a few requests, not one per byte.
     void aDribblingHostIsAskedAFewTimes() {
         media::NetworkStream stream(host.url("/dribble"), session());
-        uint64_t size = 0;
-        QVERIFY(stream.open(&size));
+        QVERIFY(stream.open());
         unsigned char buffer[4096];
         int reads = 0;
         while (stream.read(buffer, sizeof buffer) > 0 && ++reads < 200) {

@@ -94,12 +94,11 @@ bool NetworkStream::retry() {
     return session_->pause(backOff);
 }
 
-bool NetworkStream::open(uint64_t* size) {
+bool NetworkStream::open() {
     chunk_ = kFirstChunk;
     if (adopt(ask(0), 0) != Adopted::Running) return false;
     size_ = fetch_->head().totalSize();
     position_ = 0;
-    *size = size_;
     return true;
 }
 

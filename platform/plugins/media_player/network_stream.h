@@ -35,9 +35,8 @@ class NetworkStream {
     NetworkStream& operator=(const NetworkStream&) = delete;
 
     // Follows redirects by the hop rule to a 200 or 206 reply, whatever type it declares (the
-    // opener judges the body by its first bytes). The size is UINT64_MAX when the host does not
-    // say.
-    bool open(uint64_t* size);
+    // opener judges the body by its first bytes).
+    bool open();
     // The last hop, which answered with the body: what the body's own addresses resolve against.
     const QUrl& url() const { return url_; }
     // Right after open: up to length of the body's first bytes (fewer only when the body is
@@ -50,6 +49,7 @@ class NetworkStream {
     // A further reader of the same opened body, at offset 0 and asking nothing yet: what this
     // one learnt of the host (the size, whether it honours ranges) goes with it.
     std::unique_ptr<NetworkStream> another() const;
+    // The body's size once opened; UINT64_MAX when the host does not say.
     uint64_t size() const { return size_; }
 
   private:

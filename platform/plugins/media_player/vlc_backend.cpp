@@ -198,8 +198,7 @@ class VlcBackend : public MediaBackend {
         probe_ = probe;
         std::thread([probe, session = session_, url = QUrl(address, QUrl::StrictMode), this] {
             probe->stream = std::make_unique<NetworkStream>(url, session);
-            uint64_t size = 0;
-            if (probe->stream->open(&size)) probe->kind = sniffBody(*probe->stream);
+            if (probe->stream->open()) probe->kind = sniffBody(*probe->stream);
             if (QCoreApplication* app = QCoreApplication::instance())
                 QMetaObject::invokeMethod(
                     app,
