@@ -278,10 +278,14 @@ class AllCategoryPageTest : public QObject {
         focus(c->getResultFocusNode(0));
         t.driver->finish();
         t.frame();
+        // Every card built so far, on screen or just beyond it, has its poster before the move:
+        // one that came during the move would draw that card anew, rightly.
         QTRY_VERIFY_WITH_TIMEOUT(
             [&] {
-                for (int i = 0; i < 12; ++i)
-                    if (!page()->card(i) || !page()->card(i)->posterShown()) return false;
+                for (int i = 0; i < 24; ++i) {
+                    AllCategoryItem* card = page()->card(i);
+                    if (card ? !card->posterShown() : i < 12) return false;
+                }
                 return true;
             }(),
             8000);
@@ -293,7 +297,8 @@ class AllCategoryPageTest : public QObject {
 
         std::map<AllCategoryItem*, int> before;
         for (int i = 0; i < 24; ++i)
-            if (AllCategoryItem* card = page()->card(i)) before[card] = card->paintCache().draws();
+            if (AllCategoryItem* card = page()->card(i); card && card->posterShown())
+                before[card] = card->paintCache().draws();
         const double offset = page()->list()->offset();
         t.key(Qt::Key_Down);
         t.advance(AllCategoryItem::kFocusDelayMs);
