@@ -87,6 +87,16 @@ function(velmor_add_test name)
   math(EXPR T_TIMEOUT "${T_TIMEOUT} * ${VELMOR_TEST_TIMEOUT_FACTOR}")
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test velmor_warnings ${T_LIBS})
+  # Every test runs under the painter guard (tests/support/painter_guard.h): its header comes
+  # before each source, so the test's main starts the tests through it.
+  if(NOT TARGET velmor_painter_guard)
+    add_library(velmor_painter_guard OBJECT ${PROJECT_SOURCE_DIR}/tests/support/painter_guard.cpp)
+    target_link_libraries(velmor_painter_guard PRIVATE Qt6::Test velmor_warnings)
+    set_target_properties(velmor_painter_guard PROPERTIES UNITY_BUILD OFF)
+  endif()
+  target_link_libraries(${name} PRIVATE velmor_painter_guard)
+  target_compile_options(${name} PRIVATE
+    "$<$<COMPILE_LANGUAGE:CXX>:--include=${PROJECT_SOURCE_DIR}/tests/support/painter_guard.h>")
   velmor_sanitized_program(${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   # The same factor stretches the tests' own waits for I/O (tests/support/io_wait.h).

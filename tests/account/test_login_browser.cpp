@@ -278,6 +278,6 @@ int main(int argc, char** argv) {
     initBrowserProcesses();
     QApplication a(argc, argv);
     LoginBrowserTest test;
-    return QTest::qExec(&test, argc, argv);
+    return support::runTests(&test, argc, argv);
 }
 #include "test_login_browser.moc"

@@ -267,11 +267,11 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         DetailPolicyCoreTest t;
-        status |= QTest::qExec(&t, argc, argv);
+        status |= support::runTests(&t, argc, argv);
     }
     {
         TestPolicyCoreTest t;
-        status |= QTest::qExec(&t, argc, argv);
+        status |= support::runTests(&t, argc, argv);
     }
     return status;
 }

@@ -370,7 +370,7 @@ int main(int argc, char** argv) {
     }
     QCoreApplication app(argc, argv);
     SettingsStoreTest test;
-    return QTest::qExec(&test, argc, argv);
+    return support::runTests(&test, argc, argv);
 }
 
 #include "test_settings_store.moc"
