@@ -104,6 +104,12 @@ void VolumeSlider::setValue(double value) {
     update();
 }
 
+void VolumeSlider::setOpacity(double opacity) {
+    if (opacity == opacity_) return;
+    opacity_ = opacity;
+    update();
+}
+
 QRectF VolumeSlider::track() const {
     const double margin = 24;
     return QRectF(width() / 2.0 - 2, margin, 4, std::max(0.0, height() - 2 * margin));
@@ -116,7 +122,9 @@ double VolumeSlider::valueAt(double y) const {
 }
 
 void VolumeSlider::paintEvent(QPaintEvent*) {
+    if (opacity_ <= 0) return;
     QPainter p(this);
+    p.setOpacity(opacity_);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF t = track();
     p.setPen(Qt::NoPen);

@@ -57,6 +57,9 @@ class VolumeSlider : public QWidget {
     explicit VolumeSlider(QColor inactiveTrack, QWidget* parent = nullptr);
     void setValue(double value);
     double value() const { return value_; }
+    // The slider fades with its panel: it paints at this opacity.
+    void setOpacity(double opacity);
+    double opacity() const { return opacity_; }
     double valueAt(double y) const;
 
   signals:
@@ -72,6 +75,7 @@ class VolumeSlider : public QWidget {
     QRectF track() const;
     QColor inactive_;
     double value_ = 0;
+    double opacity_ = 1;
     bool dragging_ = false;
 };
 

@@ -1,23 +1,32 @@
 #include "screens/vlc/player_volume_control.h"
 
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
-#include <QPropertyAnimation>
 #include <QTimer>
+#include <QVariantAnimation>
 
 namespace {
 
-// The panel's dark card with fully rounded ends; it holds the slider.
+// The panel's dark card with fully rounded ends; it holds the slider. It fades by painting at
+// an opacity of its own: a graphics effect here would lie inside the overlay's, and Qt cannot
+// draw an effect inside another (the inner one's painter finds the device taken, and the panel
+// and all beneath it in the overlay go unpainted).
 class VolumePanel : public QWidget {
   public:
     explicit VolumePanel(QColor color, QWidget* parent) : QWidget(parent), color_(color) {
         setFocusPolicy(Qt::NoFocus);
     }
+    void setOpacity(double opacity) {
+        if (opacity == opacity_) return;
+        opacity_ = opacity;
+        update();
+    }
 
   protected:
     void paintEvent(QPaintEvent*) override {
+        if (opacity_ <= 0) return;
         QPainter p(this);
+        p.setOpacity(opacity_);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(color_);
@@ -27,6 +36,7 @@ class VolumePanel : public QWidget {
 
   private:
     QColor color_;
+    double opacity_ = 1;
 };
 
 }  // namespace
@@ -43,12 +53,12 @@ PlayerVolumeControlState::PlayerVolumeControlState(PlayerVolumeControl config, Q
         buttonNode_, [this] { toggleMute(); }, kIconSize, this);
     panel_ = new VolumePanel(config_.panelColor, this);
     slider_ = new player::VolumeSlider(config_.inactiveColor, panel_);
-    panelOpacity_ = new QGraphicsOpacityEffect(panel_);
-    panelOpacity_->setOpacity(0);
-    panel_->setGraphicsEffect(panelOpacity_);
+    setPanelOpacity(0);
     panel_->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    panelFade_ = new QPropertyAnimation(panelOpacity_, "opacity", this);
+    panelFade_ = new QVariantAnimation(this);
     panelFade_->setDuration(kFadeMs);
+    connect(panelFade_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { setPanelOpacity(v.toDouble()); });
     button_->setAttribute(Qt::WA_Hover);
     panel_->setAttribute(Qt::WA_Hover);
     button_->installEventFilter(this);
@@ -102,9 +112,15 @@ void PlayerVolumeControlState::setSliderShown(bool shown) {
     sliderShown = shown;
     panel_->setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
     panelFade_->stop();
-    panelFade_->setStartValue(panelOpacity_->opacity());
+    panelFade_->setStartValue(panelOpacity_);
     panelFade_->setEndValue(shown ? 1.0 : 0.0);
     panelFade_->start();
+}
+
+void PlayerVolumeControlState::setPanelOpacity(double opacity) {
+    panelOpacity_ = opacity;
+    static_cast<VolumePanel*>(panel_)->setOpacity(opacity);
+    slider_->setOpacity(opacity);
 }
 
 bool PlayerVolumeControlState::eventFilter(QObject* watched, QEvent* event) {

@@ -13,8 +13,7 @@
 #include <QPointer>
 #include <QWidget>
 
-class QGraphicsOpacityEffect;
-class QPropertyAnimation;
+class QVariantAnimation;
 class PlayerVolumeControlState;
 
 // The description of the control.
@@ -46,6 +45,8 @@ class PlayerVolumeControlState : public QWidget {
 
     player::PlayerIconButton* button() const { return button_; }
     QWidget* panel() const { return panel_; }
+    // How much of the panel shows: 0 hidden, 1 shown, between while it fades.
+    double panelOpacity() const { return panelOpacity_; }
     player::VolumeSlider* slider() const { return slider_; }
     ui::FocusNode* buttonNode() const { return buttonNode_; }
 
@@ -62,8 +63,10 @@ class PlayerVolumeControlState : public QWidget {
     player::PlayerIconButton* button_;
     QWidget* panel_;
     player::VolumeSlider* slider_;
-    QGraphicsOpacityEffect* panelOpacity_;
-    QPropertyAnimation* panelFade_;
+    void setPanelOpacity(double opacity);
+
+    double panelOpacity_ = 0;
+    QVariantAnimation* panelFade_;
     bool overButton_ = false;
     bool overPanel_ = false;
 };
