@@ -206,6 +206,11 @@ PlayerControlsState::PlayerControlsState(PlayerControls config, QWidget* parent)
 
 void PlayerControlsState::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // The toggle starts from the window that shows it, which an earlier player may have left
+    // full screen: so its symbol tells the truth and its first press changes the window. Read
+    // here, not when made: the page builds the overlay before its route puts it in the window.
+    fullScreen = full_screen::isFullScreen(this);
+    showFullScreenGlyph();
     if (wokenOnShow_) return;
     wokenOnShow_ = true;
     // Nothing else on the page asks for the focus: the first key finds the view. Next turn, once
@@ -332,6 +337,10 @@ void PlayerControlsState::togglePlayPause() {
 void PlayerControlsState::toggleFullScreen() {
     full_screen::setFullScreen(!fullScreen);
     fullScreen = !fullScreen;
+    showFullScreenGlyph();
+}
+
+void PlayerControlsState::showFullScreenGlyph() {
     fullScreen_->setGlyph(IconFont::standard(fullScreen ? IconFont::Standard::FullscreenExit
                                                         : IconFont::Standard::Fullscreen));
 }
@@ -347,8 +356,7 @@ void PlayerControlsState::rebuildTransport() {
     const bool several = config_.player && config_.player->current().size() > 1;
     previous_->setVisible(several);
     next_->setVisible(several);
-    fullScreen_->setGlyph(IconFont::standard(fullScreen ? IconFont::Standard::FullscreenExit
-                                                        : IconFont::Standard::Fullscreen));
+    showFullScreenGlyph();
     layoutOverlay();
 }
 

@@ -102,6 +102,7 @@ class PlayerControlsState : public QWidget {
     bool focusInOverlay() const;
     void togglePlayPause();
     void toggleFullScreen();
+    void showFullScreenGlyph();
     void rebuildTransport();
     void rebuildSeekBar();
     void layoutOverlay();
