@@ -89,9 +89,14 @@ const Node* pickTarget(Direction direction, const Node& focused,
     });
     if (direction == Direction::Up && upFiltered) *upFiltered = list;
     if (direction == Direction::Down && downListRule && focused.axis == Axis::Down) {
+        // A strip inside F's list (the album strip between the buttons and the episodes) is
+        // part of the list for the move, by the entries it shows; else Down would pass it by
+        // and only Up could reach it.
         std::vector<const Node*> inList;
         for (const Node* n : list) {
-            if (sameScroll(*n, focused)) inList.push_back(n);
+            if (sameScroll(*n, focused) ||
+                (inHorizontalListInside(*n, focused.scroll) && shownInItsView(*n)))
+                inList.push_back(n);
         }
         if (!inList.empty()) list = std::move(inList);
     }

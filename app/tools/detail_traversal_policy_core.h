@@ -11,7 +11,8 @@ namespace detail_traversal {
 traversal::Outcome inDirection(const traversal::Input& input);
 
 // The target of a move with a focused child, or nullptr. groupRule: the tagged groups of the
-// detail page reach each other; downListRule: a downward move stays in F's vertical list.
+// detail page reach each other; downListRule: a downward move stays in F's vertical list and
+// the shown entries of the horizontal lists inside it.
 const traversal::Node* pickTarget(traversal::Direction direction, const traversal::Node& focused,
                                   const std::vector<const traversal::Node*>& candidates,
                                   bool groupRule, bool downListRule,

@@ -58,6 +58,11 @@ Node toNode(const ui::Candidate& c, int id, int treeOrder, ViewIds& ids) {
     if (c.hasScroll()) {
         n.scroll = ids.of(c.scroll);
         n.axis = toAxis(c.axis);
+        const auto* view = static_cast<const ui::ScrollView*>(c.scroll);
+        n.viewport = QRectF(QPointF(view->mapTo(view->window(), QPoint(0, 0))), view->size());
+        for (const ui::ScrollView* outer = ui::ScrollView::of(view); outer;
+             outer = ui::ScrollView::of(outer))
+            n.outerScrolls.push_back(ids.of(outer));
     }
     if (auto* my = qobject_cast<MyFocusNode*>(c.node)) {
         n.isMyFocusNode = true;

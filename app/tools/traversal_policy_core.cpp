@@ -18,6 +18,15 @@ bool isHorizontal(const std::optional<Axis>& axis) {
     return axis && (*axis == Axis::Left || *axis == Axis::Right);
 }
 
+bool inHorizontalListInside(const Node& n, const std::optional<int>& outer) {
+    if (!outer || !n.scroll || !isHorizontal(n.axis)) return false;
+    return std::find(n.outerScrolls.begin(), n.outerScrolls.end(), *outer) != n.outerScrolls.end();
+}
+
+bool shownInItsView(const Node& n) {
+    return !n.viewport || meets(n.rect, *n.viewport);
+}
+
 QString axisName(const std::optional<Axis>& axis) {
     if (!axis) return QStringLiteral("null");
     switch (*axis) {

@@ -27,6 +27,10 @@ struct Node {
     // The nearest enclosing scrollable view and its axis; both absent outside every scrollable.
     std::optional<int> scroll;
     std::optional<Axis> axis;
+    // The scrollable views around S(n), innermost first: the page's list around a strip.
+    std::vector<int> outerScrolls;
+    // What S(n) shows of its content, in window coordinates; absent outside every scrollable.
+    std::optional<QRectF> viewport;
     bool isMyFocusNode = false;
     std::optional<QString> tag;
     QString index = QStringLiteral("0");
@@ -73,6 +77,10 @@ bool meets(const QRectF& rect, const QRectF& band);
 // S(a) == S(b); an absent view equals nothing, not even another absent one.
 bool sameScroll(const Node& a, const Node& b);
 bool isHorizontal(const std::optional<Axis>& axis);
+// n lies in a horizontal list inside the view `outer` (at any depth).
+bool inHorizontalListInside(const Node& n, const std::optional<int>& outer);
+// Some of n shows through S(n), or n lies outside every scrollable.
+bool shownInItsView(const Node& n);
 // "up", "right", "down", "left", or "null" without a view.
 QString axisName(const std::optional<Axis>& axis);
 // rect scaled about its centre (views painted at a scale report their rectangle this way).

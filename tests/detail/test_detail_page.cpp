@@ -158,9 +158,9 @@ class DetailPageTest : public QObject {
     }
 
     // The strips' mouse arrows serve the pointer alone: no arrow key and no Tab ever lands on
-    // one, and a click still scrolls. Down goes from Play through the episode rows to the group
-    // tabs and on to the related titles, each time to a visible item; a strip still scrolls to
-    // the entry that takes the focus.
+    // one, and a click still scrolls. Down goes from Play through the album strip and the
+    // episode rows to the group tabs and on to the related titles, each time to a visible item;
+    // a strip still scrolls to the entry that takes the focus.
     void keysNeverLandOnTheMouseArrows() {
         auto c = open(ids::kSeries45);
         const QList<MouseArrowBtn*> arrows = state()->findChildren<MouseArrowBtn*>();
@@ -196,6 +196,13 @@ class DetailPageTest : public QObject {
             QVERIFY(focused() && !focused()->isScope() && !onArrow());
             QVERIFY2(visible(focused()), qPrintable(focused()->debugLabel()));
         };
+        auto isAlbum = [&](ui::FocusNode* n) {
+            for (int i = 0; i < int(c->data.value()->data.toplam.size()); ++i)
+                if (n == c->getBigToplamFocusNode(i)) return true;
+            return false;
+        };
+        down();
+        QVERIFY(isAlbum(focused()));
         down();
         QVERIFY(isEpisode(focused()));
         for (int row = 0; row < 5 && isEpisode(focused()); ++row) down();
@@ -242,6 +249,57 @@ class DetailPageTest : public QObject {
             QVERIFY(strip->offset() != before || strip->maxOffset() == 0);
             QCOMPARE(focused(), had);
             break;
+        }
+    }
+
+    // On a series the album strip lies between the buttons and the episodes: Down from each
+    // button reaches the strip's shown entry nearest below it, Down from the strip goes on to the
+    // episodes, and Up comes back the same way.
+    void downFromTheButtonsReachesTheAlbumStrip() {
+        auto c = open(ids::kSeries45);
+        const int entries = int(c->data.value()->data.toplam.size());
+        QVERIFY(entries >= 2);
+        auto albumIndex = [&](ui::FocusNode* n) {
+            for (int i = 0; i < entries; ++i)
+                if (n == c->getBigToplamFocusNode(i)) return i;
+            return -1;
+        };
+        auto shownInStrip = [](ui::FocusNode* n) {
+            auto* strip = ui::ScrollView::of(n->host());
+            const QRectF box(QPointF(strip->mapTo(strip->window(), QPoint(0, 0))), strip->size());
+            return box.intersects(n->rect());
+        };
+        for (ui::FocusNode* button : {c->playFocus, c->collectFocus, c->vipFocus}) {
+            button->requestFocus();
+            settle();
+            // The nearest entry by its centre among those the strip shows.
+            const double x = button->rect().center().x();
+            int nearest = -1;
+            for (int i = 0; i < entries; ++i) {
+                ui::FocusNode* e = c->getBigToplamFocusNode(i);
+                if (!e->host() || !shownInStrip(e)) continue;
+                if (nearest < 0 ||
+                    std::abs(e->rect().center().x() - x) <
+                        std::abs(c->getBigToplamFocusNode(nearest)->rect().center().x() - x))
+                    nearest = i;
+            }
+            QVERIFY(nearest >= 0);
+            key(Qt::Key_Down);
+            support::animationDriver().finish();
+            settle();
+            QCOMPARE(albumIndex(focused()), nearest);
+            key(Qt::Key_Down);
+            support::animationDriver().finish();
+            settle();
+            QCOMPARE(tagOf(focused()), std::optional<QString>("center-ji-button"));
+            key(Qt::Key_Up);
+            support::animationDriver().finish();
+            settle();
+            QVERIFY(albumIndex(focused()) >= 0);
+            key(Qt::Key_Up);
+            support::animationDriver().finish();
+            settle();
+            QCOMPARE(tagOf(focused()), std::optional<QString>("center-button"));
         }
     }
 

@@ -27,6 +27,12 @@ inline Node in(Node node, int scroll, Axis axis) {
     node.axis = axis;
     return node;
 }
+// node lies in a list of its own inside the list `outer`, which shows viewport of it.
+inline Node inside(Node node, int outer, QRectF viewport) {
+    node.outerScrolls.push_back(outer);
+    node.viewport = viewport;
+    return node;
+}
 inline Node tagged(Node node, const char* tag, const QString& index = QStringLiteral("0")) {
     node.isMyFocusNode = true;
     node.tag = QString::fromUtf8(tag);

@@ -98,6 +98,59 @@ class DetailPolicyCoreTest : public QObject {
         QCOMPARE(detailMove(s, O, Direction::Down).target, std::optional<int>(B));
     }
 
+    // A series: the album strip (view 5, right to left, showing x 300 to 1300) between the
+    // buttons and the episodes, the group strip (view 3) and the related row (view 2) below,
+    // all three inside the page list (view 1). Down stops at each strip, by an entry it shows.
+    void downReachesTheStripsInsideTheList() {
+        enum { V = 1, F, P, A1, A2, A3, E1, E2, G1, G2, R1, R2 };
+        const QRectF album(300, 300, 1000, 60), groups(0, 600, 1300, 50),
+            related(0, 700, 1300, 200);
+        const Scene s{
+            tagged(in(n(V, 100, 100, 150, 100), 1, Axis::Down), "center-button"),
+            tagged(in(n(F, 880, 100, 150, 100), 1, Axis::Down), "center-button"),
+            tagged(in(n(P, 1060, 100, 150, 100), 1, Axis::Down), "center-button"),
+            inside(in(n(A1, 1080, 300, 200, 60), 5, Axis::Left), 1, album),
+            inside(in(n(A2, 860, 300, 200, 60), 5, Axis::Left), 1, album),
+            // Built beyond the strip's left end: the nearest to VIP, and unseen.
+            inside(in(n(A3, 80, 300, 200, 60), 5, Axis::Left), 1, album),
+            tagged(in(n(E1, 900, 400, 100, 60), 1, Axis::Down), "center-ji-button"),
+            tagged(in(n(E2, 900, 500, 100, 60), 1, Axis::Down), "center-ji-button"),
+            inside(in(n(G1, 0, 600, 100, 50), 3, Axis::Right), 1, groups),
+            inside(in(n(G2, 150, 600, 100, 50), 3, Axis::Right), 1, groups),
+            inside(in(n(R1, 1000, 700, 200, 200), 2, Axis::Left), 1, related),
+            inside(in(n(R2, 780, 700, 200, 200), 2, Axis::Left), 1, related),
+        };
+        struct Case {
+            const char* name;
+            int focus;
+            Direction d;
+            int target;
+        };
+        const Case cases[] = {
+            {"Play: the strip's nearest entry", P, Direction::Down, A1},
+            {"favourite: the strip's nearest entry", F, Direction::Down, A2},
+            {"an entry the strip does not show is passed over", V, Direction::Down, A2},
+            {"from the strip on to the episodes", A1, Direction::Down, E1},
+            {"up from the strip returns to the buttons", A2, Direction::Up, F},
+            {"up from the episodes to the strip", E1, Direction::Up, A2},
+            {"the last episode row: the group tabs", E2, Direction::Down, G2},
+            {"the group tabs: the related row", G1, Direction::Down, R2},
+        };
+        for (const Case& c : cases) {
+            const Outcome o = detailMove(s, c.focus, c.d);
+            QVERIFY2(o.target == std::optional<int>(c.target), c.name);
+        }
+        // Onto a strip entry: centred in the strip, then revealed down the page.
+        QCOMPARE(detailMove(s, P, Direction::Down).ensureVisible,
+                 (std::vector{ev(A1, 5, 0.5, Alignment::Explicit),
+                              ev(A1, 5, 0.5, Alignment::Explicit)}));
+        // A strip that shows nothing of itself leaves the move to the list's own nodes.
+        Scene hidden = s;
+        for (Node& x : hidden.nodes)
+            if (x.scroll == 5) x.viewport = QRectF(300, 300, 0, 60);
+        QCOMPARE(detailMove(hidden, P, Direction::Down).target, std::optional<int>(E1));
+    }
+
     void tiesKeepTreeOrder() {
         // Two nodes with equal primary and secondary keys: the earlier one, in every direction
         // (a descending sort, not a reversed ascending one).
