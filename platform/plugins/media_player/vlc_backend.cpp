@@ -35,19 +35,11 @@ std::unique_ptr<libvlc_instance_t, InstanceDeleter>& instanceHolder() {
     return holder;
 }
 
-// libVLC 3 sends every http request it makes, the loopback endpoint's with the medium's token
-// among them, to the proxy `http_proxy` names: it reads that one name, and no exception list.
-// Qt and the QR page's browser read the same proxy from `HTTP_PROXY` as well, so the value moves
-// there, out of libVLC's sight. UI thread, before a medium opens.
-void hideProxyFromLibVlc() {
-    const char* proxy = std::getenv("http_proxy");
-    if (!proxy) return;
-    if (!std::getenv("HTTP_PROXY")) setenv("HTTP_PROXY", proxy, 1);
-    unsetenv("http_proxy");
-}
-
-// The shared instance, made on first use; nullptr when libVLC cannot start.
+// The shared instance, made on first use (any thread: the kit may make it ahead of the first
+// player, on a worker); nullptr when libVLC cannot start.
 libvlc_instance_t* sharedInstance() {
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
     auto& holder = instanceHolder();
     if (!holder) {
         const QStringList args = instanceArguments();
@@ -189,7 +181,6 @@ class VlcBackend : public MediaBackend {
     bool open(const QString& address) override {
         if (!sharedInstance()) return false;
         closePlayer();
-        hideProxyFromLibVlc();
         session_ = std::make_shared<MediumSession>();
         // Nothing of the medium, first address or redirect, may lead back to the endpoint.
         if (LoopbackEndpoint* endpoint = LoopbackEndpoint::shared())
@@ -438,6 +429,10 @@ class VlcBackend : public MediaBackend {
 }  // namespace
 
 }  // namespace media
+
+extern "C" __attribute__((visibility("default"))) bool velmor_media_vlc_warm_up() {
+    return media::sharedInstance() != nullptr;
+}
 
 extern "C" __attribute__((visibility("default"))) media::MediaBackend* velmor_media_vlc_backend(
     QSize preferred) {
