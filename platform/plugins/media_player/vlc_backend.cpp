@@ -198,22 +198,26 @@ class VlcBackend : public MediaBackend {
                     },
                     Qt::QueuedConnection);
         }).detach();
+        // libVLC's player, its audio output with it, is made while the worker asks for the
+        // first bytes; only the medium waits for them.
+        makePlayer();
         return true;
     }
+    // Before the medium is judged and given to the player, nothing plays, pauses or seeks.
     void play() override {
-        if (!player_vlc_) return;
+        if (!player_vlc_ || !media_) return;
         // A medium that ended plays again from its start.
         if (libvlc_media_player_get_state(player_vlc_.get()) == libvlc_Ended) stopVlc();
         libvlc_media_player_play(player_vlc_.get());
     }
     void pause() override {
-        if (player_vlc_) libvlc_media_player_set_pause(player_vlc_.get(), 1);
+        if (player_vlc_ && media_) libvlc_media_player_set_pause(player_vlc_.get(), 1);
     }
     void stop() override {
         if (player_vlc_) stopVlc();
     }
     void seek(Duration position) override {
-        if (player_vlc_)
+        if (player_vlc_ && media_)
             libvlc_media_player_set_time(player_vlc_.get(), libvlc_time_t(position.count() / 1000));
     }
     void setVolume(double volume) override {
@@ -257,10 +261,9 @@ class VlcBackend : public MediaBackend {
         }
     }
 
-    bool startPlayer(const char* demux) {
-        libvlc_media_add_option(media_.get(), (":demux=" + std::string(demux)).c_str());
-        player_vlc_.reset(libvlc_media_player_new_from_media(media_.get()));
-        if (!player_vlc_) return false;
+    void makePlayer() {
+        player_vlc_.reset(libvlc_media_player_new(sharedInstance()));
+        if (!player_vlc_) return;
         libvlc_video_set_key_input(player_vlc_.get(), 0);
         libvlc_video_set_mouse_input(player_vlc_.get(), 0);
         libvlc_video_set_callbacks(player_vlc_.get(), &VlcBackend::lockCb, nullptr,
@@ -269,6 +272,12 @@ class VlcBackend : public MediaBackend {
         libvlc_audio_set_volume(player_vlc_.get(), volumePercent_);
         libvlc_event_manager_t* events = libvlc_media_player_event_manager(player_vlc_.get());
         for (libvlc_event_type_t type : kEvents) libvlc_event_attach(events, type, &eventCb, this);
+    }
+
+    bool startPlayer(const char* demux) {
+        if (!player_vlc_) return false;
+        libvlc_media_add_option(media_.get(), (":demux=" + std::string(demux)).c_str());
+        libvlc_media_player_set_media(player_vlc_.get(), media_.get());
         return libvlc_media_player_play(player_vlc_.get()) == 0;
     }
 
