@@ -14,7 +14,7 @@
 //   (libVLC reports the new time at once, and shows a frame or two of the old place after it).
 //   Audio's first frame is its time moving; after a seek, its time moving on from the new
 //   position. One warm-up run of each is dropped. Ratios are the medians of the runs' ratios
-//   (aim <= 1.25).
+//   (seeks: aim <= 1.25; the first Play's aim is bench_player's, against a player launched).
 // idle: each program in a child process of its own, left alone; over idle_seconds, once it has
 //   settled, its CPU time (the kernel's nanosecond account of every thread, read every 250 ms
 //   so that a thread ending meanwhile keeps what it spent) per minute and its context switches
@@ -380,7 +380,7 @@ void mediaPart(const QString& origin, int runs) {
     }
     std::printf(
         "media ratios (medians over the media): play->frame %.2fx, seek->frame %.2fx "
-        "(aim <= 1.25)\n",
+        "(seek aim <= 1.25; the first Play's is bench_player's)\n",
         bench::median(allStart), bench::median(allSeek));
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/client.h"
 #include "plugins/browser_view/browser_view_plugin.h"
+#include "plugins/media_player/media_kit.h"
 #include "plugins/window_frame/window_frame_api.h"
 #include "plugins/window_frame/window_frame_plugin.h"
 
@@ -48,6 +49,11 @@ class IconAfterFirstExpose : public QObject {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any thread runs: the environment is only safe to change now.
+    media::hideProxyFromLibVlc();
+    // The viewer's first Play should not wait for libVLC to start: the home page makes it once
+    // it has been left alone for a while.
+    media::allowWarmUp();
     initBrowserProcesses();
 
     // Read before the application object, which takes Qt's own options out of argv.

@@ -7,19 +7,45 @@
 
 #include "plugins/media_player/media_kit.h"
 
-#include <httplib.h>
-
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
-#include <atomic>
-#include <thread>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cstdlib>
 
 using namespace std::chrono_literals;
 
 namespace {
 const int kLimitMs = fixture::ioWaitMs(30000);
+
+// A proxy the environment names from the program's start, as a viewer's desktop session does,
+// moved out of libVLC's sight as the host does it: before main, while no other thread runs. It
+// only listens: any connection to it is a request libVLC sent there.
+struct Proxy {
+    int fd = -1;
+    QByteArray address;
+    Proxy() {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof at;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
+            ::listen(fd, 16) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &length) != 0) {
+            fd = -1;
+            return;
+        }
+        address = "http://127.0.0.1:" + QByteArray::number(ntohs(at.sin_port));
+        ::setenv("http_proxy", address.constData(), 1);
+        ::unsetenv("HTTP_PROXY");
+        media::hideProxyFromLibVlc();
+    }
+} proxy;
 }  // namespace
 
 class MediaAdaptiveTest : public QObject {
@@ -64,24 +90,9 @@ class MediaAdaptiveTest : public QObject {
     // libVLC would send its requests for the loopback address to the proxy the environment
     // names, the medium's token with them. The proxy stays the application's own (Qt reads it).
     void noLoopbackRequestGoesToAProxy() {
-        httplib::Server proxy;
-        std::atomic<int> proxied{0};
-        proxy.set_pre_routing_handler([&](const httplib::Request&, httplib::Response& res) {
-            ++proxied;
-            res.status = 502;
-            return httplib::Server::HandlerResponse::Handled;
-        });
-        const int port = proxy.bind_to_any_port("127.0.0.1");
-        QVERIFY(port > 0);
-        std::thread serving([&] { proxy.listen_after_bind(); });
-        const auto cleanup = qScopeGuard([&] {
-            qunsetenv("http_proxy");
-            qunsetenv("HTTP_PROXY");
-            proxy.stop();
-            serving.join();
-        });
-        const QByteArray address = "http://127.0.0.1:" + QByteArray::number(port);
-        qputenv("http_proxy", address);
+        QVERIFY(proxy.fd >= 0);
+        QVERIFY(qEnvironmentVariableIsEmpty("http_proxy"));
+        QCOMPARE(qgetenv("HTTP_PROXY"), proxy.address);
         {
             media::MediaPlayer player(1, QSize(2880, 1620), true);
             QSignalSpy errors(&player, &media::MediaPlayer::errorOccurred);
@@ -90,8 +101,9 @@ class MediaAdaptiveTest : public QObject {
                                      kLimitMs);
             QCOMPARE(errors.count(), 0);
         }
-        QCOMPARE(proxied.load(), 0);
-        QCOMPARE(qgetenv("HTTP_PROXY"), address);
+        // A connection libVLC made waits in the listener's backlog.
+        pollfd pending{proxy.fd, POLLIN, 0};
+        QCOMPARE(::poll(&pending, 1, 0), 0);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "tools/cache_util.h"
 #include "tools/dialogs/back_toast.h"
 #include "tools/my_widget_order_traversal_policy.h"
+#include "tools/player_warm_up.h"
 #include "views/recommand_grids.h"
 #include "views/title_strip.h"
 #include "views/view_style.h"
@@ -147,6 +148,7 @@ CommonHomeScreen::CommonHomeScreen(QWidget* parent) : QWidget(parent) {
     controller_ = kit::Registry::instance().putNew<CommonHomeScreenController>();
 
     progress_ = new home::ProgressRing(this);
+    new PlayerWarmUp(this);
 
     CommonHomeScreenController* c = controller_.get();
     auto schedule = [this] { scheduleSync(); };

@@ -233,16 +233,22 @@ QCoro::Task<> VlcPlayerScreenState::initPlayVideo() {
     QPointer<PlayerProvider> provider = kit::find<PlayerProvider>().get();
     QPointer<VlcPlayerScreenState> self = this;
     title = current->data.value()->data.view.title.value_or(QString());
-    build();
 
+    // The signature is asked for first (a stored one is there at once): with it at hand, the
+    // medium's first bytes are asked for before the page is built, not after.
+    std::optional<QCoro::Task<QString>> signing;
+    if (provider) signing.emplace(provider->getVideoSign(true));
+    const bool signedAtOnce = !signing || signing->isReady();
+    if (!signedAtOnce) build();
     // Not inside a conditional expression: GCC mishandles the temporaries of a co_await there.
     QString sign;
-    if (provider) sign = co_await provider->getVideoSign(true);
+    if (signing) sign = co_await std::move(*signing);
     if (!self || disposed_) co_return;
 
     const auto item = current->getCurrentItem();
     const auto address = playAddress(item, sign);
     if (!address) {
+        if (signedAtOnce) build();
         // Nothing to open: say so rather than leave a black page.
         kit::print(QStringLiteral("player: the episode has no address"));
         showMediaError();
@@ -255,6 +261,7 @@ QCoro::Task<> VlcPlayerScreenState::initPlayVideo() {
         if (auto r = run.lock(); r && playing) r->reachedPlaying = true;
     });
     player->open(*address);
+    if (signedAtOnce) build();
     sendPlayCountDelayed();
 }
 

@@ -9,8 +9,13 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <QThreadPool>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
 
 #ifndef VELMOR_MEDIA_VLC_FILE
 #define VELMOR_MEDIA_VLC_FILE ""
@@ -74,7 +79,42 @@ VelmorMediaVlcEntry moduleEntry() {
     return entry;
 }
 
+std::atomic<bool> warmUpAllowed{false};
+std::atomic<bool> warm{false};
+
 }  // namespace
+
+void allowWarmUp() {
+    warmUpAllowed.store(true);
+}
+
+void warmUp() {
+    if (!warmUpAllowed.load()) return;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (!initialized && !initialize()) return;
+        // The global pool is waited for when the application ends: libVLC is never left half
+        // made at exit.
+        QThreadPool::globalInstance()->start([] {
+            if (!moduleEntry()) return;
+            QString error;
+            const auto make = reinterpret_cast<VelmorMediaVlcWarmUp>(
+                engine::loadModuleSymbol(modulePath, kVelmorMediaVlcWarmUpSymbol, &error));
+            if (make && make()) warm.store(true);
+        });
+    });
+}
+
+bool isWarm() {
+    return warm.load();
+}
+
+void hideProxyFromLibVlc() {
+    const char* proxy = std::getenv("http_proxy");
+    if (!proxy) return;
+    if (!std::getenv("HTTP_PROXY")) setenv("HTTP_PROXY", proxy, 1);
+    unsetenv("http_proxy");
+}
 
 bool initialize() {
     if (initialized) return true;

@@ -33,6 +33,24 @@ namespace media {
 VELMOR_ENGINE_EXPORT bool initialize();
 VELMOR_ENGINE_EXPORT bool isInitialized();
 
+// Makes the one libVLC instance ahead of the first player, on a worker: the module mapped, its
+// symbols bound and libVLC's module bank loaded, no medium, no player. The first Play then waits
+// for none of it. Idempotent; a player opened meanwhile waits for the instance being made.
+// Does nothing unless the host allowed it (allowWarmUp): a program that never plays, a test
+// among them, maps no libVLC.
+VELMOR_ENGINE_EXPORT void warmUp();
+VELMOR_ENGINE_EXPORT void allowWarmUp();
+// Whether warmUp() has made the instance (false while it runs, or when libVLC cannot start).
+VELMOR_ENGINE_EXPORT bool isWarm();
+
+// libVLC 3 sends every http request it makes, the loopback endpoint's with the medium's token
+// among them, to the proxy `http_proxy` names: it reads that one name, and no exception list.
+// Qt and the QR page's browser read the same proxy from `HTTP_PROXY` as well (Qt through
+// libproxy), so the value moves there, out of libVLC's sight. The environment is no place to
+// write while other threads may read it: a host calls this first thing in main, before any
+// thread runs.
+VELMOR_ENGINE_EXPORT void hideProxyFromLibVlc();
+
 // Extra arguments of the one libVLC instance ("--no-audio" in tests); only before the first
 // player makes it. The instance's full argument list, as a bare program would pass it.
 VELMOR_ENGINE_EXPORT void setInstanceArguments(const QStringList& extra);

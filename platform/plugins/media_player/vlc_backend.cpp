@@ -35,19 +35,11 @@ std::unique_ptr<libvlc_instance_t, InstanceDeleter>& instanceHolder() {
     return holder;
 }
 
-// libVLC 3 sends every http request it makes, the loopback endpoint's with the medium's token
-// among them, to the proxy `http_proxy` names: it reads that one name, and no exception list.
-// Qt and the QR page's browser read the same proxy from `HTTP_PROXY` as well, so the value moves
-// there, out of libVLC's sight. UI thread, before a medium opens.
-void hideProxyFromLibVlc() {
-    const char* proxy = std::getenv("http_proxy");
-    if (!proxy) return;
-    if (!std::getenv("HTTP_PROXY")) setenv("HTTP_PROXY", proxy, 1);
-    unsetenv("http_proxy");
-}
-
-// The shared instance, made on first use; nullptr when libVLC cannot start.
+// The shared instance, made on first use (any thread: the kit may make it ahead of the first
+// player, on a worker); nullptr when libVLC cannot start.
 libvlc_instance_t* sharedInstance() {
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
     auto& holder = instanceHolder();
     if (!holder) {
         const QStringList args = instanceArguments();
@@ -189,7 +181,6 @@ class VlcBackend : public MediaBackend {
     bool open(const QString& address) override {
         if (!sharedInstance()) return false;
         closePlayer();
-        hideProxyFromLibVlc();
         session_ = std::make_shared<MediumSession>();
         // Nothing of the medium, first address or redirect, may lead back to the endpoint.
         if (LoopbackEndpoint* endpoint = LoopbackEndpoint::shared())
@@ -207,22 +198,26 @@ class VlcBackend : public MediaBackend {
                     },
                     Qt::QueuedConnection);
         }).detach();
+        // libVLC's player, its audio output with it, is made while the worker asks for the
+        // first bytes; only the medium waits for them.
+        makePlayer();
         return true;
     }
+    // Before the medium is judged and given to the player, nothing plays, pauses or seeks.
     void play() override {
-        if (!player_vlc_) return;
+        if (!player_vlc_ || !media_) return;
         // A medium that ended plays again from its start.
         if (libvlc_media_player_get_state(player_vlc_.get()) == libvlc_Ended) stopVlc();
         libvlc_media_player_play(player_vlc_.get());
     }
     void pause() override {
-        if (player_vlc_) libvlc_media_player_set_pause(player_vlc_.get(), 1);
+        if (player_vlc_ && media_) libvlc_media_player_set_pause(player_vlc_.get(), 1);
     }
     void stop() override {
         if (player_vlc_) stopVlc();
     }
     void seek(Duration position) override {
-        if (player_vlc_)
+        if (player_vlc_ && media_)
             libvlc_media_player_set_time(player_vlc_.get(), libvlc_time_t(position.count() / 1000));
     }
     void setVolume(double volume) override {
@@ -266,10 +261,9 @@ class VlcBackend : public MediaBackend {
         }
     }
 
-    bool startPlayer(const char* demux) {
-        libvlc_media_add_option(media_.get(), (":demux=" + std::string(demux)).c_str());
-        player_vlc_.reset(libvlc_media_player_new_from_media(media_.get()));
-        if (!player_vlc_) return false;
+    void makePlayer() {
+        player_vlc_.reset(libvlc_media_player_new(sharedInstance()));
+        if (!player_vlc_) return;
         libvlc_video_set_key_input(player_vlc_.get(), 0);
         libvlc_video_set_mouse_input(player_vlc_.get(), 0);
         libvlc_video_set_callbacks(player_vlc_.get(), &VlcBackend::lockCb, nullptr,
@@ -278,6 +272,12 @@ class VlcBackend : public MediaBackend {
         libvlc_audio_set_volume(player_vlc_.get(), volumePercent_);
         libvlc_event_manager_t* events = libvlc_media_player_event_manager(player_vlc_.get());
         for (libvlc_event_type_t type : kEvents) libvlc_event_attach(events, type, &eventCb, this);
+    }
+
+    bool startPlayer(const char* demux) {
+        if (!player_vlc_) return false;
+        libvlc_media_add_option(media_.get(), (":demux=" + std::string(demux)).c_str());
+        libvlc_media_player_set_media(player_vlc_.get(), media_.get());
         return libvlc_media_player_play(player_vlc_.get()) == 0;
     }
 
@@ -438,6 +438,10 @@ class VlcBackend : public MediaBackend {
 }  // namespace
 
 }  // namespace media
+
+extern "C" __attribute__((visibility("default"))) bool velmor_media_vlc_warm_up() {
+    return media::sharedInstance() != nullptr;
+}
 
 extern "C" __attribute__((visibility("default"))) media::MediaBackend* velmor_media_vlc_backend(
     QSize preferred) {

@@ -12,3 +12,8 @@
 // first call; owned by the caller.
 extern "C" using VelmorMediaVlcEntry = media::MediaBackend * (*)(QSize preferred);
 inline constexpr char kVelmorMediaVlcSymbol[] = "velmor_media_vlc_backend";
+
+// Makes the module's one libVLC instance now (any thread, idempotent): false when libVLC cannot
+// start.
+extern "C" using VelmorMediaVlcWarmUp = bool(*)();
+inline constexpr char kVelmorMediaVlcWarmUpSymbol[] = "velmor_media_vlc_warm_up";
