@@ -20,8 +20,7 @@ struct BidiCase {
 inline std::vector<BidiCase> bidiCases() {
     const QString ug = QString::fromUtf8("ئالتۇن شەھەر");
     return {
-        {"chinese", QString::fromUtf8("《金色的城》简介！"),
-         QString::fromUtf8("《金色的城》简介！")},
+        {"chinese", QString::fromUtf8("《金城》简介！"), QString::fromUtf8("《金城》简介！")},
         {"uyghur", ug, reversed(ug)},
         {"uyghur, digits, latin", ug + QStringLiteral(" 2 HD"),
          QStringLiteral("HD 2 ") + reversed(ug)},
