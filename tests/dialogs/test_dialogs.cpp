@@ -466,6 +466,27 @@ class DialogsTest : public QObject {
         QVERIFY(lines.back().left() > panel.left() + 2);
     }
 
+    // A line the service ends with a break is not justified either: it ends at the right, as
+    // the last line does.
+    void aDescriptionLineBeforeABreakEndsAtTheRight() {
+        const QString first = QString::fromUtf8("《金城》简介！");
+        const QString second = QStringLiteral("2024-05-02 12:30");
+        ShowMovieDetailDescriptionDialog(QStringLiteral("t"), first + "\n" + second,
+                                         QStringLiteral("s"));
+        auto* sheet = qobject_cast<DescriptionSheet*>(DialogApp::top()->content());
+        QVERIFY(sheet);
+        DialogApp::settle();
+        support::TextRecorder recorder(sheet->size());
+        recorder.record(sheet);
+        const QRectF panel = sheet->panel();
+        const auto lines = recorder.lines(panel);
+        for (const QString& text : {first, second}) {
+            const support::TextLine* line = support::lineShowing(lines, text);
+            QVERIFY2(line, qPrintable(support::describe(lines)));
+            QVERIFY2(std::abs(line->right() - panel.right()) < 2, qPrintable(text));
+        }
+    }
+
     void successTextKeepsTwoLines() {
         ShowSuccessDialog(QStringLiteral("line one\nline two\nline three"));
         auto* view = qobject_cast<SuccessNoticeView*>(DialogApp::top()->content());
