@@ -14,6 +14,7 @@
 #include "kit/time.h"
 #include "kit/translations.h"
 #include "ui/screen_scale.h"
+#include "ui/text_direction.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -101,10 +102,10 @@ class ButtonFace : public QWidget {
         x += icon + gap;
         p.setFont(font);
         p.setPen(focused ? QColor(Qt::black) : QColor(Qt::white));
-        QTextOption option(Qt::AlignVCenter | Qt::AlignLeft | Qt::AlignAbsolute);
-        option.setTextDirection(Qt::RightToLeft);
-        option.setWrapMode(QTextOption::NoWrap);
-        p.drawText(QRectF(x, 0, textWidth + 2, height()), label, option);
+        // The user's name comes from the service: its own direction.
+        ui::drawText(p, QRectF(x, 0, textWidth + 2, height()), label,
+                     Qt::AlignVCenter | Qt::AlignLeft,
+                     user ? Qt::LayoutDirectionAuto : Qt::RightToLeft);
     }
 
   private:

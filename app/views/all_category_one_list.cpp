@@ -10,6 +10,7 @@
 #include "ui/screen_scale.h"
 #include "ui/scroll/scroll_controller.h"
 #include "ui/scroll/scroll_view.h"
+#include "ui/text_direction.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -55,11 +56,9 @@ class AllCategoryOneListItem : public MyInkWell {
         p.save();
         p.setFont(views::uiFont(big ? 36 : 26));
         p.setPen(focused ? Qt::black : Qt::white);
-        QTextOption option(Qt::AlignCenter);
-        option.setTextDirection(Qt::RightToLeft);
-        option.setWrapMode(QTextOption::NoWrap);
-        // Plain text: the label comes from the service.
-        p.drawText(cell.adjusted(w(2), w(2), -w(2), -w(2)), item.title.value_or(QString()), option);
+        // Plain text, in its own direction: the label comes from the service.
+        ui::drawText(p, cell.adjusted(w(2), w(2), -w(2), -w(2)), item.title.value_or(QString()),
+                     Qt::AlignCenter, Qt::LayoutDirectionAuto);
         p.restore();
         if (row_->underlined(index_) && labelW > 10) {
             const double barW = w(labelW - 10);

@@ -46,7 +46,8 @@ void FavouriteButton::paintEvent(QPaintEvent*) {
         const double x = (box.width() - total) / 2;
         const QString star = IconFont::standard(IconFont::Standard::StarBorder);
         // The text at the left, the star beside it on the right.
-        views::drawText(p, QRectF(x, 0, textW, box.height()), label(), 34, color, Qt::AlignCenter);
+        views::drawText(p, QRectF(x, 0, textW, box.height()), label(), 34, color, Qt::AlignCenter,
+                        Qt::RightToLeft);
         IconFont::paint(p, QRectF(x + textW + w(8), (box.height() - icon) / 2, icon, icon), star,
                         color, icon);
     } else {
@@ -57,7 +58,7 @@ void FavouriteButton::paintEvent(QPaintEvent*) {
         IconFont::paint(p, QRectF((box.width() - icon) / 2, y, icon, icon),
                         IconFont::standard(IconFont::Standard::Star), color, icon);
         views::drawText(p, QRectF(0, y + icon + w(30), box.width(), textH), label(), 32, color,
-                        Qt::AlignCenter);
+                        Qt::AlignCenter, Qt::RightToLeft);
     }
     paintOverlays(p);
 }

@@ -25,7 +25,8 @@ void MoreCard::paintEvent(QPaintEvent*) {
     QPainterPath path;
     path.addRoundedRect(inner, ui::w(views::kCardRadius), ui::w(views::kCardRadius));
     p.fillPath(path, QColor::fromRgba(views::kMoreFill));
-    views::drawLine(p, inner, kit::tr(QStringLiteral(" تېخىمۇ كۆپ …")), 34, Qt::AlignCenter, false);
+    views::drawLine(p, inner, kit::tr(QStringLiteral(" تېخىمۇ كۆپ …")), 34, Qt::AlignCenter, false,
+                    Qt::RightToLeft);
     setOverlayShape(inner, ui::w(views::kCardRadius));
     paintOverlays(p);
 }

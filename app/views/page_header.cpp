@@ -4,10 +4,10 @@
 #include "views/view_style.h"
 
 #include "ui/screen_scale.h"
+#include "ui/text_direction.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QTextOption>
 #include <algorithm>
 #include <cmath>
 
@@ -29,7 +29,7 @@ void PageHeader::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
     views::drawText(p, QRectF(0, 0, width(), ui::w(kHeight)), title_, kTitleSize, Qt::white,
-                    Qt::AlignCenter);
+                    Qt::AlignCenter, Qt::RightToLeft);
 }
 
 void PageHeader::resizeEvent(QResizeEvent* event) {
@@ -40,28 +40,22 @@ void PageHeader::resizeEvent(QResizeEvent* event) {
 namespace views {
 
 void drawText(QPainter& p, const QRectF& box, const QString& text, double designSize,
-              const QColor& color, Qt::Alignment align) {
+              const QColor& color, Qt::Alignment align, Qt::LayoutDirection direction) {
     p.save();
     const QFont font = uiFont(designSize);
     p.setFont(font);
     p.setPen(color);
     const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width());
-    QTextOption option(align | Qt::AlignAbsolute);
-    option.setTextDirection(Qt::RightToLeft);
-    option.setWrapMode(QTextOption::NoWrap);
-    p.drawText(box, shown, option);
+    ui::drawText(p, box, shown, align, ui::resolveDirection(text, direction));
     p.restore();
 }
 
 void drawWrapped(QPainter& p, const QRectF& box, const QString& text, double designSize,
-                 const QColor& color, Qt::Alignment align) {
+                 const QColor& color, Qt::Alignment align, Qt::LayoutDirection direction) {
     p.save();
     p.setFont(uiFont(designSize));
     p.setPen(color);
-    QTextOption option(align | Qt::AlignAbsolute);
-    option.setTextDirection(Qt::RightToLeft);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    p.drawText(box, text, option);
+    ui::drawText(p, box, text, align, direction, QTextOption::WrapAtWordBoundaryOrAnywhere);
     p.restore();
 }
 

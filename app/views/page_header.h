@@ -38,11 +38,16 @@ class PageHeader : public QWidget {
 };
 
 namespace views {
-// One line of plain text in a colour, right to left, cut with an ellipsis when it does not fit.
+// One line of plain text in a colour, cut with an ellipsis when it does not fit; in the text's
+// own direction (the service's names and titles) unless direction says otherwise (Qt::RightToLeft
+// for the program's own texts).
 void drawText(QPainter& p, const QRectF& box, const QString& text, double designSize,
-              const QColor& color, Qt::Alignment align);
-// Plain text wrapped within the box's width, right to left; its height for a width.
+              const QColor& color, Qt::Alignment align,
+              Qt::LayoutDirection direction = Qt::LayoutDirectionAuto);
+// Plain text wrapped within the box's width, in the text's own direction unless told; its height
+// for a width.
 void drawWrapped(QPainter& p, const QRectF& box, const QString& text, double designSize,
-                 const QColor& color, Qt::Alignment align);
+                 const QColor& color, Qt::Alignment align,
+                 Qt::LayoutDirection direction = Qt::LayoutDirectionAuto);
 double wrappedHeight(const QString& text, double designSize, double width);
 }  // namespace views

@@ -82,7 +82,7 @@ Recommand4Button::Recommand4Button(QWidget* parent) : QWidget(parent) {
             IconFont::paint(p, QRectF(inner.center().x() - icon / 2, top, icon, icon),
                             IconFont::text(entry.icon), Qt::white, icon);
             views::drawLine(p, QRectF(inner.left(), top + icon + gap, inner.width(), line), text,
-                            34, Qt::AlignCenter, false);
+                            34, Qt::AlignCenter, false, Qt::RightToLeft);
         };
         auto* button = new views::RowButton(node, face, this);
         button->setOnTap([this, text, i] {

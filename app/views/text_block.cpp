@@ -1,17 +1,12 @@
 #include "views/text_block.h"
 
+#include "ui/text_direction.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextOption>
 
 namespace {
-
-QTextOption optionFor(const TextBlock::Style& style) {
-    QTextOption option(style.alignment | Qt::AlignAbsolute);
-    option.setTextDirection(style.direction);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    return option;
-}
 
 QString trimmedEnd(QString s) {
     while (!s.isEmpty() && (s.back() == QChar::LineSeparator || s.back().isSpace())) s.chop(1);
@@ -24,8 +19,10 @@ TextBlock::TextBlock(const QString& text, const Style& style, double width)
     : style_(style), width_(qMax(0.0, width)) {
     text_ = text;
     text_.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    style_.direction = ui::resolveDirection(text_, style_.direction);
     layout_ = std::make_unique<QTextLayout>(text_, style_.font);
-    layout_->setTextOption(optionFor(style_));
+    layout_->setTextOption(ui::textOption(text_, style_.alignment, style_.direction,
+                                          QTextOption::WrapAtWordBoundaryOrAnywhere));
     layout_->beginLayout();
     const QFontMetricsF metrics(style_.font);
     double y = 0;
@@ -46,6 +43,7 @@ TextBlock::TextBlock(const QString& text, const Style& style, double width)
         ++index;
     }
     layout_->endLayout();
+    ui::endJustifiedLinesAtRight(*layout_, width_);
     if (more && style_.ellipsis && !lines_.empty()) {
         // The last shown line runs on to the end of the text and is cut where it no longer fits.
         Line& last = lines_.back();
@@ -89,12 +87,11 @@ void TextBlock::paint(QPainter& painter, const QPointF& origin, const QColor& co
             layout_->lineAt(line.layoutLine).draw(&painter, origin);
             continue;
         }
-        painter.setLayoutDirection(style_.direction);
+        // The cut line ends the block: a justified one ends at the right, as its last line would.
         Qt::Alignment align = style_.alignment & Qt::AlignHorizontal_Mask;
-        if (align & Qt::AlignJustify)
-            align = style_.direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+        if (align & Qt::AlignJustify) align = Qt::AlignRight;
         const QRectF box(origin + QPointF(0, line.y), QSizeF(width_, line.height));
-        painter.drawText(box, int(align | Qt::AlignAbsolute | Qt::AlignVCenter), line.text);
+        ui::drawText(painter, box, line.text, align | Qt::AlignVCenter, style_.direction);
     }
     painter.restore();
 }

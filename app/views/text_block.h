@@ -17,8 +17,10 @@ class TextBlock {
   public:
     struct Style {
         QFont font;
+        // Qt::LayoutDirectionAuto: the text's own direction (a text from the service).
         Qt::LayoutDirection direction = Qt::LeftToRight;
-        // Qt::AlignLeft, AlignRight, AlignHCenter or AlignJustify, in absolute terms.
+        // Qt::AlignLeft, AlignRight, AlignHCenter or AlignJustify, in absolute terms. A justified
+        // block ends its last line at the right in either direction.
         Qt::Alignment alignment = Qt::AlignLeft;
         int maxLines = 0;
         bool ellipsis = false;
@@ -27,6 +29,8 @@ class TextBlock {
     TextBlock(const QString& text, const Style& style, double width);
 
     double width() const { return width_; }
+    // The direction the text is laid out in (Auto resolved).
+    Qt::LayoutDirection direction() const { return style_.direction; }
     double height() const;
     int lineCount() const { return int(lines_.size()); }
     // The text of each line as shown (the cut line with its ellipsis).

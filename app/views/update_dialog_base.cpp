@@ -26,20 +26,21 @@ const QColor kBar = QColor::fromRgba(0xFF8700F3);
 
 constexpr double kBoxWidth = 783, kBoxHeight = 772;
 
-// The release text fills the box's width, so its lines stand at their start: the right.
+// The release text fills the box's width, so its lines stand at the right; it comes from the
+// service, in its own direction.
 TextBlock::Style releaseStyle() {
     TextBlock::Style s;
     s.font = button_look::uiFont(35);
-    s.direction = Qt::RightToLeft;
+    s.direction = Qt::LayoutDirectionAuto;
     s.alignment = Qt::AlignRight;
     s.maxLines = UpdateDialogBase::kReleaseTextMaxLines;
     return s;
 }
 
-TextBlock::Style rtlCentred(double size) {
+TextBlock::Style rtlCentred(double size, Qt::LayoutDirection direction = Qt::RightToLeft) {
     TextBlock::Style s;
     s.font = button_look::uiFont(size);
-    s.direction = Qt::RightToLeft;
+    s.direction = direction;
     s.alignment = Qt::AlignHCenter;
     return s;
 }
@@ -223,7 +224,7 @@ void UpdateDialogBase::paintEvent(QPaintEvent*) {
     // 3.-5. Heading, version and release text, each centred across the box.
     const TextBlock heading(kit::tr("نەشىرنى يېڭىلاش"), rtlCentred(55), b.width());
     heading.paint(painter, at(0, 200), Qt::black);
-    const TextBlock version(versionText(), rtlCentred(45), b.width());
+    const TextBlock version(versionText(), rtlCentred(45, Qt::LayoutDirectionAuto), b.width());
     version.paint(painter, at(0, 280), QColor::fromRgba(views::kTextGrey));
     const TextBlock releaseBlock(releaseText(), releaseStyle(), ui::w(kBoxWidth - 40));
     releaseBlock.paint(painter, at(20, 340 + 20), kReleaseInk);

@@ -3,10 +3,10 @@
 #include "views/asset_file.h"
 
 #include "ui/screen_scale.h"
+#include "ui/text_direction.h"
 
 #include <QFontMetricsF>
 #include <QPainterPath>
-#include <QTextOption>
 #include <QWidget>
 #include <algorithm>
 
@@ -37,12 +37,10 @@ void drawLine(QPainter& p, const QRectF& box, const QString& text, double design
     p.setPen(Qt::white);
     QString shown = text;
     shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const Qt::LayoutDirection own = ui::resolveDirection(shown, direction);
     if (elide) shown = QFontMetricsF(font).elidedText(shown, Qt::ElideRight, box.width());
-    QTextOption option(align | Qt::AlignAbsolute);
-    option.setTextDirection(direction);
-    option.setWrapMode(QTextOption::NoWrap);
     p.setClipRect(box, Qt::IntersectClip);
-    p.drawText(box, shown, option);
+    ui::drawText(p, box, shown, align, own);
     p.restore();
 }
 
@@ -92,13 +90,11 @@ void fillRounded(QPainter& p, const QRectF& box, double radius, const QColor& co
 }
 
 void drawTextLine(QPainter& p, const QRectF& box, const QString& text, double designSize,
-                  const QColor& colour, Qt::Alignment align) {
+                  const QColor& colour, Qt::Alignment align, Qt::LayoutDirection direction) {
     p.setFont(uiFont(designSize));
     p.setPen(colour);
-    QTextOption option(align | Qt::AlignAbsolute);
-    option.setTextDirection(Qt::RightToLeft);
-    option.setWrapMode(QTextOption::NoWrap);
-    p.drawText(box, QFontMetricsF(p.font()).elidedText(text, Qt::ElideRight, box.width()), option);
+    ui::drawText(p, box, QFontMetricsF(p.font()).elidedText(text, Qt::ElideRight, box.width()),
+                 align, ui::resolveDirection(text, direction));
 }
 
 void drawFrame(QPainter& p, const QRectF& rect, double width, double radius, bool focused) {

@@ -93,11 +93,13 @@ QFont uiFont(double designSize);
 // The height of one line in that face.
 double uiLineHeight(double designSize);
 
-// One line of plain text (never rich text) in white, laid out right to left.
-// elide: cut with an ellipsis; otherwise clipped at the box's edge.
+// One line of plain text (never rich text) in white, in the text's own direction (the service's
+// titles and names) unless direction says otherwise (Qt::RightToLeft for the program's own
+// texts); the alignment is absolute. elide: cut with an ellipsis; otherwise clipped at the box's
+// edge.
 void drawLine(QPainter& p, const QRectF& box, const QString& text, double designSize,
               Qt::Alignment align = Qt::AlignCenter, bool elide = true,
-              Qt::LayoutDirection direction = Qt::RightToLeft);
+              Qt::LayoutDirection direction = Qt::LayoutDirectionAuto);
 
 // How a picture fills its box.
 enum class ImageFit { Fill, Cover };
@@ -113,10 +115,12 @@ void drawRoundPicture(QPainter& p, const QRectF& box, const QImage& image, Image
 QRect scaledRect(const QRectF& designRect);
 // A rounded box filled with one colour.
 void fillRounded(QPainter& p, const QRectF& box, double radius, const QColor& colour);
-// One line of plain text in a colour, right to left, cut with an ellipsis where the box ends.
+// One line of plain text in a colour, right to left (Qt::LayoutDirectionAuto: the text's own
+// direction, for a text from the service), cut with an ellipsis where the box ends.
 // The painter keeps the text's font and pen afterwards (the account screens' labels).
 void drawTextLine(QPainter& p, const QRectF& box, const QString& text, double designSize,
-                  const QColor& colour, Qt::Alignment align = Qt::AlignCenter);
+                  const QColor& colour, Qt::Alignment align = Qt::AlignCenter,
+                  Qt::LayoutDirection direction = Qt::RightToLeft);
 
 // The focus frame: a border `width` wide inside rect, gold when focused, else nothing.
 void drawFrame(QPainter& p, const QRectF& rect, double width, double radius, bool focused);

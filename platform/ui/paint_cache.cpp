@@ -1,5 +1,6 @@
 #include "ui/paint_cache.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QWidget>
 
@@ -9,11 +10,21 @@ namespace {
 QSize deviceSize(const QWidget* widget) {
     return (QSizeF(widget->size()) * widget->devicePixelRatioF()).toSize();
 }
+
+// A device that keeps what is drawn rather than pixels (a picture, a document, a recording) is
+// given the drawing itself: a copy of the pixels would lose its text and shapes.
+bool recordsDrawing(const QPainter& p) {
+    const QPaintEngine* engine = p.paintEngine();
+    if (!engine) return false;
+    const QPaintEngine::Type type = engine->type();
+    return type == QPaintEngine::Picture || type == QPaintEngine::Pdf ||
+           type == QPaintEngine::SVG || type >= QPaintEngine::User;
+}
 }  // namespace
 
 void PaintCache::paint(QPainter& p, const QWidget* widget, Key key,
                        const std::function<void(QPainter&)>& draw, bool cacheable) {
-    if (!cacheable) {
+    if (!cacheable || recordsDrawing(p)) {
         ++draws_;
         p.save();
         draw(p);

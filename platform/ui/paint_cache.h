@@ -30,7 +30,8 @@ class PaintCache {
 
     // Paints widget's contents with draw (given a painter in widget coordinates, no transform):
     // from the cache when its key and size still hold, else drawn into the cache and copied.
-    // cacheable false: drawn straight onto p, the cache kept.
+    // cacheable false, or a painter on a device that records the drawing (a picture, a
+    // document): drawn straight onto p, the cache kept.
     void paint(QPainter& p, const QWidget* widget, Key key,
                const std::function<void(QPainter&)>& draw, bool cacheable = true);
     // Draws into the cache without painting, so the widget's first paint is a copy (a view out

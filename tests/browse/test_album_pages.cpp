@@ -4,6 +4,8 @@
 
 #include "star_album_fixture.h"
 
+#include "../support/bidi_cases.h"
+
 #include "screens/video_album/video_album_list.h"
 #include "screens/video_album/video_album_show.h"
 #include "tools/nav_utils.h"
@@ -255,6 +257,52 @@ class AlbumPagesTest : public QObject {
         QVERIFY(!c.hasMore);
         QCOMPARE(pagesOf("80"), (QStringList{"1", "2", "3"}));
         QCOMPARE(app->rowsOf(8, 8001).size(), size_t(1));
+    }
+
+    // An album's title and text come from the service and read in their own direction, on the
+    // list's card and on the album's page, whichever the interface language.
+    void albumTextsReadInTheirOwnDirection_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("visual");
+        for (const support::BidiCase& c : support::bidiCases())
+            QTest::newRow(c.name) << c.text << c.visual;
+    }
+    void albumTextsReadInTheirOwnDirection() {
+        QFETCH(QString, text);
+        QFETCH(QString, visual);
+        static qint64 id = 8101;  // an album of each case's own: no earlier page's reply can serve
+        const qint64 albumId = id++;
+        const std::string t = text.toStdString();
+        kit::json::Json albums;
+        albums["code"] = 1;
+        albums["msg"] = "";
+        albums["data"]["list"] =
+            kit::json::Json::array({kit::json::Json{{"vid", albumId}, {"title", t}}});
+        app->svc->setReply(kAlbums + "?type=8", albums.dump());
+        kit::json::Json show;
+        show["code"] = 1;
+        show["msg"] = "";
+        show["data"]["info"] = {{"id", albumId}, {"title", t}, {"content", t}};
+        show["data"]["list"] = kit::json::Json::array();
+        app->svc->setReply(kAlbums + "?type=80&id=" + std::to_string(albumId), show.dump());
+        auto occurrences = [&](QWidget* view) {
+            support::TextRecorder recorder(view->size());
+            recorder.record(view);
+            int n = 0;
+            for (const QString& line : recorder.visualLines()) n += int(line.count(visual));
+            return n;
+        };
+
+        app->open(QStringLiteral("/album-list"));
+        QVERIFY(list() && waitFor([&] { return count() == 1 && list()->card(0); }));
+        app->frame();
+        QCOMPARE(occurrences(list()->card(0)), 1);
+
+        VideoAlbumShow* page = openAlbum(albumId);
+        QVERIFY(page &&
+                waitFor([&] { return page->controller()->hasAlbum() && page->albumHeader(); }));
+        app->frame();
+        QCOMPARE(occurrences(page->albumHeader()), 2);
     }
 };
 

@@ -4,6 +4,8 @@
 
 #include "star_album_fixture.h"
 
+#include "../support/bidi_cases.h"
+
 #include "screens/stars/star_list_screen.h"
 #include "screens/stars/star_show_screen.h"
 #include "tools/nav_utils.h"
@@ -239,6 +241,52 @@ class StarPagesTest : public QObject {
         app->settle();
         QCOMPARE(app->history(7).size(), before);
         QVERIFY(app->rowsOf(7, 0).empty() && app->rowsOf(7, 5003).empty());
+    }
+
+    // A star's name, occupation, city and description come from the service and read in their
+    // own direction, on the list's card and on the star's page, whichever the interface language.
+    void starTextsReadInTheirOwnDirection_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("visual");
+        for (const support::BidiCase& c : support::bidiCases())
+            QTest::newRow(c.name) << c.text << c.visual;
+    }
+    void starTextsReadInTheirOwnDirection() {
+        QFETCH(QString, text);
+        QFETCH(QString, visual);
+        static qint64 id = 5101;  // a star of each case's own: no earlier page's reply can serve
+        const qint64 star = id++;
+        const std::string t = text.toStdString();
+        kit::json::Json stars;
+        stars["code"] = 1;
+        stars["msg"] = "";
+        stars["data"]["more_info"] = kit::json::Json::array(
+            {kit::json::Json{{"id", star}, {"title", t}, {"occupation", t}}});
+        app->svc->setReply(kStarList, stars.dump());
+        kit::json::Json show;
+        show["code"] = 1;
+        show["msg"] = "";
+        show["data"]["info"] = {{"id", star}, {"title", t}, {"city_name", t}, {"describe", t}};
+        show["data"]["movie"] = kit::json::Json::array();
+        app->svc->setReply(kStarShow + "?id=" + std::to_string(star), show.dump());
+        auto occurrences = [&](QWidget* view) {
+            support::TextRecorder recorder(view->size());
+            recorder.record(view);
+            int n = 0;
+            for (const QString& line : recorder.visualLines()) n += int(line.count(visual));
+            return n;
+        };
+
+        app->open(QStringLiteral("/star-list"));
+        QVERIFY(list() && waitFor([&] { return count() == 1 && list()->card(0); }));
+        app->frame();
+        QCOMPARE(occurrences(list()->card(0)), 2);
+
+        StarShowScreen* page = openStar(star);
+        QVERIFY(page &&
+                waitFor([&] { return page->controller()->loaded() && page->starHeader(); }));
+        app->frame();
+        QCOMPARE(occurrences(page->starHeader()), 3);
     }
 
     void favouriteSuccessTexts() {

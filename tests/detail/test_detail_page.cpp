@@ -5,6 +5,7 @@
 #include "detail_fixture.h"
 
 #include "../support/animation_driver.h"
+#include "../support/bidi_cases.h"
 
 #include "screens/detail/detail_widgets.h"
 #include "tools/nav_utils.h"
@@ -377,6 +378,71 @@ class DetailPageTest : public QObject {
         QVERIFY(c->isDetailTab());
         QVERIFY(state()->detailList()->isVisible());
         QVERIFY(!state()->commentBody());
+    }
+
+    // The service's texts read in their own direction, whichever the interface language:
+    // the title, the category line, the description, the info line and the album strip on the
+    // details, the title and a comment's name, time and text on the comments tab. The texts at
+    // the right stay right-aligned.
+    void serviceTextsReadInTheirOwnDirection_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("visual");
+        for (const support::BidiCase& c : support::bidiCases())
+            QTest::newRow(c.name) << c.text << c.visual;
+    }
+    void serviceTextsReadInTheirOwnDirection() {
+        QFETCH(QString, text);
+        QFETCH(QString, visual);
+        const std::string t = text.toStdString();
+        env.svc->setReply("/app_tv_v1/Video/video_read_detail",
+                          env.detailBody(ids::kSeries45, [&](kit::json::Json& b) {
+                              kit::json::Json& v = b["data"]["view"];
+                              for (const char* key : {"title", "content", "info", "infos"})
+                                  v[key] = t;
+                              v["cat_name"] = t;
+                              v["city_name"] = "";
+                              b["data"]["toplam"][0]["title"] = t;
+                          }));
+        env.svc->setReply("/app_tv_v1/Video/comment_detail?page=1",
+                          env.commentBody(ids::kSeries45, 1, [&](kit::json::Json& b) {
+                              kit::json::Json& first = b["data"]["comment_list"][0];
+                              for (const char* key : {"user_name", "update_time", "content"})
+                                  first[key] = t;
+                          }));
+        auto c = open(ids::kSeries45);
+        QTRY_VERIFY(!c->loadedComments().commentData.commentList.empty());
+        settle();
+        auto shown = [&](QWidget* view) {
+            support::TextRecorder recorder(view->size());
+            recorder.record(view);
+            return recorder.lines();
+        };
+        auto count = [&](const std::vector<support::TextLine>& lines) {
+            int n = 0;
+            for (const support::TextLine& line : lines) n += int(line.visual().count(visual));
+            return n;
+        };
+        // Title, category, description, info and infos, the album entry.
+        const auto details = shown(state());
+        QVERIFY2(count(details) == 6, qPrintable(support::describe(details)));
+
+        c->commentTabFocus->requestFocus();
+        settle();
+        key(Qt::Key_Return);
+        QVERIFY(!c->isDetailTab());
+        settle();
+        // The title under the poster; the comment's name, time and text.
+        const auto comments = shown(state());
+        QVERIFY2(count(comments) == 4, qPrintable(support::describe(comments)));
+        QWidget* list = state()->commentList();
+        const QRectF listBox(list->mapTo(state(), QPoint(0, 0)), QSizeF(list->size()));
+        std::vector<double> rights;
+        for (const support::TextLine& line : comments)
+            if (line.visual() == visual && listBox.contains(QPointF(line.left(), line.baseline)))
+                rights.push_back(line.right());
+        QCOMPARE(rights.size(), size_t(3));
+        const auto [low, high] = std::minmax_element(rights.begin(), rights.end());
+        QVERIFY2(*high - *low < 2, "the comment's texts share their right edge");
     }
 
     // Every size the page scales follows the window: the side padding, the movie block with its

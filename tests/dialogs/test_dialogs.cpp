@@ -3,6 +3,8 @@
 
 #include "dialog_fixture.h"
 
+#include "../support/bidi_cases.h"
+
 #include "tools/dialogs/dialogs.h"
 #include "tools/dialogs/sheet_button.h"
 #include "views/login_button.h"
@@ -408,6 +410,81 @@ class DialogsTest : public QObject {
         DialogApp::settle();
         QVERIFY(sheet->panel().contains(
             QRectF(sheet->backButton()->geometry()).adjusted(1, 1, -1, -1)));
+    }
+
+    // The sheet's texts come from the service and read in their own direction in either
+    // language: the title and subtitle centred, the justified content ending at the right.
+    void descriptionTextsReadInTheirOwnDirection_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("visual");
+        for (const support::BidiCase& c : support::bidiCases())
+            QTest::newRow(c.name) << c.text << c.visual;
+    }
+    void descriptionTextsReadInTheirOwnDirection() {
+        QFETCH(QString, text);
+        QFETCH(QString, visual);
+        ShowMovieDetailDescriptionDialog(text, text, text);
+        auto* sheet = qobject_cast<DescriptionSheet*>(DialogApp::top()->content());
+        QVERIFY(sheet);
+        DialogApp::settle();
+        support::TextRecorder recorder(sheet->size());
+        recorder.record(sheet);
+        const QRectF panel = sheet->panel();
+        std::vector<support::TextLine> shown;
+        for (const support::TextLine& line : recorder.lines(panel))
+            if (line.visual() == visual) shown.push_back(line);
+        QVERIFY2(shown.size() == 3, qPrintable(support::describe(recorder.lines(panel))));
+        for (int i : {0, 1})
+            QVERIFY(std::abs((shown[size_t(i)].left() + shown[size_t(i)].right()) / 2 -
+                             panel.center().x()) < 2);
+        QVERIFY(std::abs(shown[2].right() - panel.right()) < 2);
+    }
+
+    // A long left-to-right description: every line reads on from the one above, from the
+    // left; the justified lines span the panel and the last one ends at its right.
+    void aLongDescriptionReadsOnLineByLine() {
+        const QString text = support::chineseDescription().repeated(4);
+        ShowMovieDetailDescriptionDialog(QStringLiteral("t"), text, QStringLiteral("s"));
+        auto* sheet = qobject_cast<DescriptionSheet*>(DialogApp::top()->content());
+        QVERIFY(sheet);
+        DialogApp::settle();
+        support::TextRecorder recorder(sheet->size());
+        recorder.record(sheet);
+        const QRectF panel = sheet->panel();
+        std::vector<support::TextLine> lines;
+        for (const support::TextLine& line : recorder.lines(panel))
+            if (text.contains(line.visual().trimmed())) lines.push_back(line);
+        QVERIFY2(lines.size() >= 3, qPrintable(support::describe(recorder.lines(panel))));
+        QString read;
+        for (const support::TextLine& line : lines) read += line.visual().trimmed();
+        QCOMPARE(read, text);
+        for (size_t i = 0; i + 1 < lines.size(); ++i) {
+            QVERIFY(std::abs(lines[i].left() - panel.left()) < 2);
+            QVERIFY(lines[i].right() > panel.right() - ui::w(40));
+        }
+        QVERIFY(std::abs(lines.back().right() - panel.right()) < 2);
+        QVERIFY(lines.back().left() > panel.left() + 2);
+    }
+
+    // A line the service ends with a break is not justified either: it ends at the right, as
+    // the last line does.
+    void aDescriptionLineBeforeABreakEndsAtTheRight() {
+        const QString first = QString::fromUtf8("《金城》简介！");
+        const QString second = QStringLiteral("2024-05-02 12:30");
+        ShowMovieDetailDescriptionDialog(QStringLiteral("t"), first + "\n" + second,
+                                         QStringLiteral("s"));
+        auto* sheet = qobject_cast<DescriptionSheet*>(DialogApp::top()->content());
+        QVERIFY(sheet);
+        DialogApp::settle();
+        support::TextRecorder recorder(sheet->size());
+        recorder.record(sheet);
+        const QRectF panel = sheet->panel();
+        const auto lines = recorder.lines(panel);
+        for (const QString& text : {first, second}) {
+            const support::TextLine* line = support::lineShowing(lines, text);
+            QVERIFY2(line, qPrintable(support::describe(lines)));
+            QVERIFY2(std::abs(line->right() - panel.right()) < 2, qPrintable(text));
+        }
     }
 
     void successTextKeepsTwoLines() {

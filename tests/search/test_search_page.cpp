@@ -3,6 +3,10 @@
 
 #include "search_fixture.h"
 
+#include "../support/bidi_cases.h"
+
+#include "providers/search_provider.h"
+
 #include "service/catalogue_ids.h"
 #include "ui/network_image.h"
 #include "ui/scroll/scroll_view.h"
@@ -267,6 +271,39 @@ class SearchPageTest : public QObject {
             fixture::q(
                 app.svc->requests(search_fixture::kPath).back().queryValue("page").value_or("")),
             QString("2"));
+    }
+
+    // A result's title and describe come from the service and read in their own direction,
+    // whichever the interface language.
+    void resultTextsReadInTheirOwnDirection_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("visual");
+        for (const support::BidiCase& c : support::bidiCases())
+            QTest::newRow(c.name) << c.text << c.visual;
+    }
+    void resultTextsReadInTheirOwnDirection() {
+        QFETCH(QString, text);
+        QFETCH(QString, visual);
+        SearchProvider provider;
+        provider.onInit();
+        kit::json::Json body = *fixture::run(provider.getSearch(QString(), 1)).map();
+        body["data"]["list"][0]["title"] = text.toStdString();
+        body["data"]["list"][0]["describe"] = text.toStdString();
+        app.nav.clearAndPush(QStringLiteral("/"));
+        app.settle();
+        app.svc->clearOverrides();
+        app.svc->setReply(search_fixture::kPath, body.dump());
+        app.nav.push(QStringLiteral("/search"));
+        app.frame();
+        waitFirstResults();
+        QWidget* card = page()->card(0);
+        QVERIFY(card);
+        support::TextRecorder recorder(card->size());
+        recorder.record(card);
+        const auto lines = recorder.lines();
+        int shown = 0;
+        for (const support::TextLine& line : lines) shown += line.visual() == visual;
+        QVERIFY2(shown == 2, qPrintable(support::describe(lines)));
     }
 
     // The page follows the window's width: the keyboard panel at the right end, the cards at

@@ -3,6 +3,8 @@
 
 #include "user_fixture.h"
 
+#include "../support/bidi_cases.h"
+
 #include "models/home_top_title_entity.h"
 #include "screens/user/history_video_list_screen.h"
 #include "views/poster_grid.h"
@@ -243,6 +245,34 @@ class HistoryTest : public QObject {
             QVERIFY2((card->paintCache().draws() > draws) == changed,
                      qPrintable(QStringLiteral("card %1").arg(card->index())));
         }
+    }
+
+    // A title from the history reads in its own direction, whichever the interface language.
+    void titlesReadInTheirOwnDirection_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("visual");
+        for (const support::BidiCase& c : support::bidiCases())
+            QTest::newRow(c.name) << c.text << c.visual;
+    }
+    void titlesReadInTheirOwnDirection() {
+        QFETCH(QString, text);
+        QFETCH(QString, visual);
+        static qint64 vid = 200;
+        save(vid++, 2, text, 0);
+        auto* page = app.open<HistoryVideoList>("/history");
+        auto c = page->controller();
+        auto indexOf = [&] {
+            for (int i = 0; i < int(c->data().size()); ++i)
+                if (c->data()[size_t(i)].title == text) return i;
+            return -1;
+        };
+        QTRY_VERIFY(indexOf() >= 0);
+        app.frame();
+        auto* card = qobject_cast<PosterGridCard*>(page->grid()->cell(indexOf()));
+        QVERIFY(card);
+        support::TextRecorder recorder(card->size());
+        recorder.record(card);
+        QCOMPARE(recorder.visualLines(), QStringList{visual});
     }
 };
 

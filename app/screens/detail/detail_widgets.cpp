@@ -4,6 +4,7 @@
 #include "views/view_style.h"
 
 #include "ui/screen_scale.h"
+#include "ui/text_direction.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -19,12 +20,10 @@ void drawText(QPainter& p, const QRectF& box, const QString& text, double design
     p.setPen(colour);
     QString shown = text;
     shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const Qt::LayoutDirection own = ui::resolveDirection(shown, direction);
     shown = QFontMetricsF(font).elidedText(shown, Qt::ElideRight, box.width());
-    QTextOption option(align | Qt::AlignAbsolute);
-    option.setTextDirection(direction);
-    option.setWrapMode(QTextOption::NoWrap);
     p.setClipRect(box, Qt::IntersectClip);
-    p.drawText(box, shown, option);
+    ui::drawText(p, box, shown, align, own);
     p.restore();
 }
 

@@ -21,10 +21,11 @@ inline constexpr QRgb kGrey = views::kRestGrey;
 inline constexpr QRgb kRed = 0xFFE5262B;
 using views::kTextGrey;
 
-// One line of plain text in colour, cut with an ellipsis; right to left unless told.
+// One line of plain text in colour, cut with an ellipsis; in the text's own direction (the
+// service's titles, names, times) unless told (Qt::RightToLeft for the page's own labels).
 void drawText(QPainter& p, const QRectF& box, const QString& text, double designSize,
               const QColor& colour, Qt::Alignment align,
-              Qt::LayoutDirection direction = Qt::RightToLeft);
+              Qt::LayoutDirection direction = Qt::LayoutDirectionAuto);
 
 class FaceButton : public MyInkWell {
     Q_OBJECT

@@ -172,7 +172,7 @@ class CommentItem : public MyInkWell {
                          Qt::AlignRight | Qt::AlignVCenter);
         TextBlock::Style style;
         style.font = views::uiFont(26);
-        style.direction = Qt::RightToLeft;
+        style.direction = Qt::LayoutDirectionAuto;
         style.alignment = Qt::AlignRight;
         style.maxLines = 2;
         style.ellipsis = true;
@@ -333,7 +333,7 @@ QWidget* MovieDetailScreenState::buildTopSwitch() {
     auto tabLabel = [](QString text, bool shown) {
         return [text, shown](QPainter& p, const QRectF& box, bool focused) {
             const QColor colour = focused ? Qt::white : shown ? Qt::black : Qt::white;
-            detail::drawText(p, box, text, 32, colour, Qt::AlignCenter);
+            detail::drawText(p, box, text, 32, colour, Qt::AlignCenter, Qt::RightToLeft);
         };
     };
     const double tabW = ui::w(kTabWidth), tabH = ui::w(kTabHeight);
@@ -562,7 +562,7 @@ QWidget* MovieDetailScreenState::buildMovieDetail() {
         [content](QPainter& p, const QRectF& box, bool focused) {
             TextBlock::Style style;
             style.font = views::uiFont(26);
-            style.direction = Qt::RightToLeft;
+            style.direction = Qt::LayoutDirectionAuto;
             style.alignment = Qt::AlignRight;
             style.maxLines = 2;
             style.ellipsis = true;
@@ -597,7 +597,7 @@ QWidget* MovieDetailScreenState::buildMovieDetail() {
         detail::drawText(p,
                          QRectF(box.left() + ui::w(6), box.top() + ui::w(76),
                                 box.width() - ui::w(12), ui::w(44)),
-                         label, 26, colour, Qt::AlignCenter);
+                         label, 26, colour, Qt::AlignCenter, Qt::RightToLeft);
     };
 
     FaceButton::Look gold;
@@ -850,7 +850,7 @@ QWidget* MovieDetailScreenState::buildLeftCommentMovieInfo(QWidget* parent) {
             const double textW = QFontMetricsF(font).horizontalAdvance(playLabel);
             const double x = box.center().x() - (textW + ui::w(8) + icon) / 2;
             detail::drawText(p, QRectF(x, box.top(), textW + 2, box.height()), playLabel, 30,
-                             Qt::white, Qt::AlignLeft | Qt::AlignVCenter);
+                             Qt::white, Qt::AlignLeft | Qt::AlignVCenter, Qt::RightToLeft);
             drawIcon(p, QRectF(x + textW + ui::w(8), box.center().y() - icon / 2, icon, icon),
                      IconFont::Standard::PlayArrow, Qt::white);
         },

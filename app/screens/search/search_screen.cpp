@@ -170,7 +170,7 @@ class Heading : public QWidget {
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         views::drawLine(p, QRectF(rect()), kit::tr(kHeading), 40, Qt::AlignRight | Qt::AlignVCenter,
-                        true);
+                        true, Qt::RightToLeft);
     }
 };
 

@@ -5,6 +5,7 @@
 
 #include "kit/frame_scheduler.h"
 #include "ui/screen_scale.h"
+#include "ui/text_direction.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -92,10 +93,8 @@ void HomeTabButton::paintEvent(QPaintEvent*) {
     const bool current = controller_->currentType() == type_;
     p.setPen(QColor((current && focused) ? views::kPageBackground : 0xFFFFFFFF));
     p.setFont(views::uiFont(kTabTitleSize));
-    QTextOption option(Qt::AlignCenter);
-    option.setTextDirection(Qt::RightToLeft);
-    option.setWrapMode(QTextOption::NoWrap);
-    p.drawText(box, title_, option);
+    // The service's tab title, in its own direction.
+    ui::drawText(p, box, title_, Qt::AlignCenter, Qt::LayoutDirectionAuto);
 }
 
 // --- bar ---

@@ -69,5 +69,6 @@ void PersonalListPage::resizeEvent(QResizeEvent*) {
 void PersonalListPage::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QRectF titleBox(0, ui::h(kPersonalTitleTop), width(), ui::w(kPersonalTitleSize) * 1.4);
-    views::drawLine(p, titleBox, title_, kPersonalTitleSize, Qt::AlignCenter);
+    views::drawLine(p, titleBox, title_, kPersonalTitleSize, Qt::AlignCenter, true,
+                    Qt::RightToLeft);
 }

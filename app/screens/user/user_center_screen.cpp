@@ -277,9 +277,9 @@ void UserCenterScreen::getRightPanel(QPainter& p) {
         const QRectF badge(avatar.right() - d * 0.8, avatar.top(), d, d);
         IconFont::paint(p, badge, IconFont::standard(IconFont::Standard::Diamond), QColor(kRed), d);
     }
-    views::drawTextLine(p,
-                        QRectF(card.left(), avatar.bottom() + ui::h(20), card.width(), ui::h(60)),
-                        c->nickname(), 38, QColor(0xFF222222));
+    views::drawTextLine(
+        p, QRectF(card.left(), avatar.bottom() + ui::h(20), card.width(), ui::h(60)), c->nickname(),
+        38, QColor(0xFF222222), Qt::AlignCenter, Qt::LayoutDirectionAuto);
     views::drawTextLine(
         p, QRectF(card.left(), avatar.bottom() + ui::h(85), card.width(), ui::h(50)),
         QStringLiteral("(UID:") + c->userId() + QStringLiteral(")"), 28, QColor(kNoteInk));

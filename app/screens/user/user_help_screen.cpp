@@ -14,6 +14,7 @@
 #include "ui/screen_scale.h"
 #include "ui/scroll/scroll_controller.h"
 #include "ui/scroll/scroll_view.h"
+#include "ui/text_direction.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -46,10 +47,8 @@ class HelpRow : public ui::FocusableWidget {
         p.fillPath(path, isFocused() ? QColor::fromRgba(views::kGold) : QColor::fromRgba(kRow));
         p.setFont(views::uiFont(34));
         p.setPen(isFocused() ? Qt::black : Qt::white);
-        QTextOption option(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
-        option.setTextDirection(Qt::RightToLeft);
-        option.setWrapMode(QTextOption::NoWrap);
-        p.drawText(QRectF(rect()).adjusted(ui::w(30), 0, -ui::w(30), 0), title_, option);
+        ui::drawText(p, QRectF(rect()).adjusted(ui::w(30), 0, -ui::w(30), 0), title_,
+                     Qt::AlignRight | Qt::AlignVCenter, Qt::LayoutDirectionAuto);
     }
 
   private:
@@ -215,7 +214,8 @@ void UserHelpDetailScreen::getScreenMainView() {
     content_ = new QLabel(list_->contentWidget());
     content_->setTextFormat(Qt::PlainText);
     content_->setWordWrap(true);
-    content_->setLayoutDirection(Qt::RightToLeft);
+    // The service's text in its own direction; the label stays right-aligned either way.
+    content_->setLayoutDirection(ui::textDirection(state_->topicContent));
     content_->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignTop);
     content_->setFont(views::uiFont(34));
     QPalette pal = content_->palette();
@@ -247,7 +247,6 @@ void UserHelpDetailScreen::paintEvent(QPaintEvent*) {
     QRectF box(ui::w(160), top, width() - 2 * ui::w(160), ui::w(kHeadingSize) * 1.6);
     p.setFont(views::uiFont(kHeadingSize));
     p.setPen(Qt::white);
-    QTextOption option(Qt::AlignCenter);
-    option.setTextDirection(Qt::RightToLeft);
-    p.drawText(box, state_->topicTitle, option);
+    ui::drawText(p, box, state_->topicTitle, Qt::AlignCenter, Qt::LayoutDirectionAuto,
+                 QTextOption::WordWrap);
 }

@@ -10,6 +10,7 @@
 #include "ui/focus/focusable_widget.h"
 #include "ui/qr_view.h"
 #include "ui/screen_scale.h"
+#include "ui/text_direction.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -36,14 +37,13 @@ QString text(const std::optional<QString>& v) {
     return v.value_or(QString());
 }
 
+// Right to left unless told: Qt::LayoutDirectionAuto sets a plan's own texts in their direction.
 void drawRtl(QPainter& p, const QRectF& box, const QString& s, const QFont& font,
-             const QColor& color, Qt::Alignment align, bool wrap = false) {
+             const QColor& color, Qt::Alignment align, bool wrap = false,
+             Qt::LayoutDirection direction = Qt::RightToLeft) {
     p.setFont(font);
     p.setPen(color);
-    QTextOption option(align);
-    option.setTextDirection(Qt::RightToLeft);
-    option.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
-    p.drawText(box, s, option);
+    ui::drawText(p, box, s, align, direction, wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
 }
 
 // One plan: a price block (the price over the crossed-out former price) and a text block (title
@@ -105,11 +105,12 @@ class PlanCard : public ui::FocusableWidget {
         title.setBold(true);
         drawRtl(p, QRectF(textBox.left(), textBox.top(), textBox.width(), textBox.height() / 2),
                 text(plan.title), title, words,
-                Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
-        drawRtl(p,
-                QRectF(textBox.left(), textBox.center().y(), textBox.width(), textBox.height() / 2),
-                text(plan.infosMax), views::uiFont(26), words,
-                Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+                Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter, false,
+                Qt::LayoutDirectionAuto);
+        drawRtl(
+            p, QRectF(textBox.left(), textBox.center().y(), textBox.width(), textBox.height() / 2),
+            text(plan.infosMax), views::uiFont(26), words,
+            Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter, false, Qt::LayoutDirectionAuto);
     }
 
   private:

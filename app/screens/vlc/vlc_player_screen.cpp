@@ -13,6 +13,7 @@
 #include "kit/time.h"
 #include "kit/translations.h"
 #include "ui/screen_scale.h"
+#include "ui/text_direction.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -55,7 +56,8 @@ class PlayerTitle : public QWidget {
         QPainter p(this);
         p.setFont(font20());
         p.setPen(Qt::white);
-        p.drawText(rect(), Qt::AlignCenter, text_);
+        // The episode's title from the service, in its own direction.
+        ui::drawText(p, QRectF(rect()), text_, Qt::AlignCenter, Qt::LayoutDirectionAuto);
     }
 
   private:

@@ -16,7 +16,7 @@ namespace {
 TextBlock::Style textStyle(double size, Qt::Alignment alignment) {
     TextBlock::Style s;
     s.font = button_look::uiFont(size);
-    s.direction = Qt::RightToLeft;
+    s.direction = Qt::LayoutDirectionAuto;
     s.alignment = alignment;
     return s;
 }
