@@ -37,7 +37,10 @@ print("held", flush=True)
 time.sleep(600)
 ' "$port" >"$work/holder" &
 holder=$!
-until [ -s "$work/holder" ]; do sleep 0.05; done
+until [ -s "$work/holder" ]; do
+  kill -0 "$holder" 2>/dev/null || { echo "FAIL: the port holder did not start" >&2; exit 1; }
+  sleep 0.05
+done
 
 status=0
 BUILD_DIR="$work/build" "$work/scripts/run" >"$work/out" 2>"$work/err" || status=$?
