@@ -37,8 +37,11 @@ print("held", flush=True)
 time.sleep(600)
 ' "$port" >"$work/holder" &
 holder=$!
+# It says "taken" and ends, or says "held" and stays: what it said counts, also once it ended.
 until [ -s "$work/holder" ]; do
-  kill -0 "$holder" 2>/dev/null || { echo "FAIL: the port holder did not start" >&2; exit 1; }
+  if ! kill -0 "$holder" 2>/dev/null; then
+    [ -s "$work/holder" ] || { echo "FAIL: the port holder did not start" >&2; exit 1; }
+  fi
   sleep 0.05
 done
 
