@@ -20,8 +20,8 @@ class TranslationsTest : public QObject {
     void tablesHoldEveryEntry() {
         const auto tables = Messages::keys();
         QCOMPARE(tables.size(), size_t(2));
-        QCOMPARE(tables.at("zh_CN").size(), 91);
-        QCOMPARE(tables.at("ug_CN").size(), 73);
+        QCOMPARE(tables.at("zh_CN").size(), 92);
+        QCOMPARE(tables.at("ug_CN").size(), 74);
         // Every Uyghur key also has a Chinese text.
         for (auto it = tables.at("ug_CN").cbegin(); it != tables.at("ug_CN").cend(); ++it) {
             QVERIFY2(tables.at("zh_CN").contains(it.key()), qPrintable(it.key()));

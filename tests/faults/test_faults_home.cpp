@@ -1,6 +1,7 @@
 // The fault table of the home page: the tab list and a tab's feed (the home-feed client, which
-// has no time-out), the start-up update and guide checks, the user name of the top bar and the
-// native player's two calls on the home page's channels.
+// has no time-out; each ask for the tab list has a limit of its own), the start-up update and
+// guide checks, the user name of the top bar and the native player's two calls on the home
+// page's channels.
 
 #include "fault_table.h"
 
@@ -87,7 +88,9 @@ class FaultsHomeTest : public faults::TableTest {
                     QStringLiteral("0"),
                     [] { return tabs() != QLatin1String("0") && tabs() != QLatin1String("-"); }};
         tabList.state = tabs;
-        tabList.noTimeout = true;
+        // Unlike the feeds, an ask for the tab list gives a late reply up after 30 s, says so
+        // and asks again.
+        tabList.expect = [](Fault f) { return f == Fault::Late ? Branch::Print : feedBranch(f); };
         rows.push_back(tabList);
 
         Row feed{

@@ -21,6 +21,8 @@
 #include "ui/screen_scale.h"
 #include "ui/toast_overlay.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QWidget>
 #include <memory>
 
@@ -70,6 +72,35 @@ struct Window : support::Driver {
         root.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+};
+
+// The asks for the tab list that the client made while it lives: those answered, and with them
+// the one on its way. A check that no ask was made needs both: an ask not yet answered shows
+// only among the manager's replies.
+class TabListAsks {
+  public:
+    TabListAsks() {
+        connection_ = QObject::connect(&kit::networkManager(), &QNetworkAccessManager::finished,
+                                       [this](QNetworkReply* reply) {
+                                           if (reply->url().path().endsWith(kPath)) ++answered_;
+                                       });
+    }
+    ~TabListAsks() { QObject::disconnect(connection_); }
+    TabListAsks(const TabListAsks&) = delete;
+    TabListAsks& operator=(const TabListAsks&) = delete;
+    int answered() const { return answered_; }
+    int count() const {
+        int n = answered_;
+        for (QNetworkReply* r :
+             kit::networkManager().findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly))
+            n += !r->isFinished() && r->url().path().endsWith(kPath);
+        return n;
+    }
+
+  private:
+    static constexpr QLatin1String kPath{"/Home_cat_type"};
+    int answered_ = 0;
+    QMetaObject::Connection connection_;
 };
 
 // One turn: the home tests look at what one event has done before the rebuilds it posts.

@@ -18,6 +18,7 @@
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 #include <QTest>
 
@@ -105,6 +106,11 @@ class HomeControllerTest : public QObject {
                 controller->status().isSuccess() && !controller->firstLoading(), 5000);
         }();
         return controller;
+    }
+
+    std::shared_ptr<CommonHomeScreenController> controllerWithoutWaiting() {
+        CommonHomeScreenController::registerProviders();
+        return kit::put(std::make_shared<CommonHomeScreenController>());
     }
 
   private slots:
@@ -275,6 +281,117 @@ class HomeControllerTest : public QObject {
         QVERIFY(c->status().isLoading());
         QVERIFY(!c->feed);
         QCOMPARE(int(svc->requests(kHomePath).size()), 0);
+    }
+
+    // A start before the service is up: the connection is refused, and the tab list is asked for
+    // again 1, 2, 4, 8, 16 and then 30 s after each failure, until the service answers; the first
+    // feed then comes by itself.
+    void theTabListIsAskedForAgainUntilTheServiceAnswers() {
+        const int port = svc->port();
+        svc->stop();
+        bool running = false;
+        const auto restart = qScopeGuard([&] {
+            if (!running) svc->start("127.0.0.1", port);
+        });
+        kit::Time::setManual(true);
+        home_fixture::TabListAsks asks;
+        c = controllerWithoutWaiting();
+        QTRY_COMPARE_WITH_TIMEOUT(asks.answered(), 1, 10000);
+        drain();
+        QVERIFY(c->serviceUnreachable());
+        int asked = 1;
+        for (qint64 wait : {1000, 2000, 4000, 8000, 16000, 30000, 30000}) {
+            kit::Time::advance(wait - 1);
+            drain();
+            QCOMPARE(asks.count(), asked);
+            kit::Time::advance(1);
+            ++asked;
+            QTRY_COMPARE_WITH_TIMEOUT(asks.answered(), asked, 10000);
+            drain();
+            QVERIFY(c->serviceUnreachable());
+            QVERIFY(c->status().isLoading());
+        }
+        QCOMPARE(svc->start("127.0.0.1", port), port);
+        running = true;
+        kit::Time::advance(30000);
+        QTRY_VERIFY_WITH_TIMEOUT(c->status().isSuccess(), 10000);
+        QVERIFY(!c->serviceUnreachable());
+        QCOMPARE(c->currentType(), QString("recommend"));
+        QCOMPARE(pageRequests(svc, kHomePath, 1), 1);
+        // Nothing is asked for again once the list is in.
+        kit::Time::advance(60000);
+        drain();
+        QCOMPARE(asks.count(), asked + 1);
+    }
+
+    // The service takes the connection and never answers: after 30 s the ask is given up, its
+    // request taken off the wire, and made again.
+    void aTabListThatNeverComesIsAskedForAgain() {
+        kit::Time::setManual(true);
+        home_fixture::TabListAsks asks;
+        svc->holdReplies("/app_tv_v1/home/Home_cat_type");
+        c = controllerWithoutWaiting();
+        QTRY_COMPARE_WITH_TIMEOUT(int(svc->requests("/app_tv_v1/home/Home_cat_type").size()), 1,
+                                  10000);
+        kit::Time::advance(CommonHomeScreenController::kTabListTimeoutMs - 1);
+        drain();
+        QVERIFY(!c->serviceUnreachable());
+        kit::Time::advance(1);
+        QTRY_VERIFY_WITH_TIMEOUT(c->serviceUnreachable(), 10000);
+        QCOMPARE(asks.count(), 1);
+        svc->releaseReplies("/app_tv_v1/home/Home_cat_type");
+        kit::Time::advance(CommonHomeScreenController::kTabListRetryFirstMs);
+        QTRY_VERIFY_WITH_TIMEOUT(c->status().isSuccess(), 10000);
+        QVERIFY(!c->serviceUnreachable());
+    }
+
+    // A list that the service sent and that is empty or unreadable ends the asking, as before;
+    // an error status is no list and is asked for again.
+    void whatEndsTheAsking_data() {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("again");
+        QTest::newRow("empty list")
+            << R"({"code":1,"msg":"","data":{"navbar":[]}})" << 200 << false;
+        QTest::newRow("no JSON object") << "<html></html>" << 200 << false;
+        QTest::newRow("no list") << R"({"code":1,"msg":"","data":{}})" << 200 << false;
+        QTest::newRow("error status") << R"({"code":1})" << 503 << true;
+    }
+    void whatEndsTheAsking() {
+        QFETCH(QString, body);
+        QFETCH(int, status);
+        QFETCH(bool, again);
+        kit::Time::setManual(true);
+        home_fixture::TabListAsks asks;
+        svc->setReply("/app_tv_v1/home/Home_cat_type", body.toStdString(), status);
+        c = controllerWithoutWaiting();
+        QTRY_COMPARE_WITH_TIMEOUT(asks.answered(), 1, 10000);
+        drain();
+        QCOMPARE(c->serviceUnreachable(), again);
+        kit::Time::advance(CommonHomeScreenController::kTabListRetryFirstMs);
+        drain();
+        if (again) QTRY_COMPARE_WITH_TIMEOUT(asks.answered(), 2, 10000);
+        kit::Time::advance(60000);
+        drain();
+        QVERIFY(c->status().isLoading());
+        QCOMPARE(int(svc->requests(kHomePath).size()), 0);
+        if (!again) QCOMPARE(asks.count(), 1);
+    }
+
+    // A controller that ends while it waits to ask again asks no more, and nothing of it is
+    // touched when the wait would have ended.
+    void anEndedControllerAsksNoMore() {
+        kit::Time::setManual(true);
+        home_fixture::TabListAsks asks;
+        svc->setDrop("/app_tv_v1/home/Home_cat_type", -1);
+        c = controllerWithoutWaiting();
+        QTRY_VERIFY_WITH_TIMEOUT(c->serviceUnreachable(), 10000);
+        const int asked = asks.count();
+        kit::Registry::instance().reset();
+        c.reset();
+        kit::Time::advance(120000);
+        drain();
+        QCOMPARE(asks.count(), asked);
     }
 
     void theFirstTabIsLoadedTheFocusNodeIsTheRecommendOne() {

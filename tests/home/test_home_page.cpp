@@ -2,6 +2,7 @@
 // rows of each tab, the way the arrows move through the top bar, the tab bar and the rows, the
 // floating tab bar, Enter on a card, and the three branches of the back action.
 
+#include "client_idle.h"
 #include "home_fixture.h"
 
 #include "lang/messages.h"
@@ -25,6 +26,8 @@
 #include <QAbstractAnimation>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -154,10 +157,23 @@ class HomePageTest : public QObject {
                 reply(engine::MethodResult::notImplemented());
             });
     }
+    // Every case starts from the same ground, whatever the one before left: real (scaled)
+    // time, no update due, Uyghur and the window shown; a case that looks at the focus opens
+    // a home page of its own, whose route starts with no focus history.
     void init() {
         fixture::freshSettings(dir);
         svc->clearOverrides();
+        svc->setUpdateVersions("1.0.0", "1.0.0");
+        kit::Time::setManual(false);
+        kit::Time::setScale(0.1);
+        kit::Translations::instance().setLocale(QStringLiteral("ug"), QStringLiteral("CN"));
         toasts = 0;
+        window.reopen();
+    }
+    void cleanup() {
+        kit::Time::setManual(false);
+        kit::Time::setScale(0.1);
+        svc->clearOverrides();
     }
     void cleanupTestCase() {
         engine::setNativeMethodHandler(nullptr, CommonHomeScreenController::kJumpChannel, {});
@@ -417,32 +433,31 @@ class HomePageTest : public QObject {
     }
     void theRecommendTabTakesTheFocusAfterTheUpdateDialog() {
         QFETCH(bool, later);
-        struct Restore {
-            fixture::Service& svc;
-            ~Restore() {
-                svc->setUpdateVersions("1.0.0", "1.0.0");
-                kit::Time::setManual(false);
-            }
-        } restore{svc};
         svc->setUpdateVersions("1.0.10", "1.0.0");
         kit::Time::setManual(true);
+        // The tab list waits until the dialog is up: the first tab focus then falls due behind
+        // the dialog, and no focus the page had before can come back when it closes.
+        svc->holdReplies("/app_tv_v1/home/Home_cat_type");
         window.nav.clearAndPush("/");
         home_fixture::settle();
+        kit::Time::advance(CommonHomeScreenController::kUpdateDelayMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window.nav.current()->isDialog(), fixture::ioWaitMs(8000));
+        QVERIFY(controller()->updateDialogShown);
+        svc->releaseReplies("/app_tv_v1/home/Home_cat_type");
         QVERIFY(QTest::qWaitFor([&] {
             return controller()->status().isSuccess() && page()->list() &&
                    page()->list()->itemCount() == page()->rowCountShown();
         }));
         kit::Time::advance(CommonHomeScreenController::kFlagClearMs);
         QVERIFY(waitShown());
-        kit::Time::advance(CommonHomeScreenController::kUpdateDelayMs -
-                           CommonHomeScreenController::kFlagClearMs);
-        QTRY_VERIFY_WITH_TIMEOUT(window.nav.current()->isDialog(), fixture::ioWaitMs(8000));
-        QVERIFY(controller()->updateDialogShown);
         kit::Time::advance(CommonHomeScreenController::kInitialFocusMs);
         home_fixture::settle();
+        // Held back: nothing of the page took the focus.
+        ui::FocusScopeNode* home = ui::FocusManager::instance().scopeOf(window.nav.stack().first());
+        QVERIFY(home && !home->focusedChild());
+        QVERIFY(!controller()->tabFocused().value("recommend"));
         auto* dialog = findIn<UpdateDialogBase>(window.nav.current()->content());
         QVERIFY(dialog && dialog->laterButton());
-        QVERIFY(primary() != controller()->getTopButtonFocus("recommend"));
         if (later) {
             dialog->laterButton()->focusNode()->requestFocus();
             home_fixture::settle();
@@ -454,6 +469,53 @@ class HomePageTest : public QObject {
         home_fixture::settle();
         QCOMPARE(primary(), controller()->getTopButtonFocus("recommend"));
         QVERIFY(controller()->tabFocused().value("recommend"));
+    }
+
+    // A start before the service is up: the ring stays and says under it that the service
+    // cannot be reached and is being asked again. Covered by another page the home page asks
+    // nothing; shown again, it asks at once, and once the service answers it fills by itself.
+    void aStartWithoutTheServiceFillsOnceItAnswers() {
+        // The asks counted are this case's: the pages before have had their answers.
+        QTRY_VERIFY_WITH_TIMEOUT(fixture::clientIdle(), 10000);
+        const int port = svc->port();
+        svc->stop();
+        bool running = false;
+        const auto restart = qScopeGuard([&] {
+            if (!running) svc->start("127.0.0.1", port);
+        });
+        Messages::install();
+        kit::Translations::instance().setLocale(QStringLiteral("zh"), QStringLiteral("CN"));
+        kit::Time::setManual(true);
+        home_fixture::TabListAsks asks;
+        window.nav.clearAndPush("/");
+        home_fixture::settle();
+        QVERIFY(page()->progressIndicator()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(page()->unreachableNotice()->isVisible(), 10000);
+        QVERIFY(page()->progressIndicator()->isVisible());
+        QCOMPARE(page()->unreachableNotice()->text(),
+                 QStringLiteral("无法连接服务器，正在自动重试"));
+        // Under the ring, inside the page.
+        const QRect notice = page()->unreachableNotice()->geometry();
+        QVERIFY(notice.top() > page()->height() / 2 + 18);
+        QVERIFY(page()->rect().contains(notice));
+        QCOMPARE(asks.count(), 1);
+
+        window.nav.push("/history");
+        home_fixture::settle();
+        kit::Time::advance(120000);
+        home_fixture::settle();
+        QCOMPARE(asks.count(), 1);
+
+        QCOMPARE(svc->start("127.0.0.1", port), port);
+        running = true;
+        window.nav.back();
+        QTRY_VERIFY_WITH_TIMEOUT(controller()->status().isSuccess(), 10000);
+        QCOMPARE(asks.count(), 2);
+        kit::Time::advance(CommonHomeScreenController::kFlagClearMs);
+        QVERIFY(waitShown());
+        QVERIFY(!page()->progressIndicator()->isVisible());
+        QVERIFY(!page()->unreachableNotice()->isVisible());
+        QVERIFY(findIn<ImageSwipper>(page()->rowContent(3)));
     }
 
     void backFarDownScrollsToTheTopAndFocusesTheRecommendTab() {

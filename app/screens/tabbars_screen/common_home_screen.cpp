@@ -27,6 +27,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QVariantAnimation>
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -149,6 +150,16 @@ CommonHomeScreen::CommonHomeScreen(QWidget* parent) : QWidget(parent) {
 
     progress_ = new home::ProgressRing(this);
     new PlayerWarmUp(this);
+    notice_ = new QLabel(this);
+    notice_->setTextFormat(Qt::PlainText);
+    notice_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    notice_->setWordWrap(true);
+    notice_->setFocusPolicy(Qt::NoFocus);
+    notice_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPalette palette = notice_->palette();
+    palette.setColor(QPalette::WindowText, QColor(views::kCaptionGrey));
+    notice_->setPalette(palette);
+    notice_->hide();
 
     CommonHomeScreenController* c = controller_.get();
     auto schedule = [this] { scheduleSync(); };
@@ -157,6 +168,7 @@ CommonHomeScreen::CommonHomeScreen(QWidget* parent) : QWidget(parent) {
     c->firstLoading.listen(this, schedule);
     c->rowCount.listen(this, schedule);
     c->floatingTitle.listen(this, schedule);
+    c->serviceUnreachable.listen(this, schedule);
     measuredWidth_ = ui::Screen::windowSize().width();
     connect(&ui::Screen::notifier(), &ui::ScreenNotifier::windowSizeChanged, this,
             [this] { followWindowSize(); });
@@ -201,8 +213,15 @@ void CommonHomeScreen::_buildMixState() {
     const kit::Status& status = controller_->status();
     if (status.isLoading()) {
         progress_->show();
+        if (controller_->serviceUnreachable()) {
+            notice_->setText(kit::tr(kUnreachableText));
+            notice_->show();
+        } else {
+            notice_->hide();
+        }
     } else if (status.isError()) {
         progress_->hide();
+        notice_->hide();
         if (!errorText_) {
             auto* label = new QLabel(this);
             label->setTextFormat(Qt::PlainText);
@@ -214,6 +233,7 @@ void CommonHomeScreen::_buildMixState() {
         errorText_->show();
     } else {
         progress_->hide();
+        notice_->hide();
         if (errorText_) errorText_->hide();
         getScreenMainView();
     }
@@ -393,6 +413,11 @@ void CommonHomeScreen::followWindowSize() {
 void CommonHomeScreen::layoutChildren() {
     const QRect box = rect();
     progress_->setGeometry(box);
+    // Under the ring, which is centred in the page.
+    notice_->setFont(views::uiFont(kNoticeSize));
+    const int top = box.center().y() + int(std::lround(ui::h(kNoticeTop)));
+    const int side = int(std::lround(ui::w(kNoticeSide)));
+    notice_->setGeometry(side, top, std::max(0, box.width() - 2 * side), box.bottom() - top);
     if (errorText_) errorText_->setGeometry(box);
     if (main_) {
         main_->setGeometry(box);
@@ -420,6 +445,11 @@ void CommonHomeScreen::attachBackGuard() {
         for (kit::Route* route : navigator->stack()) {
             if (route->content() != this) continue;
             route_ = route;
+            navigator_ = navigator;
+            for (auto signal : {&kit::Navigator::routePushed, &kit::Navigator::routePopped,
+                                &kit::Navigator::routeRemoved})
+                connect(navigator, signal, this, [this] { followCoverage(); });
+            followCoverage();
             QPointer<CommonHomeScreen> self(this);
             route->setBackGuard([self]() -> QCoro::Task<bool> {
                 if (!self) return home::allowLeaving();
@@ -428,6 +458,17 @@ void CommonHomeScreen::attachBackGuard() {
             return;
         }
     }
+}
+
+void CommonHomeScreen::followCoverage() {
+    bool shown = false;
+    if (route_ && navigator_) {
+        const QList<kit::Route*>& stack = navigator_->stack();
+        const qsizetype at = stack.indexOf(route_.data());
+        shown = at >= 0;
+        for (qsizetype i = at + 1; shown && i < stack.size(); ++i) shown = stack[i]->isDialog();
+    }
+    controller_->setPageShown(shown);
 }
 
 QCoro::Task<bool> CommonHomeScreen::onBack() {

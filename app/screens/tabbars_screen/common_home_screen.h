@@ -18,9 +18,11 @@
 #include <memory>
 #include <vector>
 
+class QLabel;
 namespace kit {
+class Navigator;
 class Route;
-}
+}  // namespace kit
 namespace ui {
 class ScrollView;
 }
@@ -39,6 +41,14 @@ class CommonHomeScreen : public QWidget {
     static constexpr int kBackWindowMs = 2000;
     static constexpr int kBackScrollMs = 300;
     static constexpr int kBackFocusMs = 300;
+    // The words under the ring while the tab list is asked for again: their translation key,
+    // their size and where they stand (height-scaled below the page's centre, width-scaled in
+    // from each side).
+    static constexpr const char* kUnreachableText =
+        "مۇلازىمېتىرغا ئۇلىنالمىدى، ئاپتوماتىك قايتا ئۇرۇنۇۋاتىدۇ";
+    static constexpr double kNoticeSize = 30;
+    static constexpr double kNoticeTop = 60;
+    static constexpr double kNoticeSide = 120;
 
     explicit CommonHomeScreen(QWidget* parent = nullptr);
     ~CommonHomeScreen() override;
@@ -59,6 +69,8 @@ class CommonHomeScreen : public QWidget {
     HomeAppBar* appBar() const;
     // The loading indicator shown until the first feed arrives.
     QWidget* progressIndicator() const { return progress_; }
+    // The words under the indicator while the tab list cannot be had and is asked for again.
+    QLabel* unreachableNotice() const { return notice_; }
     QWidget* mainView() const { return main_; }
 
     // The page background of a tab type.
@@ -87,6 +99,8 @@ class CommonHomeScreen : public QWidget {
     void followWindowSize();
     void layoutChildren();
     void attachBackGuard();
+    // Tells the controller whether the page is in view: no page route stands above its route.
+    void followCoverage();
     double extentOf(int index) const;
     QWidget* buildRow(int index);
     QWidget* buildBigListItem(int index);
@@ -94,7 +108,9 @@ class CommonHomeScreen : public QWidget {
 
     std::shared_ptr<CommonHomeScreenController> controller_;
     QPointer<kit::Route> route_;
+    QPointer<kit::Navigator> navigator_;
     QWidget* progress_ = nullptr;
+    QLabel* notice_ = nullptr;
     QWidget* errorText_ = nullptr;
     QWidget* main_ = nullptr;
     QWidget* background_ = nullptr;

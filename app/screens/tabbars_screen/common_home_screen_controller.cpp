@@ -235,26 +235,86 @@ void CommonHomeScreenController::scrollToTop() {
 // --- tab list and feeds ---
 
 QCoro::Task<> CommonHomeScreenController::getTopTitle(std::function<void()> action) {
+    QPointer<CommonHomeScreenController> self(this);
+    for (;;) {
+        const TabListAnswer answer = co_await askTopTitle();
+        if (!self || answer == TabListAnswer::Gone) co_return;
+        if (answer != TabListAnswer::Unreachable) {
+            // The service answered: what it said ends the asking, whatever it was.
+            serviceUnreachable.set(false);
+            if (answer != TabListAnswer::In || !action) co_return;
+            try {
+                action();
+            } catch (const std::exception& e) {
+                print(QStringLiteral("获取分类失败: ") + QString::fromUtf8(e.what()));
+            }
+            co_return;
+        }
+        serviceUnreachable.set(true);
+        const qint64 wait = tabListRetryMs_;
+        tabListRetryMs_ = std::min(wait * 2, kTabListRetryMaxMs);
+        if (!co_await kit::guarded(this, kit::delay(wait, this))) co_return;
+        if (!pageShown_) {
+            // Nobody sees the page: it asks again when it shows.
+            parkedTabListAction_ = std::move(action);
+            co_return;
+        }
+    }
+}
+
+void CommonHomeScreenController::setPageShown(bool shown) {
+    pageShown_ = shown;
+    if (!shown || !parkedTabListAction_ || isClosed()) return;
+    std::function<void()> action = std::move(*parkedTabListAction_);
+    parkedTabListAction_.reset();
+    kit::spawn(getTopTitle(std::move(action)), "getTopTitle");
+}
+
+QCoro::Task<CommonHomeScreenController::TabListAnswer> CommonHomeScreenController::askTopTitle() {
     auto provider = homeCacheProvider_;
+    // The ask's requests belong to an owner of their own, which the time-out ends: the service
+    // may take the connection and never answer, and the tab-list client waits without limit.
+    QPointer<QObject> attempt = new QObject(this);
+    connect(this, &kit::Controller::closing, attempt, [attempt] { delete attempt.data(); });
+    kit::singleShot(kTabListTimeoutMs, this, [attempt] { delete attempt.data(); });
+    std::optional<kit::json::Json> body;
     try {
-        const auto body = co_await kit::guarded(this, [&] { return provider->getTopCategory(); });
-        if (!body) co_return;
+        auto answer = co_await kit::guarded(
+            this, kit::ownedBy(attempt, [&] { return provider->getTopCategory(); }));
+        if (!answer) co_return TabListAnswer::Gone;
+        body = std::move(*answer);
+    } catch (const kit::HttpError& e) {
+        const bool timedOut = !attempt;
+        delete attempt.data();
+        print(QStringLiteral("获取分类失败: ") +
+              (timedOut ? QStringLiteral("超时") : QString::fromUtf8(e.what())));
+        // A reply with a success status was the service's own: a body that is no JSON object
+        // does not parse, and asking again would bring the same.
+        co_return e.reply().isOk() ? TabListAnswer::Unusable : TabListAnswer::Unreachable;
+    } catch (const std::exception& e) {
+        delete attempt.data();
+        print(QStringLiteral("获取分类失败: ") + QString::fromUtf8(e.what()));
+        co_return TabListAnswer::Unusable;
+    }
+    delete attempt.data();
+    try {
         auto parsed = kit::json::tryParse<HomeTopTitleEntity>(*body);
         if (!parsed) {
             print(QStringLiteral("获取分类失败: ") +
                   (parsed.error ? parsed.error->message() : QStringLiteral("parse")));
-            co_return;
+            co_return TabListAnswer::Unusable;
         }
         if (parsed->data.navbar.empty()) {
             print(QStringLiteral("获取分类失败: navbar 为空"));
-            co_return;
+            co_return TabListAnswer::Unusable;
         }
         const QString first = parsed->data.navbar.front().type.value_or(QString());
         topTitle.set(std::move(*parsed.value));
         currentType.set(first);
-        if (action) action();
+        co_return TabListAnswer::In;
     } catch (const std::exception& e) {
         print(QStringLiteral("获取分类失败: ") + QString::fromUtf8(e.what()));
+        co_return TabListAnswer::Unusable;
     }
 }
 

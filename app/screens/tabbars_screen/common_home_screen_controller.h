@@ -7,6 +7,10 @@
 // Two readers outside the page find it by type: the home focus policy reads `currentType`, the
 // watch-history page `topTitle`.
 //
+// A tab list that cannot be had (no connection, an error status, no answer in time) is asked for
+// again while the page is in view, after 1, 2, 4 ... and at most 30 s; once the service answers,
+// the page fills by itself. A list that arrives and is empty or unreadable ends the asking.
+//
 // Every feed request carries a generation. A reply, and the delayed steps it schedules, apply
 // only while their generation is still the newest: a reply for a tab or a page that is no longer
 // the one asked for is dropped, and can neither show the wrong feed nor clear the new tab's flags.
@@ -33,6 +37,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <variant>
 
 class RecommandProvider;
@@ -63,6 +68,10 @@ class CommonHomeScreenController : public kit::Controller, public kit::StateMixi
     static constexpr int kGuideDelayMs = 3000;
     static constexpr int kLanguageStepMs = 300;
     static constexpr int kScrollToTopMs = 300;
+    static constexpr qint64 kTabListRetryFirstMs = 1000;
+    static constexpr qint64 kTabListRetryMaxMs = 30000;
+    // One ask for the tab list that brings no answer in this time is given up and made again.
+    static constexpr qint64 kTabListTimeoutMs = 30000;
 
     static inline const QString kJumpChannel = QStringLiteral("com.velmor.tv.video/jump_plugin");
     static inline const QString kSignChannel = QStringLiteral("com.velmor.tv.video/sign");
@@ -87,6 +96,8 @@ class CommonHomeScreenController : public kit::Controller, public kit::StateMixi
     QMap<QString, MyFocusNode*> tabFocusNodes;  // owned by the controller
     ui::ScrollController* scrollController;     // owned by the controller
     bool updateDialogShown = false;
+    // The tab list could not be had yet and is being asked for again (the page says so).
+    kit::Rx<bool> serviceUnreachable{false};
     EventSubscription scrollToTopSubscription;
 
     void onInit() override;
@@ -95,7 +106,12 @@ class CommonHomeScreenController : public kit::Controller, public kit::StateMixi
     // of the page has it and the page is on top.
     void focusAfterUpdateDialog();
 
+    // Asks for the tab list, again after each failure with a growing wait, and runs the action
+    // once it is in.
     QCoro::Task<> getTopTitle(std::function<void()> action);
+    // The page is in view (no page covers it; a dialog leaves it in view). The tab list is asked
+    // for again only then: a wait that ends while the page is covered goes on when it shows again.
+    void setPageShown(bool shown);
     QCoro::Task<> getDate();
     void bigTitleSelected(const QString& type);
     MyFocusNode* getTopButtonFocus(const QString& type, int position = 0);
@@ -126,6 +142,8 @@ class CommonHomeScreenController : public kit::Controller, public kit::StateMixi
     static QMap<QString, bool> initialTabFocused();
 
   private:
+    enum class TabListAnswer { In, Unusable, Unreachable, Gone };
+    QCoro::Task<TabListAnswer> askTopTitle();
     void onScroll();
     void startFirstPage();
     QCoro::Task<> getDateFor(kit::Latest::Ticket generation, QString type, qint64 page);
@@ -141,4 +159,8 @@ class CommonHomeScreenController : public kit::Controller, public kit::StateMixi
     std::shared_ptr<RecommandProvider> recommandProvider_;
     std::shared_ptr<HomeCacheProvider> homeCacheProvider_;
     kit::Latest feeds_;
+    bool pageShown_ = true;
+    qint64 tabListRetryMs_ = kTabListRetryFirstMs;
+    // Set while the asking for the tab list waits for the page to show again.
+    std::optional<std::function<void()>> parkedTabListAction_;
 };
