@@ -3,6 +3,7 @@
 #include "views/page_header.h"
 #include "views/view_style.h"
 
+#include "ui/focus/focus_manager.h"
 #include "ui/screen_scale.h"
 #include "ui/scroll/scroll_view.h"
 
@@ -17,6 +18,8 @@ HeaderGridPage::HeaderGridPage(const QString& title, const PosterGrid::Layout& l
     views::fillBackground(this);
     header_ = new PageHeader(title, this);
     grid_ = new PosterGrid(layout, this);
+    // The first arrow key on an unfocused page: the first card.
+    ui::setEntryFocus(this, [this] { return ui::nodeOfWidget(grid_->cell(0)); });
 }
 
 ui::ScrollView* HeaderGridPage::grid() const {

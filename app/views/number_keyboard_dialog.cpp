@@ -1,5 +1,8 @@
 #include "views/number_keyboard_dialog.h"
 
+#include "tools/first_focus.h"
+
+#include "kit/time.h"
 #include "ui/screen_scale.h"
 
 const QStringList& NumberKeyboardDialog::keyTexts() {
@@ -24,6 +27,11 @@ NumberKeyboardDialog::NumberKeyboardDialog(QString kind, QString hint, kit::Rx<Q
     }
     resize(sizeHint());
     layoutKeys();
+    // The pad is the context: a pad closed within the 100 ms focuses nothing.
+    if (kGivesFirstFocus) {
+        kit::singleShot(kFirstFocusMs, this,
+                        [this] { getTopTitleFocus(QStringLiteral("1"))->requestFocus(); });
+    }
 }
 
 int NumberKeyboardDialog::maxLength(const QString& kind) {

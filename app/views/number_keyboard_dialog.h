@@ -7,8 +7,8 @@
 // nothing is entered: the first key replaces it, and deleting the last character brings it back.
 //
 // Keys keep their nodes across rebuilds (one per key text, made on first use), so the focused key
-// stays focused while the dialog around the pad rebuilds. The pad focuses no key by itself: the
-// first arrow key moves into it.
+// stays focused while the dialog around the pad rebuilds. The key "1" takes the focus 100 ms
+// after the pad opens (not in a Windows build, where the first arrow key moves into the pad).
 
 #include "views/keyboard_key.h"
 
@@ -22,6 +22,7 @@ class NumberKeyboardDialog : public KeyPad {
     // The key texts, row by row; the blank key is the empty text.
     static const QStringList& keyTexts();
     static constexpr const char* kDelete = KeyboardKey::kDelete;
+    static constexpr int kFirstFocusMs = 100;
 
     // value must outlive the pad, or its notifier tells the pad it is gone.
     NumberKeyboardDialog(QString kind, QString hint, kit::Rx<QString>& value,

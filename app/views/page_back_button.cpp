@@ -53,6 +53,9 @@ PageBackButton::PageBackButton(QWidget* parent, ui::FocusNode* node)
           new BackFace, node ? node : new ui::FocusNode(QStringLiteral("back")), [](bool) {},
           [] { kit::Navigator::instance().back(); }, ButtonShape::stadium(), parent) {
     if (!node) focusNode()->setParent(this);
+    // The viewer reaches it from the page's content: a page's first arrow key never lands here
+    // while the page shows anything else.
+    focusNode()->setReachedFromContent(true);
     connect(this, &ui::FocusableWidget::focusChanged, this, [this] {
         if (content()) content()->update();
     });

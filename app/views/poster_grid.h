@@ -201,7 +201,8 @@ class KindTab : public ui::FocusableWidget {
             QWidget* parent = nullptr);
     QString label() const { return label_; }
     int code() const { return code_; }
-    bool barShown() const { return selected_.value() == code_ && !isFocused(); }
+    bool chosen() const { return selected_.value() == code_; }
+    bool barShown() const { return chosen() && !isFocused(); }
     QSize sizeHint() const override;
 
   protected:

@@ -176,7 +176,8 @@ QString Ug9Keyboard::lettersText(const Ug9KeyGroup& group) {
     return text.trimmed();
 }
 
-Ug9Keyboard::Ug9Keyboard(QWidget* parent) : SearchKeyboard(parent) {
+Ug9Keyboard::Ug9Keyboard(QWidget* parent, int firstGroup)
+    : SearchKeyboard(parent), firstGroup_(firstGroup >= 0 && firstGroup < 9 ? firstGroup : 0) {
     rows_.append(buildItems({0, 1, 2}));
     rows_.append(buildItems({3, 4, 5}));
     rows_.append(buildItems({6, 7, 8}));

@@ -69,8 +69,10 @@ class Ug9Keyboard : public SearchKeyboard {
     static QString lettersText(const Ug9KeyGroup& group);
     static QString focusNameOf(int groupIndex) { return QStringLiteral("s%1").arg(groupIndex); }
 
-    explicit Ug9Keyboard(QWidget* parent = nullptr);
-    QString firstFocusName() const override { return focusNameOf(0); }
+    // firstGroup: the group key focused after the first frame (the one whose cross was closed
+    // by Back; group 1 otherwise).
+    explicit Ug9Keyboard(QWidget* parent = nullptr, int firstGroup = 0);
+    QString firstFocusName() const override { return focusNameOf(firstGroup_); }
     // "123" switches to the digit pad; "delete", "0" and the space key go to the query; any
     // other text does nothing.
     void processKeyEvent(const QString& key);
@@ -83,6 +85,7 @@ class Ug9Keyboard : public SearchKeyboard {
     KeyboardKey* buildSmallUgButton(int groupIndex);
     KeyboardKey* buildSmallUgButtonBig(const QString& text);
     QList<QList<KeyboardKey*>> rows_;
+    int firstGroup_;
 };
 
 class Ug9KeyboardSelected5Btn : public SearchKeyboard {

@@ -85,9 +85,12 @@ class AlbumPagesTest : public QObject {
         VideoAlbumCard* first = list()->card(0);
         VideoAlbumCard* second = list()->card(1);
         QVERIFY(first && second);
+        // Nothing focused: Down finds the first album, at the row's right end; two steps left
+        // the leftmost card of the first row, the third album.
         app->key(Qt::Key_Down);
-        app->key(Qt::Key_Down);
-        // Below the back button: the leftmost card of the first row, the third album.
+        QCOMPARE(BrowseApp::primary(), first->focusNode());
+        app->key(Qt::Key_Left);
+        app->key(Qt::Key_Left);
         VideoAlbumCard* third = list()->card(2);
         QCOMPARE(BrowseApp::primary(), third->focusNode());
         app->key(Qt::Key_Right);
@@ -160,7 +163,8 @@ class AlbumPagesTest : public QObject {
     void aFlagFollowsItsNodeOutOfView() {
         QVERIFY(openList());
         app->key(Qt::Key_Down);
-        app->key(Qt::Key_Down);
+        app->key(Qt::Key_Left);
+        app->key(Qt::Key_Left);
         auto flag = [&] { return list()->controller()->data().data.list1[2].focused; };
         QVERIFY(waitFor(flag));
         ui::FocusNode* node = list()->cardNode(2);

@@ -99,9 +99,9 @@ class NumberPadTest : public QObject {
         QCOMPARE(code.value(), QStringLiteral("2468"));
     }
 
-    // The dialog opens with no key focused (also after 100 ms); the arrows move into the pad,
-    // Enter types the focused key and the shown value follows; the blank key is never a target
-    // and ignores clicks; the confirm button closes the dialog and the value stays.
+    // The dialog opens with no key focused and focuses "1" 100 ms later; the arrows move in the
+    // pad, Enter types the focused key and the shown value follows; the blank key is never a
+    // target and ignores clicks; the confirm button closes the dialog and the value stays.
     void dialogAtWork() {
         kit::Rx<QString> value(kHint);
         ShowNumberKeyboard(QStringLiteral("phone"), kHint, value);
@@ -109,14 +109,13 @@ class NumberPadTest : public QObject {
         QVERIFY(p);
         NumberKeyboardDialog* pad = p->pad();
         app->frame();
-        DialogApp::advance(100);
+        DialogApp::advance(99);
         for (const QString& text : NumberKeyboardDialog::keyTexts()) {
             if (!text.isEmpty()) QVERIFY(!pad->focusFlag(text));
         }
         QCOMPARE(p->shownValue(), kHint);
 
-        // Nothing focused: the first key down goes to the topmost node, the "1" key.
-        app->key(Qt::Key_Down);
+        DialogApp::advance(1);
         QVERIFY(pad->getTopTitleFocus(QStringLiteral("1"))->hasFocus());
         QVERIFY(pad->focusFlag(QStringLiteral("1")));
         app->key(Qt::Key_Return);

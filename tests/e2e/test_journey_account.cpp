@@ -27,7 +27,9 @@ constexpr QRgb over(QRgb top, QRgb ground) {
 constexpr QRgb kBlue = 0xFF2D6CDF;
 constexpr QRgb kFieldFocus = over(views::kGoldPressed, views::kAccountBackground);
 constexpr QRgb kOverBlue = over(views::kGoldPressed, kBlue);
-const QRect kBack(0, 32, 200, 40);
+// The pressed gold over the WeChat button's green, the mode on.
+constexpr QRgb kOverGreen = over(views::kGoldPressed, 0xFF1AAD19);
+const QRect kWeChatButton(840, 200, 307, 133);
 const QRect kPhoneField(270, 195, 410, 85);
 const QRect kCodeField(430, 295, 250, 85);
 const QRect kLoginButton(270, 455, 410, 85);
@@ -38,8 +40,11 @@ const QRect kLoginPanelButton(900, 470, 280, 90);
 // The home page's top bar user button and its first tab.
 const QRect kUserButton(1020, 20, 110, 56);
 const QRect kFirstTab(1080, 80, 135, 62);
-// The first card of the history and the favourites, on their pages' ground.
+// The first card of the history and the favourites, on their pages' ground; the area that the
+// card and its title fill, and whose edge runs on the ground around them, the card focused or
+// not.
 const QRect kFirstCard(1060, 155, 190, 270);
+const QRect kFirstCardArea(1046, 150, 202, 310);
 constexpr QRgb kListGround = views::kPageBackground;
 // The title of the home page's first banner.
 constexpr qint64 kBannerTitle = 1001;
@@ -127,17 +132,19 @@ class AccountJourney : public QObject {
              {},
              0,
              qrPagePainted},
-            // The page gives nothing the focus: the first arrow finds the back button. Its focus
-            // looks are gold at 60 % over the buttons, and the fields' borders turn from blue.
-            {"the back button", {"Right"}, {}, "login", true, kBack},
-            {"the phone login", {"Right", "Down", "Return"}, {}, {}, true, kPhoneField, kBlue},
+            // The page gives nothing the focus: the first arrow finds the button of the mode
+            // shown, never the back button. Its focus looks are gold at 60 % over the buttons,
+            // and the fields' borders turn from blue.
+            {"the WeChat button", {"Right"}, {}, "login", true, kWeChatButton, kOverGreen},
+            {"the phone login", {"Down", "Return"}, {}, {}, true, kPhoneField, kBlue},
             {"the login button", {"Left"}, {}, {}, true, kLoginButton, kOverBlue},
             {"the code button", {"Up"}, {}, {}, true, kCodeButton, kOverBlue},
             // Up from the code field: the back button lies nearer the code button's column.
             {"the code field", {"Right"}, {}, {}, true, kCodeField, kFieldFocus},
             {"the phone field", {"Up"}, {}, {}, true, kPhoneField, kFieldFocus},
             {"its number pad", {"Return"}, {Await::route("ShowNumberKeyboard")}},
-            {"the pad's first key", {"Down"}, {}, {}, true, kPadOne},
+            // The pad focuses its first key by itself, 100 ms after it opens.
+            {"the pad's first key", {}, {}, {}, true, kPadOne},
             {"eleven digits",
              QStringList(11, QStringLiteral("Return")) +
                  QStringList{"Down", "Down", "Down", "Return"},
@@ -152,7 +159,8 @@ class AccountJourney : public QObject {
             // The counting button takes no focus: the code field has it once the notice goes.
             {"the code field", {}, {}, "login-code", true, kCodeField, kFieldFocus},
             {"its number pad", {"Return"}, {Await::route("ShowNumberKeyboard")}},
-            {"the pad's first key", {"Down"}, {}, {}, true, kPadOne},
+            // The pad focuses its first key by itself, 100 ms after it opens.
+            {"the pad's first key", {}, {}, {}, true, kPadOne},
             {"2468",
              kPadTo2468 + QStringList{"Down", "Down", "Return"},
              {Await::popped("ShowNumberKeyboard")}},
@@ -231,12 +239,12 @@ class AccountJourney : public QObject {
              true,
              kVipButton,
              kPurple},
-            // The page reads the history after it shows, and gives nothing the focus: the first
-            // Left finds the rightmost card, the newest (Down would find the back button).
+            // The page reads the history after it shows, and gives its first card, the newest
+            // at the right end, the focus after the frame that shows it.
             {"the history",
              {"Right", "Return"},
-             {Await::route("/history"), Await::drawn(kFirstCard, kListGround)}},
-            {"its first card", {"Left"}, {}, "history", true, kFirstCard},
+             {Await::route("/history"), Await::drawn(kFirstCardArea, kListGround)}},
+            {"its first card", {}, {}, "history", true, kFirstCard},
             {"is the title visited",
              {"Return"},
              {Await::route("/video-detail?id=")},
@@ -254,8 +262,8 @@ class AccountJourney : public QObject {
             {"the favourites",
              {"Right", "Return"},
              {Await::route("/collect"), Await::reply("/app_tv_v1/user2/video_collection_list"),
-              Await::drawn(kFirstCard, kListGround)}},
-            {"its first card", {"Left"}, {}, "favourites", true, kFirstCard},
+              Await::drawn(kFirstCardArea, kListGround)}},
+            {"its first card", {}, {}, "favourites", true, kFirstCard},
             {"is the title added",
              {"Return"},
              {Await::route("/video-detail?id=")},

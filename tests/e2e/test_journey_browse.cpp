@@ -28,12 +28,11 @@ class BrowseJourney : public QObject {
              // asking for their posters: the keys below need them.
              {Await::route("all-category"), Await::request(list, {{"page", "1"}}),
               Await::reply(list), Await::request("/images/poster/*")}},
-            // The page gives nothing the focus: the type row's first entry, down the filter
-            // rows to the first card, a step aside and back, up to the order row, and that
-            // row's last entry.
+            // The page gives its first card the focus after the frame that shows it.
+            {"the first card", {}, {}, "category-first"},
+            // Up to the order row, and that row's last entry.
             {"a filter",
-             {"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Left", "Right", "Up", "Left",
-              "Return"},
+             {"Up", "Left", "Return"},
              {Await::request(list, {{"order", "3"}}), Await::reply(list)},
              "category"},
             {"home from the category page",
@@ -44,7 +43,8 @@ class BrowseJourney : public QObject {
              {"Right", "Return"},
              {Await::route("/hot"), Await::request("/app_tv_v1/home/list_top"),
               Await::reply("/app_tv_v1/home/list_top"), Await::request("/images/poster/*")}},
-            {"a hot card", {"Down"}, {}, "hot"},
+            // The page gives its first card the focus after the frame that shows it.
+            {"a hot card", {}, {}, "hot"},
             {"home from the hot list", {"Escape"}, {Await::popped("/hot")}, "browse-back"},
             {"the star list",
              {"Right", "Return"},

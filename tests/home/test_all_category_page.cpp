@@ -95,8 +95,12 @@ class AllCategoryPageTest : public QObject {
         const auto sent = t.requests(kCategoryPath).back();
         QCOMPARE(category_hot::App::query(sent, "cat_id"), value);
         QCOMPARE(category_hot::App::query(sent, "page"), QString("1"));
-        // The same row, the same node, and the focus where it was.
+        // The same row and the same node; the new first page gives its first result the focus,
+        // and the entry takes it back as the viewer's Up would.
         QCOMPARE(page()->filterRow(1), row);
+        t.frame();
+        QCOMPARE(category_hot::App::primary(), c->getResultFocusNode(0));
+        focus(node);
         QCOMPARE(category_hot::App::primary(), static_cast<ui::FocusNode*>(node));
         QCOMPARE(row->items().at(2).check, QString("1"));
         QVERIFY(row->focusFlag(2));

@@ -199,6 +199,42 @@ class SearchPageTest : public QObject {
         QTRY_VERIFY(app.searches().contains(QString("8ۈ")));
     }
 
+    // Back inside a group's cross closes the cross as Back closes a dialog: nothing typed, the
+    // page stays, the nine keys come back with the focus on the group key that opened it. Back
+    // on the nine keys then leaves the page.
+    void backClosesTheCross_data() {
+        QTest::addColumn<int>("back");
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+        QTest::newRow("the remote's Back") << int(Qt::Key_Back);
+    }
+    void backClosesTheCross() {
+        QFETCH(int, back);
+        SearchScreen* p = app.openSearch();
+        waitFirstResults();
+        app.click(p->t9Button());
+        QTRY_VERIFY(focused("s0"));
+        app.key(Qt::Key_Down);
+        app.key(Qt::Key_Right);
+        QVERIFY(focused("s4"));
+        app.key(Qt::Key_Return);
+        app.frame();
+        QCOMPARE(p->keyboardKind(), QString("detail"));
+        QTRY_VERIFY(focused(Ug9Keyboard::keyGroups()[4].c.value(0)));
+        const QStringList searched = app.searches();
+
+        app.key(Qt::Key(back));
+        app.frame();
+        QCOMPARE(app.nav.current()->bareName(), QString("/search"));
+        QCOMPARE(app.page(), p);
+        QCOMPARE(p->keyboardKind(), QString("ug_9"));
+        QCOMPARE(controller()->query(), QString());
+        QTRY_VERIFY(focused("s4"));
+        QCOMPARE(app.searches(), searched);
+
+        app.key(Qt::Key(back));
+        QTRY_COMPARE(app.nav.current()->bareName(), QString("/"));
+    }
+
     // Moving onto the switch button of the keyboard shown changes nothing: the focus stays.
     void buttonOfTheShownKeyboard() {
         SearchScreen* p = app.openSearch();

@@ -2,6 +2,7 @@
 
 #include "screens/all_category/all_category_item.h"
 #include "views/all_category_one_list.h"
+#include "views/my_focus_node.h"
 #include "views/page_back_button.h"
 #include "views/poster_grid.h"
 #include "views/view_style.h"
@@ -10,6 +11,7 @@
 
 #include "kit/frame_scheduler.h"
 #include "kit/registry.h"
+#include "ui/focus/focus_manager.h"
 #include "ui/screen_scale.h"
 #include "ui/scroll/scroll_view.h"
 
@@ -130,6 +132,19 @@ AllCategoryScreen::AllCategoryScreen(QWidget* parent) : QWidget(parent) {
         return new AllCategoryItem(controller->data.value().data.list1.at(size_t(index)),
                                    controller->type.value(), index,
                                    controller->getResultFocusNode(index), showFilters, parent);
+    });
+
+    // The first arrow key on an unfocused page: the first result, or while there is none the
+    // type row's entry in force.
+    ui::setEntryFocus(this, [this]() -> ui::FocusNode* {
+        if (card(0)) return controller->getResultFocusNode(0);
+        AllCategoryOneList* types = filterRow(0);
+        if (!types) return nullptr;
+        const auto& items = types->items();
+        for (size_t i = 0; i < items.size(); ++i)
+            if (items[i].check.value_or(QString()) == QLatin1String("1"))
+                return types->getOneFocusNode(int(i));
+        return items.empty() ? nullptr : types->getOneFocusNode(0);
     });
 
     kit::rebuildOn(

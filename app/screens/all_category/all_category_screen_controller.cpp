@@ -1,6 +1,7 @@
 #include "screens/all_category/all_category_screen_controller.h"
 
 #include "providers/all_category_provider.h"
+#include "tools/first_focus.h"
 
 #include "kit/frame_scheduler.h"
 #include "kit/registry.h"
@@ -39,9 +40,11 @@ AllCategoryScreenController::Feed::Settings AllCategoryScreenController::feedSet
     s.log = nullptr;
     s.onFirstPage = [this](AllEntity& reply) { addFirstRow(reply); };
     s.onLoaded = [this](qint64 loaded) {
-        if (loaded == 1 && scrollController->hasClients()) {
+        if (loaded != 1) return;
+        if (scrollController->hasClients()) {
             scrollController->animateTo(0, 300, ui::easingCurve(ui::ScrollCurve::Ease));
         }
+        focusAfterNextFrame(this, [this] { return getResultFocusNode(0); });
     };
     return s;
 }

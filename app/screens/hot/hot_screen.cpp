@@ -8,6 +8,7 @@
 
 #include "kit/registry.h"
 #include "kit/translations.h"
+#include "ui/focus/focus_manager.h"
 #include "ui/screen_scale.h"
 #include "ui/scroll/scroll_view.h"
 
@@ -252,6 +253,15 @@ HotScreen::HotScreen(QWidget* parent) : QWidget(parent) {
         const auto& list = controller_->data.value().data.moreInfo;
         return new hot::HotCard(controller_.get(), list.at(size_t(index)),
                                 controller_->type.value(), index, parent);
+    });
+
+    // The first arrow key on an unfocused page: the first card, or while there is none the
+    // selector of the kind in force (a gain reloads it, and shows the same kind).
+    ui::setEntryFocus(this, [this]() -> ui::FocusNode* {
+        if (card(0)) return controller_->getGridFocusNode(0);
+        for (auto* s : types_)
+            if (s->isChosen()) return s->focusNode();
+        return nullptr;
     });
 
     kit::rebuildOn(

@@ -2,6 +2,7 @@
 
 #include "providers/hot_provider.h"
 #include "tools/dialogs/error_dialog.h"
+#include "tools/first_focus.h"
 
 #include "kit/registry.h"
 #include "kit/task.h"
@@ -34,8 +35,11 @@ HotScreenController::Feed::Settings HotScreenController::feedSettings() {
         if (reply.hasCode(2)) ShowErrorDialog(QStringLiteral("خاتالىق كۆرۈلدى"));
         return false;
     };
-    // The desktop gives no card the focus by itself.
-    s.onLoaded = [this](qint64) { firstLoad = false; };
+    s.onLoaded = [this](qint64) {
+        if (!firstLoad) return;
+        firstLoad = false;
+        focusAfterNextFrame(this, [this] { return getGridFocusNode(0); });
+    };
     return s;
 }
 

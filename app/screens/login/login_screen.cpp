@@ -21,6 +21,7 @@
 #include "kit/task.h"
 #include "kit/time.h"
 #include "kit/translations.h"
+#include "ui/focus/focus_manager.h"
 #include "ui/screen_scale.h"
 
 #include <QPainter>
@@ -357,6 +358,13 @@ void LoginScreen::buildViews() {
     qrBox_ = new QWidget(this);
     qrBox_->setFocusPolicy(Qt::NoFocus);
     qrBox_->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    // The first arrow key on an unfocused page: the phone field of the form, or the button of
+    // the mode shown while the QR panel (which takes no keys) stands in its place.
+    ui::setEntryFocus(this, [this, c]() -> ui::FocusNode* {
+        if (!c->isWeChatMode() && phoneField_->isVisibleTo(this)) return phoneField_->focusNode();
+        return (c->isWeChatMode() ? weChatButton_ : phoneButton_)->focusNode();
+    });
 }
 
 void LoginScreen::applyState() {

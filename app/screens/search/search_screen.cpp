@@ -12,8 +12,10 @@
 #include "views/view_style.h"
 
 #include "kit/frame_scheduler.h"
+#include "kit/navigator.h"
 #include "kit/registry.h"
 #include "kit/translations.h"
+#include "ui/focus/focus_manager.h"
 #include "ui/focus/focusable_widget.h"
 #include "ui/network_image.h"
 #include "ui/screen_scale.h"
@@ -23,6 +25,7 @@
 #include <QPainterPath>
 #include <QTextOption>
 #include <cmath>
+#include <utility>
 
 namespace search {
 namespace {
@@ -258,7 +261,7 @@ void SearchScreen::syncKeyboard() {
     if (kind == QLatin1String("ug_32")) {
         keyboard_ = new Ug32Btn(panel_);
     } else if (kind == QLatin1String("ug_9")) {
-        keyboard_ = new Ug9Keyboard(panel_);
+        keyboard_ = new Ug9Keyboard(panel_, std::exchange(returnGroup_, -1));
     } else if (kind == QLatin1String("number")) {
         keyboard_ = new NumberKeyboard(panel_);
     } else {
@@ -286,6 +289,40 @@ ui::FocusableWidget* SearchScreen::card(int index) const {
 void SearchScreen::syncResults() {
     // Cards are rebuilt on their kept nodes, within this event, so the focus stays where it is.
     grid_->rebuild(int(controller_->results->data.list.size()));
+}
+
+void SearchScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    attachBackGuard();
+}
+
+void SearchScreen::attachBackGuard() {
+    if (route_) return;
+    QList<kit::Navigator*> navigators{&kit::Navigator::instance()};
+    if (kit::Navigator* bound = ui::FocusManager::instance().navigator()) navigators << bound;
+    for (kit::Navigator* navigator : navigators) {
+        for (kit::Route* route : navigator->stack()) {
+            if (route->content() != this) continue;
+            route_ = route;
+            QPointer<SearchScreen> self(this);
+            route->setBackGuard(
+                [self]() -> QCoro::Task<bool> { co_return !self || !self->closeCrossOnBack(); });
+            return;
+        }
+    }
+}
+
+bool SearchScreen::closeCrossOnBack() {
+    if (keyboardKind_ != QLatin1String("detail") || !keyboard_) return false;
+    // Only while the focus is in the cross: from the results or the switch buttons Back leaves.
+    ui::FocusNode* primary = ui::FocusManager::instance().primaryFocus();
+    QWidget* host = primary ? primary->host() : nullptr;
+    if (!host || !keyboard_->isAncestorOf(host)) return false;
+    const int number = controller_->detailKeyboard.number;
+    returnGroup_ = number >= 1 && number <= 9 ? number - 1 : 0;
+    // The cross's own way back to the nine keys, typing nothing.
+    controller_->updateKeyboardType(QStringLiteral("ug_9"));
+    return true;
 }
 
 void SearchScreen::resizeEvent(QResizeEvent* event) {

@@ -11,6 +11,8 @@
 #include "screens/search/search_screen_controller.h"
 #include "views/search_keyboards.h"
 
+#include "kit/navigator.h"
+
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
@@ -59,8 +61,12 @@ class SearchScreen : public QWidget {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
+    // Back inside the letter cross closes the cross, as Back closes a dialog, and the page stays.
+    void attachBackGuard();
+    bool closeCrossOnBack();
     void syncKeyboard();
     void syncResults();
     void layoutChildren();
@@ -76,4 +82,7 @@ class SearchScreen : public QWidget {
     ui::FocusableWidget* fullButton_ = nullptr;
     ui::FocusableWidget* t9Button_ = nullptr;
     QHash<int, ui::FocusNode*> cardNodes_;
+    QPointer<kit::Route> route_;
+    // The group whose cross Back closed: the nine-key keyboard focuses its key again.
+    int returnGroup_ = -1;
 };

@@ -11,6 +11,7 @@
 #include "kit/registry.h"
 #include "kit/task.h"
 #include "kit/translations.h"
+#include "ui/focus/focus_manager.h"
 #include "ui/focus/focus_node.h"
 #include "ui/screen_scale.h"
 #include "ui/scroll/scroll_view.h"
@@ -135,6 +136,13 @@ StarShowScreen::StarShowScreen(QWidget* parent)
     list_->setController(controller_->scrollController);
     list_->setItemBuilder([this](int index, double) { return extentOf(index); },
                           [this](int index) { return buildItem(index); });
+    // The first arrow key on an unfocused page: the first title, or the favourite button while
+    // there is none.
+    ui::setEntryFocus(this, [this]() -> ui::FocusNode* {
+        if (Recommand6Grid* g = grid(); g && !g->cards().isEmpty())
+            if (ui::FocusNode* first = ui::nodeOfWidget(g->cards().first())) return first;
+        return favouriteNode_;
+    });
     auto schedule = [this] {
         kit::FrameScheduler::instance().scheduleRebuild(this, [this] { sync(); });
     };

@@ -3,6 +3,7 @@
 #include "providers/collect_provider.h"
 #include "tools/dialogs/error_dialog.h"
 #include "tools/dialogs/login_dialog.h"
+#include "tools/first_focus.h"
 #include "tools/nav_utils.h"
 #include "views/poster_grid.h"
 #include "views/view_style.h"
@@ -45,8 +46,10 @@ CollectVideoListController::Feed::Settings CollectVideoListController::feedSetti
     s.onNoReply = [] { ShowErrorDialog(QStringLiteral("خاتالىق كۆرۈلدى")); };
     s.onOtherCode = [this](const kit::HttpReply& reply) { return askForLogin(reply); };
     s.onLoaded = [this](qint64) {
-        // No initial focus: the first arrow key finds the cards.
-        firstLoad = false;
+        if (firstLoad) {
+            firstLoad = false;
+            focusAfterNextFrame(this, [this] { return getGridFocusNode(0); });
+        }
         // The list may already stand near its end (a short first page on a tall window).
         kit::singleShot(0, this, [this] { feed_.scrolled(*scrollController); });
     };

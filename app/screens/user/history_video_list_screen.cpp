@@ -3,6 +3,7 @@
 #include "db/app_db.h"
 #include "models/home_top_title_entity.h"
 #include "screens/tabbars_screen/common_home_screen_controller.h"
+#include "tools/first_focus.h"
 #include "tools/nav_utils.h"
 #include "views/poster_grid.h"
 #include "views/view_style.h"
@@ -48,8 +49,10 @@ QCoro::Task<> HistoryVideoListController::getData() {
     }
     if (!rows) co_return;
     data.set(std::move(*rows));
-    // No initial focus: the first arrow key finds the cards.
-    firstLoad = false;
+    if (firstLoad) {
+        firstLoad = false;
+        focusAfterNextFrame(this, [this] { return getGridFocusNode(0); });
+    }
 }
 
 MyFocusNode* HistoryVideoListController::getGridFocusNode(int index) {

@@ -4,6 +4,7 @@
 #include "views/title_strip.h"
 #include "views/view_style.h"
 
+#include "ui/focus/focus_manager.h"
 #include "ui/screen_scale.h"
 
 #include <QHBoxLayout>
@@ -37,6 +38,15 @@ void PersonalListPage::buildFrame(const std::vector<std::pair<QString, int>>& ta
         tabs_.push_back(tab);
     }
     grid_ = new PosterGrid(this);
+    // The first arrow key on an unfocused page: the first card, or while there is none the tab
+    // of the kind shown (its gain reloads that same kind), never a tab that would empty the
+    // list on the way down.
+    ui::setEntryFocus(this, [this]() -> ui::FocusNode* {
+        if (ui::FocusNode* card = grid_ ? ui::nodeOfWidget(grid_->cell(0)) : nullptr) return card;
+        for (KindTab* tab : tabs_)
+            if (tab->chosen()) return tab->focusNode();
+        return nullptr;
+    });
 }
 
 void PersonalListPage::chooseOnFocus(KindTab* tab, ui::FocusNode* node,

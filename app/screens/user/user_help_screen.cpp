@@ -120,6 +120,10 @@ void UserHelpScreen::getScreenMainView() {
     list_->setSpacing(ui::h(kTopicGap));
     list_->setItemBuilder([](int, double) { return ui::h(kRowHeight); },
                           [this](int index) { return buildRow(index); });
+    // The first arrow key on an unfocused page: the first topic.
+    ui::setEntryFocus(this, [this]() -> ui::FocusNode* {
+        return state_->helpItems.empty() ? nullptr : state_->rowNode(0);
+    });
     layoutChildren();
 }
 

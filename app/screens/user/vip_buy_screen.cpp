@@ -7,6 +7,7 @@
 
 #include "kit/registry.h"
 #include "kit/translations.h"
+#include "ui/focus/focus_manager.h"
 #include "ui/focus/focusable_widget.h"
 #include "ui/qr_view.h"
 #include "ui/screen_scale.h"
@@ -155,6 +156,10 @@ void VipBuyScreen::getScreenMainView() {
     c->data.listen(this, schedule);
     c->payQrCode.listen(this, schedule);
     c->selectedPlan.listen(this, schedule);
+    // The first arrow key on an unfocused page: the first plan.
+    ui::setEntryFocus(this, [this]() -> ui::FocusNode* {
+        return cards_.empty() ? nullptr : cards_.front()->focusNode();
+    });
     sync();
 }
 

@@ -609,6 +609,36 @@ void setTraversalGroup(QWidget* groupRoot, std::shared_ptr<TraversalPolicy> poli
     FocusManager::instance().setTraversalGroup(groupRoot, std::move(policy));
 }
 
+// --- entries ---
+
+void FocusManager::setEntryFocus(QWidget* region, std::function<FocusNode*()> entry) {
+    if (!region) return;
+    std::erase_if(entries_,
+                  [region](const EntryFocus& e) { return !e.region || e.region == region; });
+    if (entry) entries_.push_back({region, std::move(entry)});
+}
+
+FocusNode* FocusManager::entryFocus(const FocusScopeNode* scope) const {
+    QWidget* host = scope ? scope->host() : nullptr;
+    if (!host) return nullptr;
+    for (const EntryFocus& e : entries_) {
+        if (!e.region || !host->isAncestorOf(e.region) || !isShownInWindow(e.region)) continue;
+        // The region's nearest scope must be this one: a page's entry is not a dialog's.
+        const FocusNode* nearest = nullptr;
+        for (QWidget* w = e.region; w && !nearest; w = w->parentWidget()) {
+            if (FocusNode* n = hostNodes_.value(w); n && n->isScope() && n->host() == w)
+                nearest = n;
+        }
+        if (nearest != scope) continue;
+        if (FocusNode* node = e.entry()) return node;
+    }
+    return nullptr;
+}
+
+void setEntryFocus(QWidget* region, std::function<FocusNode*()> entry) {
+    FocusManager::instance().setEntryFocus(region, std::move(entry));
+}
+
 // --- events ---
 
 bool FocusManager::eventFilter(QObject* watched, QEvent* event) {

@@ -82,6 +82,14 @@ class FocusManager : public QObject {
     std::shared_ptr<TraversalPolicy> traversalGroupOf(const QWidget* groupRoot) const;
     StandardDirectionalPolicy& standardPolicy() const;
 
+    // The page's first content item (its first card, tile, field or row), which the first arrow
+    // key focuses while nothing in the page's scope has the focus, whatever its direction. entry
+    // may return nullptr while the page has nothing built yet; the standard fallback then runs.
+    // The entry ends with its region.
+    void setEntryFocus(QWidget* region, std::function<FocusNode*()> entry);
+    // The entry of a region that lies in scope (and in no scope nested inside it), or nullptr.
+    FocusNode* entryFocus(const FocusScopeNode* scope) const;
+
     // Delivers the pending focus-change notifications now (they are otherwise delivered after
     // the current event, and at the latest before the next key is handled).
     void flushNotifications();
@@ -158,11 +166,19 @@ class FocusManager : public QObject {
         KeyListener listener;
     };
     std::vector<ListenerEntry> keyListeners_;
+    struct EntryFocus {
+        QPointer<QWidget> region;
+        std::function<FocusNode*()> entry;
+    };
+    std::vector<EntryFocus> entries_;
     bool regionHoldsFocus(const QWidget* region) const;
 };
 
 // Gives the subtree of groupRoot its own traversal policy (a new instance per build replaces the
 // previous one). Directional keys of nodes inside the group go to policy->inDirection.
 void setTraversalGroup(QWidget* groupRoot, std::shared_ptr<TraversalPolicy> policy);
+
+// See FocusManager::setEntryFocus.
+void setEntryFocus(QWidget* region, std::function<FocusNode*()> entry);
 
 }  // namespace ui

@@ -47,6 +47,11 @@ class FocusNode : public QObject {
     void setCanRequestFocus(bool can);
     bool skipTraversal() const { return skipTraversal_; }
     void setSkipTraversal(bool skip) { skipTraversal_ = skip; }
+    // Reached from the page's content only (a page's back button): the first arrow key of a
+    // page with nothing focused lands here only when the page has nothing else to focus, so
+    // that Down then OK never leaves a page the viewer just opened.
+    bool reachedFromContent() const { return reachedFromContent_; }
+    void setReachedFromContent(bool reached) { reachedFromContent_ = reached; }
 
     // This node has the primary focus, or (for a node whose view holds other nodes, and for a
     // scope) a node below it has.
@@ -81,6 +86,7 @@ class FocusNode : public QObject {
     QString label_;
     bool canRequestFocus_ = true;
     bool skipTraversal_ = false;
+    bool reachedFromContent_ = false;
     bool reportedFocus_ = false;  // the state listeners last heard of
     bool notifyQueued_ = false;
     // The gains queued since the last delivery: by a restore, by anything else.

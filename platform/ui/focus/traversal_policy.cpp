@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numeric>
 
 namespace ui {
@@ -224,6 +225,25 @@ FocusNode* TraversalPolicy::findFirstFocusInDirection(const FocusScopeNode* scop
     return i ? candidates[*i].node : nullptr;
 }
 
+FocusNode* firstFocusTarget(const FocusScopeNode* scope, const std::vector<Candidate>& candidates,
+                            TraversalDirection direction, FocusNode* current) {
+    auto isCandidate = [&](const FocusNode* n) {
+        return std::any_of(candidates.begin(), candidates.end(),
+                           [n](const Candidate& c) { return c.node == n; });
+    };
+    // The page's first content item, whatever the direction.
+    if (FocusNode* entry = FocusManager::instance().entryFocus(scope); entry && isCandidate(entry))
+        return entry;
+    // Else the first in the direction, passing over what is reached from the content while
+    // there is anything else.
+    std::vector<Candidate> content;
+    std::copy_if(candidates.begin(), candidates.end(), std::back_inserter(content),
+                 [](const Candidate& c) { return c.node && !c.node->reachedFromContent(); });
+    const std::vector<Candidate>& pool = content.empty() ? candidates : content;
+    const std::optional<size_t> i = firstInDirection(pool, direction);
+    return i ? pool[*i].node : current;
+}
+
 // --- StandardDirectionalPolicy ---
 
 StandardDirectionalPolicy::StandardDirectionalPolicy() : context_(std::make_unique<QObject>()) {}
@@ -239,8 +259,7 @@ bool StandardDirectionalPolicy::inDirection(FocusNode* current, TraversalDirecti
     const std::vector<Candidate> candidates = collectCandidates(scope);
     FocusNode* focused = scope->focusedChild();
     if (!focused) {
-        const std::optional<size_t> i = firstInDirection(candidates, direction);
-        focusAndReveal(i ? candidates[*i].node : current);
+        focusAndReveal(firstFocusTarget(scope, candidates, direction, current));
         return true;
     }
     if (returnIfReversed(scope, focused, direction, candidates)) return true;

@@ -59,6 +59,13 @@ std::optional<size_t> standardTarget(const std::vector<Candidate>& candidates,
 // Positive-area overlap (touching edges do not count).
 bool meets(const QRectF& a, const QRectF& b);
 
+// Where the first arrow key goes while nothing in scope has the focus: the page's entry (see
+// FocusManager::setEntryFocus) when it is a candidate; else the first candidate in the
+// direction, not counting the nodes reached from the content while others remain; current when
+// there is no candidate at all.
+FocusNode* firstFocusTarget(const FocusScopeNode* scope, const std::vector<Candidate>& candidates,
+                            TraversalDirection direction, FocusNode* current);
+
 class TraversalPolicy {
   public:
     virtual ~TraversalPolicy() = default;
