@@ -348,9 +348,9 @@ LoopbackEndpoint* LoopbackEndpoint::shared() {
 }
 
 std::unique_ptr<LoopbackEndpoint::Registration> LoopbackEndpoint::add(
-    std::shared_ptr<MediumSession> session, const QUrl& manifest) {
+    std::shared_ptr<MediumSession> session, const QUrl& manifest, AddressRole role) {
     std::shared_ptr<EndpointMedium> medium = makeMedium(std::move(session));
-    QString address = medium->map.map(manifest);
+    QString address = medium->map.map(manifest, role);
     if (address.isEmpty()) return nullptr;
     return enter(std::move(medium), std::move(address));
 }

@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QList>
+#include <QRandomGenerator>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -37,9 +38,10 @@ QString resolve(const QUrl& base, const QString& reference) {
         .toString(QUrl::FullyEncoded);
 }
 
-std::optional<QString> mapReference(OriginMap& map, const QUrl& base, const QString& reference) {
+std::optional<QString> mapReference(OriginMap& map, const QUrl& base, const QString& reference,
+                                    AddressRole role) {
     if (reference.trimmed().isEmpty()) return std::nullopt;
-    QString mapped = map.map(QUrl(resolve(base, reference), QUrl::StrictMode));
+    QString mapped = map.map(QUrl(resolve(base, reference), QUrl::StrictMode), role);
     if (mapped.isEmpty()) return std::nullopt;
     return mapped;
 }
@@ -87,7 +89,7 @@ bool rewriteAttributes(QString& line, OriginMap& map, const QUrl& base) {
         }
         out += name + u'=';
         if (name.trimmed().compare(QLatin1String("URI"), Qt::CaseInsensitive) == 0) {
-            const auto mapped = mapReference(map, base, value);
+            const auto mapped = mapReference(map, base, value, AddressRole::Segment);
             if (!mapped) return false;
             out += u'"' + *mapped + u'"';
         } else {
@@ -110,7 +112,12 @@ bool isLoopbackPort(const QUrl& url, int port) {
     return defaultPort(url) == port && isLoopbackHost(url.host());
 }
 
-QString OriginMap::map(const QUrl& address) {
+OriginMap::OriginMap(int port, std::string token)
+    : port_(port),
+      token_(std::move(token)),
+      seed_(size_t(QRandomGenerator::system()->generate64())) {}
+
+QString OriginMap::map(const QUrl& address, AddressRole role) {
     if (!address.isValid() || address.host().isEmpty() || !address.userInfo().isEmpty()) return {};
     const QString scheme = address.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return {};
@@ -126,13 +133,41 @@ QString OriginMap::map(const QUrl& address) {
     }
     QString path = address.path(QUrl::FullyEncoded);
     if (!path.startsWith(u'/')) path.prepend(u'/');
-    QString mapped = QStringLiteral("http://127.0.0.1:%1/%2/%3%4")
-                         .arg(port_)
+    QString target = QStringLiteral("/%1/%2%3")
                          .arg(QString::fromStdString(token_))
                          .arg(found - origins_.begin())
                          .arg(path);
-    if (address.hasQuery()) mapped += u'?' + address.query(QUrl::FullyEncoded);
-    return mapped;
+    if (address.hasQuery()) target += u'?' + address.query(QUrl::FullyEncoded);
+    // Recorded as the endpoint will read the request: its dot segments (%2e included) resolved,
+    // which may lead into another of the medium's origins, or out of its token.
+    const auto read = parseEndpointTarget(target.toStdString());
+    if (!read || read->token != token_) return {};
+    if (!record(std::to_string(read->origin) + read->pathAndQuery, role)) return {};
+    return QStringLiteral("http://127.0.0.1:%1").arg(port_) + target;
+}
+
+bool OriginMap::record(const std::string& key, AddressRole role) {
+    const auto manifest = manifests_.find(key);
+    if (manifest != manifests_.end()) return manifest->second == role;
+    const size_t hash = qHash(QByteArrayView(key.data(), qsizetype(key.size())), seed_);
+    if (role == AddressRole::Segment) {
+        if (segments_.insert(hash).second) {
+            order_.push_back(hash);
+            if (order_.size() > 2 * kMaxPlaylistEntries) {
+                segments_.erase(order_.front());
+                order_.pop_front();
+            }
+        }
+        return true;
+    }
+    if (segments_.count(hash) || manifests_.size() >= kMaxPlaylistEntries) return false;
+    manifests_.emplace(key, role);
+    return true;
+}
+
+AddressRole OriginMap::roleOf(size_t origin, std::string_view pathAndQuery) const {
+    const auto found = manifests_.find(std::to_string(origin) + std::string(pathAndQuery));
+    return found == manifests_.end() ? AddressRole::Segment : found->second;
 }
 
 QUrl OriginMap::upstream(size_t origin, std::string_view pathAndQuery) const {
@@ -209,7 +244,7 @@ std::optional<QByteArray> rewriteHls(const QByteArray& text, const QUrl& base, O
             if (!rewriteAttributes(line, map, base)) return std::nullopt;
             continue;
         }
-        const auto mapped = mapReference(map, base, trimmed);
+        const auto mapped = mapReference(map, base, trimmed, AddressRole::Segment);
         if (!mapped) return std::nullopt;
         line = *mapped;
     }
@@ -251,7 +286,9 @@ std::optional<QByteArray> rewriteDash(const QByteArray& text, const QUrl& base, 
                     if (reader.hasError()) return std::nullopt;
                     // A Location is the manifest's own new address, whatever BaseURL says.
                     const QUrl& from = local == u"Location" ? base : bases.back();
-                    const auto mapped = mapReference(map, from, value);
+                    const auto mapped = mapReference(
+                        map, from, value,
+                        local == u"Location" ? AddressRole::DashManifest : AddressRole::Segment);
                     if (!mapped) return std::nullopt;
                     if (local == u"BaseURL" && !ownBase.back()) {
                         bases.back() = QUrl(resolve(from, value));
@@ -269,8 +306,8 @@ std::optional<QByteArray> rewriteDash(const QByteArray& text, const QUrl& base, 
                     if (key == u"href") return std::nullopt;
                     if (key == u"media" || key == u"initialization" || key == u"sourceURL" ||
                         key == u"index") {
-                        const auto mapped =
-                            mapReference(map, bases.back(), attribute.value().toString());
+                        const auto mapped = mapReference(
+                            map, bases.back(), attribute.value().toString(), AddressRole::Segment);
                         if (!mapped) return std::nullopt;
                         writer.writeAttribute(attribute.namespaceUri().toString(), key.toString(),
                                               *mapped);
