@@ -579,13 +579,17 @@ class MediaRulesTest : public QObject {
                                  .arg(3 * media::kMaxPlaylistEntries - 1)),
                         media::AddressRole::HlsPlaylist)
                     .isEmpty());
+        // The first ones were let go: nothing is left to clash with.
+        QVERIFY(!map.map(QUrl(QStringLiteral("http://origin.example/live/0.ts")),
+                         media::AddressRole::HlsPlaylist)
+                     .isEmpty());
         // Manifest records are bounded too: past the bound a new one is refused.
         size_t taken = 0;
         for (size_t i = 0; i < media::kMaxPlaylistEntries + 10; ++i)
             taken += !map.map(QUrl(QStringLiteral("http://origin.example/m/%1.m3u8").arg(i)),
                               media::AddressRole::HlsPlaylist)
                           .isEmpty();
-        QCOMPARE(taken, media::kMaxPlaylistEntries - 1);
+        QCOMPARE(taken, media::kMaxPlaylistEntries - 2);
     }
 
     void oversizedManifestsAreRefused() {

@@ -178,6 +178,12 @@ class MediaSpellingsTest : public QObject {
         }
         static const QByteArray folder = QFile::encodeName(dir.path());
         watchedFolder = folder.constData();
+        // The watch sees what a library opens (Qt's own open, here).
+        {
+            QFile file(marker);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+        }
+        QCOMPARE(watchedOpens.load(), 1);
 
         httplib::Server& s = host.server();
         MediaHost::serve(s, "/seg.ts", segment, "video/mp2t");
