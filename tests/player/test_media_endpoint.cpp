@@ -7,6 +7,7 @@
 #include "../providers/provider_fixture.h"
 
 #include "plugins/media_player/loopback_endpoint.h"
+#include "plugins/media_player/manifest_rewrite.h"
 #include "plugins/media_player/media_sniff.h"
 #include "plugins/media_player/medium_session.h"
 #include "plugins/media_player/network_stream.h"
@@ -120,7 +121,7 @@ class MediaEndpointTest : public QObject {
     void manifestIsRewrittenAndSegmentsPassRanges() {
         auto session = std::make_shared<media::MediumSession>();
         const QUrl master(fixture::q(svc->origin() + "/media/set/hls_ts/master.m3u8"));
-        auto medium = endpoint->add(session, master);
+        auto medium = endpoint->add(session, master, media::AddressRole::HlsPlaylist);
         QVERIFY(medium);
         const std::string prefix = "http://127.0.0.1:" + std::to_string(endpoint->port()) + "/";
         QVERIFY(medium->address().startsWith(QString::fromStdString(prefix)));
@@ -198,7 +199,8 @@ class MediaEndpointTest : public QObject {
         QFETCH(int, status);
         auto medium =
             endpoint->add(std::make_shared<media::MediumSession>(),
-                          QUrl(fixture::q(svc->origin() + "/media/set/hls_ts/master.m3u8")));
+                          QUrl(fixture::q(svc->origin() + "/media/set/hls_ts/master.m3u8")),
+                          media::AddressRole::HlsPlaylist);
         QVERIFY(medium);
         const std::string token = target(medium->address()).substr(1, 32);
         std::string p = path.toStdString();
@@ -215,7 +217,8 @@ class MediaEndpointTest : public QObject {
     // and a manifest over the cap are refused.
     void redirectsAndOversizedManifests() {
         auto medium = endpoint->add(std::make_shared<media::MediumSession>(),
-                                    QUrl(QString::fromStdString(hostOrigin() + "/to-segment")));
+                                    QUrl(QString::fromStdString(hostOrigin() + "/to-segment")),
+                                    media::AddressRole::HlsPlaylist);
         QVERIFY(medium);
         const Reply followed = request("GET", target(medium->address()));
         QCOMPARE(followed.status, 200);
@@ -225,13 +228,15 @@ class MediaEndpointTest : public QObject {
 
         for (const char* path : {"/utf16.ts", "/junk.ts"}) {
             auto disguised = endpoint->add(std::make_shared<media::MediumSession>(),
-                                           QUrl(QString::fromStdString(hostOrigin() + path)));
+                                           QUrl(QString::fromStdString(hostOrigin() + path)),
+                                           media::AddressRole::HlsPlaylist);
             QVERIFY(disguised);
             QCOMPARE(request("GET", target(disguised->address())).status, 502);
         }
 
         auto big = endpoint->add(std::make_shared<media::MediumSession>(),
-                                 QUrl(QString::fromStdString(hostOrigin() + "/big.m3u8")));
+                                 QUrl(QString::fromStdString(hostOrigin() + "/big.m3u8")),
+                                 media::AddressRole::HlsPlaylist);
         QVERIFY(big);
         QCOMPARE(request("GET", target(big->address())).status, 502);
     }
@@ -309,7 +314,9 @@ class MediaEndpointTest : public QObject {
             const QUrl self(QStringLiteral("http://%1:%2/x/0/a.m3u8")
                                 .arg(QLatin1String(name))
                                 .arg(endpoint->port()));
-            QVERIFY2(!endpoint->add(std::make_shared<media::MediumSession>(), self), name);
+            QVERIFY2(!endpoint->add(std::make_shared<media::MediumSession>(), self,
+                                    media::AddressRole::HlsPlaylist),
+                     name);
         }
     }
 };

@@ -227,9 +227,10 @@ class MediaRulesTest : public QObject {
         QFETCH(QString, address);
         QFETCH(QString, mapped);
         media::OriginMap map = originMap();
-        QCOMPARE(map.map(QUrl(QStringLiteral("http://cdn.example/first"))),
-                 QStringLiteral("http://127.0.0.1:40000/tok/0/first"));
-        QCOMPARE(map.map(QUrl(address, QUrl::StrictMode)), mapped);
+        QCOMPARE(
+            map.map(QUrl(QStringLiteral("http://cdn.example/first")), media::AddressRole::Segment),
+            QStringLiteral("http://127.0.0.1:40000/tok/0/first"));
+        QCOMPARE(map.map(QUrl(address, QUrl::StrictMode), media::AddressRole::Segment), mapped);
         if (mapped.isEmpty()) return;
         // And back: the endpoint's target leads to the address.
         const auto target = media::parseEndpointTarget(
@@ -248,32 +249,50 @@ class MediaRulesTest : public QObject {
                    "#EXT-X-STREAM-INF:BANDWIDTH=800000,CODECS=\"avc1.4d401e,mp4a.40.2\"\nlow/"
                    "index.m3u8\n"
                    "#EXT-X-STREAM-INF:BANDWIDTH=2000000\r\nhttps://cdn.example/high/index.m3u8\r\n"
-            << head +
+            << QByteArray(
+                   "#EXTM3U\n"
                    "#EXT-X-STREAM-INF:BANDWIDTH=800000,CODECS=\"avc1.4d401e,mp4a.40.2\"\n"
                    "http://127.0.0.1:40000/tok/0/hls/low/index.m3u8\n"
                    "#EXT-X-STREAM-INF:BANDWIDTH=2000000\n"
-                   "http://127.0.0.1:40000/tok/1/high/index.m3u8\n";
-        QTest::newRow("every URI attribute")
+                   "http://127.0.0.1:40000/tok/1/high/index.m3u8\n");
+        // What libVLC does not read goes: the version, an I-frame list, a comment, a tag
+        // unknown to it, a segment's title, a master's lone URI and a media playlist's
+        // renditions.
+        QTest::newRow("a master's addresses")
             << head +
                    "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"a\",NAME=\"x,URI=\",URI=\"audio/en.m3u8\"\n"
                    "#EXT-X-I-FRAME-STREAM-INF:BANDWIDTH=1,URI=\"/iframes.m3u8\"\n"
                    "#EXT-X-SESSION-KEY:METHOD=AES-128,URI=\"key.bin\"\n"
-                   "#EXT-X-KEY:METHOD=AES-128,URI=\"../key2.bin\",IV=0x1\n"
-                   "#EXT-X-MAP:URI=\"init.mp4\",BYTERANGE=\"720@0\"\n"
-                   "#EXTINF:4.0,a title, with URI in it\nseg0.m4s\n"
-            << head +
+                   "# a comment\n#EXT-X-INDEPENDENT-SEGMENTS\n"
+                   "#EXT-X-STREAM-INF:BANDWIDTH=1, AUDIO=\"a\"\n# between\n\tv.m3u8 \nlone.ts\n"
+            << QByteArray(
+                   "#EXTM3U\n"
                    "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"a\",NAME=\"x,URI=\","
                    "URI=\"http://127.0.0.1:40000/tok/0/hls/audio/en.m3u8\"\n"
-                   "#EXT-X-I-FRAME-STREAM-INF:BANDWIDTH=1,URI=\"http://127.0.0.1:40000/tok/0/"
-                   "iframes.m3u8\"\n"
                    "#EXT-X-SESSION-KEY:METHOD=AES-128,URI=\"http://127.0.0.1:40000/tok/0/hls/"
                    "key.bin\"\n"
+                   "#EXT-X-STREAM-INF:BANDWIDTH=1,AUDIO=\"a\"\n"
+                   "http://127.0.0.1:40000/tok/0/hls/v.m3u8\n");
+        QTest::newRow("a media playlist's addresses")
+            << head +
+                   "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"a\",URI=\"file:///x\"\n"
+                   "#EXT-X-TARGETDURATION: 4\n#EXT-X-MEDIA-SEQUENCE:007\n"
+                   "#EXT-X-KEY:METHOD=AES-128,URI=\"../key2.bin\",IV=0x1\n"
+                   "#EXT-X-MAP:URI=\"init.mp4\",BYTERANGE=\"720@0\"\n"
+                   "#EXTINF:4.0,a title, with URI=\"file:///x\" in it\n"
+                   "#EXT-X-BYTERANGE:1000@720\nseg0.m4s\n"
+                   "#EXT-X-KEY:METHOD=NONE,URI=\"file:///x\"\n#EXT-X-DISCONTINUITY\n"
+                   "#EXTINF:2\nseg1.m4s\n#EXT-X-ENDLIST\n"
+            << QByteArray(
+                   "#EXTM3U\n#EXT-X-TARGETDURATION:4\n#EXT-X-MEDIA-SEQUENCE:007\n"
                    "#EXT-X-KEY:METHOD=AES-128,URI=\"http://127.0.0.1:40000/tok/0/"
                    "key2.bin\",IV=0x1\n"
                    "#EXT-X-MAP:URI=\"http://127.0.0.1:40000/tok/0/hls/"
                    "init.mp4\",BYTERANGE=\"720@0\"\n"
-                   "#EXTINF:4.0,a title, with URI in "
-                   "it\nhttp://127.0.0.1:40000/tok/0/hls/seg0.m4s\n";
+                   "#EXTINF:4.0,\n#EXT-X-BYTERANGE:1000@720\n"
+                   "http://127.0.0.1:40000/tok/0/hls/seg0.m4s\n"
+                   "#EXT-X-KEY:METHOD=NONE\n#EXT-X-DISCONTINUITY\n#EXTINF:2,\n"
+                   "http://127.0.0.1:40000/tok/0/hls/seg1.m4s\n#EXT-X-ENDLIST\n");
         QTest::newRow("a file segment") << head + "#EXTINF:4,\nfile:///etc/passwd\n"
                                         << QByteArray();
         QTest::newRow("a file variant")
@@ -324,10 +343,12 @@ class MediaRulesTest : public QObject {
                    "<BaseURL>v/</BaseURL><SegmentList><Initialization sourceURL=\"init.mp4\"/>"
                    "<SegmentURL media=\"1.m4s\" index=\"1.sidx\"/></SegmentList>"
                    "</Representation></AdaptationSet></Period></MPD>"
-            << QStringList{e + "0/d/m.mpd",           e + "1/root/",
-                           e + "1/root/p1/",          e + "1/root/p1/a/",
-                           e + "1/root/p1/a/v/",      e + "1/root/p1/a/v/init.mp4",
-                           e + "1/root/p1/a/v/1.m4s", e + "1/root/p1/a/v/1.sidx"};
+            << QStringList{e + "0/root/",
+                           e + "0/root/p1/",
+                           e + "0/root/p1/a/",
+                           e + "0/root/p1/a/v/",
+                           e + "0/root/p1/a/v/init.mp4",
+                           e + "0/root/p1/a/v/1.m4s"};
         QTest::newRow("a file BaseURL")
             << open + "<BaseURL>file:///</BaseURL><Period/></MPD>" << QStringList();
         QTest::newRow("a file BaseURL by an entity")
@@ -376,6 +397,199 @@ class MediaRulesTest : public QObject {
         QCOMPARE(found, addresses);
         // The rest stands as it was.
         QVERIFY(out->contains("startNumber=\"1\"") || !manifest.contains("startNumber"));
+    }
+
+    // Each spelling of an address-bearing attribute on each tag that bears one, and each form of
+    // a DASH address: libVLC's parser reads a name by its A-Z and '-' alone, so whatever it
+    // would take for URI the rewriting takes too. Read: the address is mapped; refused: the
+    // playlist is; dropped: libVLC would not read it, and it is not written. In every case
+    // nothing of the host's address reaches libVLC.
+    void spellings_data() {
+        QTest::addColumn<bool>("dash");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("outcome");
+        const QByteArray a = "http://evil.example/x";
+        // The spellings, and what a tag whose URI libVLC reads makes of each.
+        const std::pair<const char*, const char*> spellings[] = {
+            {"URI=\"@\"", "read"},        {"URI =\"@\"", "read"},
+            {" URI=\"@\"", "read"},       {"URI\t= \"@\"", "read"},
+            {"U RI=\"@\"", "read"},       {"U.RI=\"@\"", "read"},
+            {"X=\"y\"URI=\"@\"", "read"}, {"URI=\"@\",URI=\"http://other.example/y\"", "read"},
+            {"uri=\"@\"", "refused"},     {"Uri=\"@\"", "refused"},
+            {"URI=@", "refused"},         {"URI=\"@", "refused"},
+        };
+        const QByteArray media = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n";
+        const QByteArray master = "#EXTM3U\n";
+        const QByteArray segment = "#EXTINF:2,\nseg.ts\n";
+        const QByteArray variant = "#EXT-X-STREAM-INF:BANDWIDTH=1\nv.m3u8\n";
+        // The tags, and whether libVLC reads their URI: those it does not read have the
+        // attribute dropped, a variant's is refused (libVLC would take it for the variant).
+        struct Tag {
+            const char* name;
+            QByteArray before, line, after;
+            const char* reads;  // nullptr: by the spelling's own outcome
+        };
+        const Tag tags[] = {
+            {"key", media, "#EXT-X-KEY:METHOD=AES-128,", segment, nullptr},
+            {"map", media, "#EXT-X-MAP:", segment, nullptr},
+            {"rendition", master, "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"a\",NAME=\"n\",", variant,
+             nullptr},
+            {"session key", master, "#EXT-X-SESSION-KEY:METHOD=AES-128,", variant, nullptr},
+            {"variant", master, "#EXT-X-STREAM-INF:BANDWIDTH=1,", "v.m3u8\n", "refused"},
+            {"key of no method libVLC fetches", media, "#EXT-X-KEY:METHOD=SAMPLE-AES,", segment,
+             "dropped"},
+            {"start", media, "#EXT-X-START:TIME-OFFSET=1,", segment, "dropped"},
+            {"i-frame list", master, "#EXT-X-I-FRAME-STREAM-INF:BANDWIDTH=1,", variant, "dropped"},
+        };
+        for (const Tag& tag : tags)
+            for (const auto& [spelling, outcome] : spellings) {
+                QByteArray attribute(spelling);
+                attribute.replace("@", a);
+                QTest::addRow("%s: %s", tag.name, spelling)
+                    << false << tag.before + tag.line + attribute + '\n' + tag.after
+                    << QString::fromLatin1(tag.reads ? tag.reads : outcome);
+            }
+        for (const char* line : {"@", " @", "\t@\r", "HTTP://EVIL.EXAMPLE/x"}) {
+            QByteArray l(line);
+            l.replace("@", a);
+            QTest::addRow("segment line: %s", line) << false << media + "#EXTINF:2,\n" + l + '\n'
+                                                    << QStringLiteral("read");
+        }
+
+        const QByteArray open = "<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\">";
+        const QByteArray set = "<Period><AdaptationSet><Representation id=\"r\">";
+        const QByteArray close = "</Representation></AdaptationSet></Period></MPD>";
+        const std::pair<const char*, const char*> forms[] = {
+            {"<BaseURL>@</BaseURL>", "read"},
+            {"<BaseURL>\n @ \n</BaseURL>", "read"},
+            {"<BaseURL><![CDATA[@]]></BaseURL>", "read"},
+            // libVLC keeps an element's last text: the comment parts two.
+            {"<BaseURL>http://ok.example/<!-- -->@</BaseURL>", "read"},
+            {"<BaseURL>http://ok.example/<![CDATA[@]]></BaseURL>", "read"},
+            {"<BaseURL>@<b>http://ok.example/</b></BaseURL>", "read"},
+            {"<x:BaseURL xmlns:x=\"urn:mpeg:dash:schema:mpd:2011\">@</x:BaseURL>", "dropped"},
+            {"<SegmentTemplate media=\"@\"/>", "read"},
+            {"<SegmentTemplate initialization=\"@\"/>", "read"},
+            {"<SegmentTemplate index=\"@\"/>", "dropped"},
+            {"<SegmentTemplate xmlns:x=\"urn:x\" x:media=\"@\"/>", "dropped"},
+            {"<SegmentList><Initialization sourceURL=\"@\"/></SegmentList>", "read"},
+            {"<SegmentList><SegmentURL media=\"@\"/></SegmentList>", "read"},
+            {"<SegmentList><SegmentURL index=\"@\"/></SegmentList>", "dropped"},
+            {"<SegmentList><u><SegmentURL media=\"@\"/></u></SegmentList>", "read"},
+            {"<SegmentTemplate><RepresentationIndex sourceURL=\"@\"/></SegmentTemplate>",
+             "dropped"},
+            {"<Location>@</Location>", "dropped"},
+            {"<BaseURL xlink:href=\"@\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"/>", "refused"},
+        };
+        for (const auto& [form, outcome] : forms) {
+            QByteArray element(form);
+            element.replace("@", a);
+            QTest::addRow("dash: %s", form)
+                << true << open + set + element + close << QString::fromLatin1(outcome);
+        }
+    }
+    void spellings() {
+        QFETCH(bool, dash);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, outcome);
+        media::OriginMap map = originMap();
+        const QUrl base("http://origin.example/m/list");
+        const auto out =
+            dash ? media::rewriteDash(text, base, map) : media::rewriteHls(text, base, map);
+        QCOMPARE(out ? (out->contains("/x") ? "read" : "dropped") : "refused", outcome);
+        if (!out) return;
+        QVERIFY2(!out->toLower().contains("example"), out->constData());
+        if (dash) return;
+        // Every address libVLC reads is one the endpoint wrote.
+        for (const QByteArray& line : out->split('\n')) {
+            if (line.isEmpty()) continue;
+            if (!line.startsWith('#')) QVERIFY(line.startsWith("http://127.0.0.1:40000/tok/"));
+            if (line.contains("URI=")) QVERIFY(line.contains("URI=\"http://127.0.0.1:40000/tok/"));
+        }
+    }
+
+    // A playlist's entries, and what is written of it, are bounded: a playlist of short lines
+    // grows by an endpoint address a line.
+    void playlistsAreCapped() {
+        const QUrl base("http://origin.example/a.m3u8");
+        auto playlist = [](size_t entries, const QByteArray& entry) {
+            QByteArray text = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n";
+            text.reserve(qsizetype(entries * size_t(entry.size() + 1) + 64));
+            for (size_t i = 0; i < entries; ++i) text += entry + '\n';
+            return text;
+        };
+        // A token as long as the endpoint's own.
+        media::OriginMap map(40000, std::string(32, 't'));
+        const auto within = media::rewriteHls(playlist(media::kMaxPlaylistEntries, "a"), base, map);
+        QVERIFY(within);
+        QVERIFY(size_t(within->size()) <= media::kMaxRewrittenBytes);
+        QVERIFY(!media::rewriteHls(playlist(media::kMaxPlaylistEntries + 1, "a"), base, map));
+        // 1,000,000 one-byte lines, 2 MB.
+        QVERIFY(!media::rewriteHls(playlist(1000000, "a"), base, map));
+        // Few entries, but each of a short playlist's keys becomes an endpoint address: the
+        // written size is the bound.
+        const QByteArray key = "#EXT-X-KEY:METHOD=AES-128,URI=\"k\"";
+        const auto keys = playlist(media::kMaxManifestBytes / size_t(key.size() + 1) - 8, key);
+        QVERIFY(size_t(keys.size()) <= media::kMaxManifestBytes);
+        QVERIFY(!media::rewriteHls(keys, base, map));
+        // Lines of no entry count too.
+        QVERIFY(!media::rewriteHls(playlist(1000000, "#EXT-X-DISCONTINUITY"), base, map));
+
+        QByteArray mpd =
+            "<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\"><Period><AdaptationSet>"
+            "<Representation><SegmentList>";
+        for (size_t i = 0; i <= media::kMaxPlaylistEntries; ++i) mpd += "<SegmentURL/>";
+        mpd += "</SegmentList></Representation></AdaptationSet></Period></MPD>";
+        QVERIFY(!media::rewriteDash(mpd, base, map));
+    }
+
+    // What the map records: an address stands for one thing; a live playlist that names
+    // segment after segment costs a bounded record.
+    void rolesAreRecorded() {
+        media::OriginMap map = originMap();
+        const QUrl list("http://origin.example/v/index.m3u8");
+        const QString mapped = map.map(list, media::AddressRole::HlsPlaylist);
+        QVERIFY(!mapped.isEmpty());
+        const auto target = media::parseEndpointTarget(
+            QUrl(mapped).toString(QUrl::RemoveScheme | QUrl::RemoveAuthority).toStdString());
+        QVERIFY(target);
+        QCOMPARE(map.roleOf(target->origin, target->pathAndQuery), media::AddressRole::HlsPlaylist);
+        // Read as the endpoint reads it, dot segments and all.
+        QCOMPARE(map.roleOf(target->origin, "/v/index.m3u8"), media::AddressRole::HlsPlaylist);
+        QCOMPARE(map.roleOf(target->origin, "/v/seg0.ts"), media::AddressRole::Segment);
+        QCOMPARE(map.map(list, media::AddressRole::HlsPlaylist), mapped);
+        QVERIFY(map.map(list, media::AddressRole::Segment).isEmpty());
+        QVERIFY(map.map(list, media::AddressRole::DashManifest).isEmpty());
+        const QUrl segment("http://origin.example/v/a/../seg0.ts");
+        QVERIFY(!map.map(segment, media::AddressRole::Segment).isEmpty());
+        QVERIFY(map.map(QUrl("http://origin.example/v/seg0.ts"), media::AddressRole::HlsPlaylist)
+                    .isEmpty());
+        // A playlist naming itself as its segment is refused.
+        const QByteArray self = "#EXTM3U\n#EXTINF:2,\nindex.m3u8\n";
+        QVERIFY(!media::rewriteHls(self, list, map));
+
+        // A live playlist sliding on: each refresh names a new segment. The oldest segment
+        // records are let go, the role of each still Segment, and a manifest is still refused
+        // where it clashes with a recent one.
+        for (size_t i = 0; i < 3 * media::kMaxPlaylistEntries; ++i)
+            QVERIFY(!map.map(QUrl(QStringLiteral("http://origin.example/live/%1.ts").arg(i)),
+                             media::AddressRole::Segment)
+                         .isEmpty());
+        QVERIFY(map.map(QUrl(QStringLiteral("http://origin.example/live/%1.ts")
+                                 .arg(3 * media::kMaxPlaylistEntries - 1)),
+                        media::AddressRole::HlsPlaylist)
+                    .isEmpty());
+        // The first ones were let go: nothing is left to clash with.
+        QVERIFY(!map.map(QUrl(QStringLiteral("http://origin.example/live/0.ts")),
+                         media::AddressRole::HlsPlaylist)
+                     .isEmpty());
+        // Manifest records are bounded too: past the bound a new one is refused.
+        size_t taken = 0;
+        for (size_t i = 0; i < media::kMaxPlaylistEntries + 10; ++i)
+            taken += !map.map(QUrl(QStringLiteral("http://origin.example/m/%1.m3u8").arg(i)),
+                              media::AddressRole::HlsPlaylist)
+                          .isEmpty();
+        QCOMPARE(taken, media::kMaxPlaylistEntries - 2);
     }
 
     void oversizedManifestsAreRefused() {

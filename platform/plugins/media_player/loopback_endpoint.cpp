@@ -221,18 +221,21 @@ struct LoopbackEndpoint::Server {
             return;
         }
         QUrl upstream;
+        bool manifest = false;
         {
             std::lock_guard lock(medium->mutex);
             upstream = medium->map.upstream(target->origin, target->pathAndQuery);
+            manifest =
+                medium->map.roleOf(target->origin, target->pathAndQuery) != AddressRole::Segment;
         }
         if (!upstream.isValid() || isLoopbackPort(upstream, port)) {
             res.status = 404;
             return;
         }
         const bool head = req.method == "HEAD";
-        auto fetch = std::make_shared<Fetch>(medium->session,
-                                             head ? Fetch::Method::Head : Fetch::Method::Get,
-                                             upstream, req.get_header_value("Range"));
+        auto fetch = std::make_shared<Fetch>(
+            medium->session, head ? Fetch::Method::Head : Fetch::Method::Get, upstream,
+            manifest ? std::string() : req.get_header_value("Range"));
         // Redirects were followed by our rule: whatever is left is no answer to pass on.
         if (!fetch->waitHead() || (fetch->head().status >= 300 && fetch->head().status < 400)) {
             res.status = 502;
@@ -245,8 +248,8 @@ struct LoopbackEndpoint::Server {
         copyHeader(res, "Last-Modified", reply.lastModified);
         copyHeader(res, "ETag", reply.etag);
         // httplib slices a body by the request's Range itself; the origin's reply is already
-        // the range asked for.
-        const_cast<httplib::Request&>(req).ranges.clear();
+        // the range asked for, but for a manifest, whose ranges are of the text libVLC was given.
+        if (!manifest) const_cast<httplib::Request&>(req).ranges.clear();
 
         std::array<char, kSniffBytes> first{};
         const size_t seen = head ? 0 : fetch->peek(first.data(), first.size());
@@ -348,9 +351,9 @@ LoopbackEndpoint* LoopbackEndpoint::shared() {
 }
 
 std::unique_ptr<LoopbackEndpoint::Registration> LoopbackEndpoint::add(
-    std::shared_ptr<MediumSession> session, const QUrl& manifest) {
+    std::shared_ptr<MediumSession> session, const QUrl& manifest, AddressRole role) {
     std::shared_ptr<EndpointMedium> medium = makeMedium(std::move(session));
-    QString address = medium->map.map(manifest);
+    QString address = medium->map.map(manifest, role);
     if (address.isEmpty()) return nullptr;
     return enter(std::move(medium), std::move(address));
 }

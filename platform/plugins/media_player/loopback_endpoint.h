@@ -31,6 +31,7 @@ class MediumSession;
 class NetworkStream;
 struct EndpointMedium;
 enum class MediaKind;
+enum class AddressRole;
 
 class LoopbackEndpoint {
   public:
@@ -59,8 +60,10 @@ class LoopbackEndpoint {
     };
 
     // The medium whose manifest answered at manifest (redirects followed), fetched through
-    // session; null when the address cannot be mapped.
-    std::unique_ptr<Registration> add(std::shared_ptr<MediumSession> session, const QUrl& manifest);
+    // session, and judged to be of role (an HLS playlist or a DASH manifest); null when the
+    // address cannot be mapped.
+    std::unique_ptr<Registration> add(std::shared_ptr<MediumSession> session, const QUrl& manifest,
+                                      AddressRole role);
     // The progressive medium opened, and judged to be of kind, in opened; its session is
     // opened's. Its first request is served from opened.
     std::unique_ptr<Registration> addProgressive(std::shared_ptr<MediumSession> session,
