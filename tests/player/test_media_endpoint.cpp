@@ -64,6 +64,14 @@ class MediaEndpointTest : public QObject {
         return {result->status, result->body, result->headers};
     }
 
+    // The addresses of a playlist's lines.
+    static QStringList addresses(const std::string& playlist) {
+        QStringList found;
+        for (const QString& line : QString::fromStdString(playlist).split(u'\n'))
+            if (!line.isEmpty() && !line.startsWith(u'#')) found << line;
+        return found;
+    }
+
     // The path and query of an endpoint address.
     static std::string target(const QString& address) {
         return QUrl(address).toString(QUrl::RemoveScheme | QUrl::RemoveAuthority).toStdString();
@@ -75,6 +83,11 @@ class MediaEndpointTest : public QObject {
         host.Get("/to-segment", [this](const httplib::Request&, httplib::Response& res) {
             res.status = 302;
             res.set_header("Location", svc->origin() + "/media/set/hls_ts/seg0.ts");
+        });
+        host.Get("/segments.m3u8", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("#EXTM3U\n#EXTINF:2,\n/to-segment\n#EXTINF:2,\n/utf16.ts\n"
+                            "#EXTINF:2,\n/junk.ts\n#EXT-X-ENDLIST\n",
+                            "application/vnd.apple.mpegurl");
         });
         host.Get("/big.m3u8", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("#EXTM3U\n" + std::string(9u << 20, '#'),
@@ -120,7 +133,7 @@ class MediaEndpointTest : public QObject {
     void manifestIsRewrittenAndSegmentsPassRanges() {
         auto session = std::make_shared<media::MediumSession>();
         const QUrl master(fixture::q(svc->origin() + "/media/set/hls_ts/master.m3u8"));
-        auto medium = endpoint->add(session, master);
+        auto medium = endpoint->add(session, master, media::MediaKind::Hls);
         QVERIFY(medium);
         const std::string prefix = "http://127.0.0.1:" + std::to_string(endpoint->port()) + "/";
         QVERIFY(medium->address().startsWith(QString::fromStdString(prefix)));
@@ -198,7 +211,8 @@ class MediaEndpointTest : public QObject {
         QFETCH(int, status);
         auto medium =
             endpoint->add(std::make_shared<media::MediumSession>(),
-                          QUrl(fixture::q(svc->origin() + "/media/set/hls_ts/master.m3u8")));
+                          QUrl(fixture::q(svc->origin() + "/media/set/hls_ts/master.m3u8")),
+                          media::MediaKind::Hls);
         QVERIFY(medium);
         const std::string token = target(medium->address()).substr(1, 32);
         std::string p = path.toStdString();
@@ -215,23 +229,26 @@ class MediaEndpointTest : public QObject {
     // and a manifest over the cap are refused.
     void redirectsAndOversizedManifests() {
         auto medium = endpoint->add(std::make_shared<media::MediumSession>(),
-                                    QUrl(QString::fromStdString(hostOrigin() + "/to-segment")));
+                                    QUrl(QString::fromStdString(hostOrigin() + "/segments.m3u8")),
+                                    media::MediaKind::Hls);
         QVERIFY(medium);
-        const Reply followed = request("GET", target(medium->address()));
+        const Reply playlist = request("GET", target(medium->address()));
+        QCOMPARE(playlist.status, 200);
+        const QStringList segments = addresses(playlist.body);
+        QCOMPARE(segments.size(), 3);
+
+        const Reply followed = request("GET", target(segments[0]));
         QCOMPARE(followed.status, 200);
         QVERIFY(!followed.body.empty());
         QCOMPARE(followed.body[0], '\x47');
         QVERIFY(followed.headers.count("Location") == 0);
-
-        for (const char* path : {"/utf16.ts", "/junk.ts"}) {
-            auto disguised = endpoint->add(std::make_shared<media::MediumSession>(),
-                                           QUrl(QString::fromStdString(hostOrigin() + path)));
-            QVERIFY(disguised);
-            QCOMPARE(request("GET", target(disguised->address())).status, 502);
-        }
+        // Segments that are playlists in disguise.
+        QCOMPARE(request("GET", target(segments[1])).status, 502);
+        QCOMPARE(request("GET", target(segments[2])).status, 502);
 
         auto big = endpoint->add(std::make_shared<media::MediumSession>(),
-                                 QUrl(QString::fromStdString(hostOrigin() + "/big.m3u8")));
+                                 QUrl(QString::fromStdString(hostOrigin() + "/big.m3u8")),
+                                 media::MediaKind::Hls);
         QVERIFY(big);
         QCOMPARE(request("GET", target(big->address())).status, 502);
     }
@@ -309,7 +326,9 @@ class MediaEndpointTest : public QObject {
             const QUrl self(QStringLiteral("http://%1:%2/x/0/a.m3u8")
                                 .arg(QLatin1String(name))
                                 .arg(endpoint->port()));
-            QVERIFY2(!endpoint->add(std::make_shared<media::MediumSession>(), self), name);
+            QVERIFY2(!endpoint->add(std::make_shared<media::MediumSession>(), self,
+                                    media::MediaKind::Hls),
+                     name);
         }
     }
 };

@@ -1,5 +1,6 @@
 #include "plugins/media_player/loopback_endpoint.h"
 
+#include "plugins/media_player/content_coding.h"
 #include "plugins/media_player/manifest_rewrite.h"
 #include "plugins/media_player/media_sniff.h"
 #include "plugins/media_player/medium_session.h"
@@ -10,6 +11,8 @@
 #include <QRandomGenerator>
 
 #include <array>
+#include <cstring>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -29,6 +32,55 @@ struct ProgressiveBody {
     bool openedJudged = true;  // the opened reader's first bytes are the ones judged, under mutex
 };
 
+// The bytes a medium was served ahead of its play. What the play has used is judged from the
+// medium itself, declared rates aside: what had been served when the play stood kUsedBehind
+// earlier is taken as used by now. libVLC reads ahead by media time, so a medium whose time never
+// moves (repeated timestamps, one segment named over and over) gets no further than the bound,
+// while one that plays is let through at whatever rate it plays. A seek or a replay, which the
+// kit reports, starts the count afresh; the play time going back by itself does not.
+class PlayLead {
+  public:
+    explicit PlayLead(uint64_t bound) : bound_(bound) {}
+
+    // Any thread: n more bytes served; false once they take the medium past its bound.
+    bool serve(uint64_t n) {
+        std::lock_guard lock(mutex_);
+        served_ += n;
+        return served_ - used_ <= bound_;
+    }
+    bool over() const {
+        std::lock_guard lock(mutex_);
+        return served_ - used_ > bound_;
+    }
+    void playedTo(std::chrono::milliseconds time) {
+        std::lock_guard lock(mutex_);
+        if (marks_.empty() || time >= marks_.back().first + kMarkEvery)
+            marks_.emplace_back(time, served_);
+        while (!marks_.empty() && marks_.front().first <= time - kUsedBehind) {
+            used_ = std::max(used_, marks_.front().second);
+            marks_.pop_front();
+        }
+    }
+    void restart() {
+        std::lock_guard lock(mutex_);
+        marks_.clear();
+        used_ = served_;
+    }
+
+  private:
+    static constexpr std::chrono::milliseconds kUsedBehind{5000};
+    static constexpr std::chrono::milliseconds kMarkEvery{500};
+    mutable std::mutex mutex_;
+    const uint64_t bound_;
+    uint64_t served_ = 0;
+    uint64_t used_ = 0;
+    std::deque<std::pair<std::chrono::milliseconds, uint64_t>> marks_;  // play time, served then
+};
+
+// Without a declared rate: bench/'s 150 Mbit/s clip is served whole, one endless segment or a
+// playlist naming one segment without end is not.
+constexpr uint64_t kUndeclaredBytes = uint64_t(256) << 20;
+
 struct EndpointMedium {
     EndpointMedium(int port, std::string token, std::shared_ptr<MediumSession> s)
         : session(std::move(s)), map(port, std::move(token)) {}
@@ -36,6 +88,7 @@ struct EndpointMedium {
     std::mutex mutex;  // the map grows as the manifests name new origins
     OriginMap map;
     std::unique_ptr<ProgressiveBody> body;  // a progressive medium's, set before it is found
+    PlayLead lead{kUndeclaredBytes};
 };
 
 namespace {
@@ -100,6 +153,9 @@ class Lease {
     Lease(std::shared_ptr<EndpointMedium> medium, std::unique_ptr<NetworkStream> reader)
         : medium_(std::move(medium)), reader_(std::move(reader)) {}
     ~Lease() {
+        // A reader that gave up (its host away longer than its retries) would fail every later
+        // request at once: only a sound one serves the next.
+        if (failed_ || reader_->broken()) return;
         ProgressiveBody& body = *medium_->body;
         std::lock_guard lock(body.mutex);
         if (body.idle.size() < kIdleReaders && !medium_->session->stopped())
@@ -108,10 +164,76 @@ class Lease {
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;
     NetworkStream& reader() { return *reader_; }
+    EndpointMedium& medium() { return *medium_; }
+    void fail() { failed_ = true; }
 
   private:
     std::shared_ptr<EndpointMedium> medium_;
     std::unique_ptr<NetworkStream> reader_;
+    bool failed_ = false;
+};
+
+// A host's body as the endpoint passes it on: decoded when the host compressed it, and failed,
+// never ended, when it breaks off (short of its Content-Length, a chunked body without its last
+// chunk, a read error) or its encoding stops short of its end.
+class HostBody {
+  public:
+    HostBody(std::shared_ptr<Fetch> fetch, ContentCoding coding) : fetch_(std::move(fetch)) {
+        if (coding != ContentCoding::Identity) inflater_ = std::make_unique<Inflater>(coding);
+    }
+    const ReplyHead& head() const { return fetch_->head(); }
+
+    // Bytes copied, 0 at the body's whole end, -1 when it broke off.
+    long long read(char* out, size_t length) {
+        fill(1);
+        const size_t ready = pending_.size() - at_;
+        if (ready == 0) return failed_ ? -1 : 0;
+        const size_t n = std::min(length, ready);
+        std::memcpy(out, pending_.data() + at_, n);
+        at_ += n;
+        return (long long)n;
+    }
+    // Up to length of the next bytes, taking none (fewer only at the end or on failure).
+    std::string_view peek(size_t length) {
+        fill(length);
+        return std::string_view(pending_).substr(at_, length);
+    }
+    // The rest of the body; nullopt when it broke off or is longer than limit.
+    std::optional<std::string> whole(size_t limit) {
+        fill(limit + 1);
+        if (failed_ || pending_.size() - at_ > limit) return std::nullopt;
+        return pending_.substr(at_);
+    }
+
+  private:
+    void fill(size_t wanted) {
+        // A compressed piece is kept small: what one decodes to stays a few megabytes.
+        char chunk[kChunkBytes];
+        const size_t piece = inflater_ ? 4096 : sizeof chunk;
+        while (pending_.size() - at_ < wanted && !ended_ && !failed_) {
+            const long long n = fetch_->read(chunk, piece);
+            if (n <= 0) {
+                ended_ = true;
+                failed_ = n < 0 || (inflater_ && !inflater_->finished());
+                break;
+            }
+            if (at_ == pending_.size()) {
+                pending_.clear();
+                at_ = 0;
+            }
+            if (!inflater_)
+                pending_.append(chunk, size_t(n));
+            else if (!inflater_->feed(chunk, size_t(n), pending_, SIZE_MAX))
+                failed_ = true;
+        }
+    }
+
+    std::shared_ptr<Fetch> fetch_;
+    std::unique_ptr<Inflater> inflater_;
+    std::string pending_;
+    size_t at_ = 0;
+    bool ended_ = false;
+    bool failed_ = false;
 };
 
 // Serves a progressive medium's body, whole or the one range asked.
@@ -172,18 +294,27 @@ void serveBody(const httplib::Request& req, httplib::Response& res,
         res.status = 502;
         return;
     }
+    if (medium->lead.over()) {
+        res.status = 503;
+        return;
+    }
     auto lease = std::make_shared<Lease>(medium, std::move(reader));
     auto provide = [lease, at = first, end](httplib::DataSink& sink) mutable {
         unsigned char chunk[kChunkBytes];
         const long long n =
             lease->reader().read(chunk, size_t(std::min<uint64_t>(sizeof chunk, end - at)));
         // A body cut short is no whole answer: the connection is closed, not ended.
-        if (n < 0 || (n == 0 && end != UINT64_MAX)) return false;
+        if (n < 0 || (n == 0 && end != UINT64_MAX)) {
+            lease->fail();
+            return false;
+        }
         if (n == 0) {
             sink.done();
             return true;
         }
         at += uint64_t(n);
+        // Past the medium's bound the reply ends; the reader itself is sound.
+        if (!lease->medium().lead.serve(uint64_t(n))) return false;
         return sink.write(reinterpret_cast<const char*>(chunk), size_t(n));
     };
     if (end != UINT64_MAX)
@@ -221,18 +352,27 @@ struct LoopbackEndpoint::Server {
             return;
         }
         QUrl upstream;
+        AddressRole role = AddressRole::Segment;
         {
             std::lock_guard lock(medium->mutex);
             upstream = medium->map.upstream(target->origin, target->pathAndQuery);
+            role = medium->map.roleOf(target->origin, target->pathAndQuery);
         }
         if (!upstream.isValid() || isLoopbackPort(upstream, port)) {
             res.status = 404;
             return;
         }
-        const bool head = req.method == "HEAD";
-        auto fetch = std::make_shared<Fetch>(medium->session,
-                                             head ? Fetch::Method::Head : Fetch::Method::Get,
-                                             upstream, req.get_header_value("Range"));
+        const bool manifest = role != AddressRole::Segment;
+        if (!manifest && medium->lead.over()) {
+            res.status = 503;
+            return;
+        }
+        // A manifest is fetched whole whatever was asked: what libVLC gets is the text written
+        // from it, HEAD or GET.
+        const bool head = req.method == "HEAD" && !manifest;
+        auto fetch = std::make_shared<Fetch>(
+            medium->session, head ? Fetch::Method::Head : Fetch::Method::Get, upstream,
+            manifest ? std::string() : req.get_header_value("Range"));
         // Redirects were followed by our rule: whatever is left is no answer to pass on.
         if (!fetch->waitHead() || (fetch->head().status >= 300 && fetch->head().status < 400)) {
             res.status = 502;
@@ -241,41 +381,34 @@ struct LoopbackEndpoint::Server {
         const ReplyHead& reply = fetch->head();
         res.status = reply.status;
         if (reply.status < 200 || reply.status >= 300) return;
+        // httplib slices a body by the request's Range itself; the origin's reply is already
+        // the range asked for, and a manifest is answered whole.
+        const_cast<httplib::Request&>(req).ranges.clear();
+        const std::optional<ContentCoding> coding = contentCodingOf(reply.contentEncoding);
+        if (!coding) {
+            res.status = 502;
+            return;
+        }
+        if (manifest) {
+            answerManifest(res, *medium, role, HostBody(fetch, *coding));
+            return;
+        }
+        // A compressed segment is passed on decoded, whole: a range of compressed bytes is
+        // nothing libVLC could read.
+        if (*coding != ContentCoding::Identity &&
+            (head || req.has_header("Range") || reply.status != 200 || reply.ranged())) {
+            res.status = 502;
+            return;
+        }
         copyHeader(res, "Accept-Ranges", reply.acceptRanges);
         copyHeader(res, "Last-Modified", reply.lastModified);
         copyHeader(res, "ETag", reply.etag);
-        // httplib slices a body by the request's Range itself; the origin's reply is already
-        // the range asked for.
-        const_cast<httplib::Request&>(req).ranges.clear();
 
-        std::array<char, kSniffBytes> first{};
-        const size_t seen = head ? 0 : fetch->peek(first.data(), first.size());
-        const std::string_view sniffed(first.data(), seen);
+        auto body = std::make_shared<HostBody>(fetch, *coding);
+        const std::string_view sniffed = head ? std::string_view() : body->peek(kSniffBytes);
         const MediaKind kind = head ? MediaKind::Refused : sniffMedium(sniffed);
-        if (kind == MediaKind::Hls || kind == MediaKind::Dash) {
-            QByteArray text;
-            char chunk[16 * 1024];
-            for (long long n; (n = fetch->read(chunk, sizeof chunk)) > 0;) {
-                text.append(chunk, qsizetype(n));
-                if (size_t(text.size()) > kMaxManifestBytes) break;
-            }
-            std::optional<QByteArray> rewritten;
-            {
-                std::lock_guard lock(medium->mutex);
-                rewritten = kind == MediaKind::Hls ? rewriteHls(text, reply.url, medium->map)
-                                                   : rewriteDash(text, reply.url, medium->map);
-            }
-            if (!rewritten) {
-                res.status = 502;
-                return;
-            }
-            res.status = 200;
-            res.set_content(rewritten->toStdString(), kind == MediaKind::Hls
-                                                          ? "application/vnd.apple.mpegurl"
-                                                          : "application/dash+xml");
-            return;
-        }
-        if (hidesAText(sniffed)) {
+        // A segment is never a playlist or manifest no rewriting saw.
+        if (kind == MediaKind::Hls || kind == MediaKind::Dash || hidesAText(sniffed)) {
             res.status = 502;
             return;
         }
@@ -283,28 +416,63 @@ struct LoopbackEndpoint::Server {
         const std::string type =
             reply.contentType.empty() ? "application/octet-stream" : reply.contentType;
         unsigned long long length = 0;
-        const bool sized = std::sscanf(reply.contentLength.c_str(), "%llu", &length) == 1;
+        const bool sized = *coding == ContentCoding::Identity &&
+                           std::sscanf(reply.contentLength.c_str(), "%llu", &length) == 1;
         if (sized && length == 0) {
             res.set_content("", type);
             return;
         }
-        auto provide = [fetch](size_t, httplib::DataSink& sink) {
+        auto provide = [body, medium, sent = uint64_t(0)](httplib::DataSink& sink) mutable {
             char chunk[kChunkBytes];
-            const long long n = fetch->read(chunk, sizeof chunk);
+            const long long n = body->read(chunk, sizeof chunk);
             if (n < 0) return false;
             if (n == 0) {
                 sink.done();
                 return true;
             }
+            sent += uint64_t(n);
+            // Past a segment's bound, or the medium's, the reply ends: libVLC keeps what it is
+            // given, and an endless body would take all the memory there is.
+            if (sent > kUndeclaredBytes || !medium->lead.serve(uint64_t(n))) return false;
             return sink.write(chunk, size_t(n));
         };
         if (sized)
-            res.set_content_provider(size_t(length), type,
-                                     [provide](size_t offset, size_t, httplib::DataSink& sink) {
-                                         return provide(offset, sink);
-                                     });
+            res.set_content_provider(
+                size_t(length), type,
+                [provide](size_t, size_t, httplib::DataSink& sink) mutable { return provide(sink); });
         else
-            res.set_content_provider(type, provide);
+            res.set_content_provider(
+                type, [provide](size_t, httplib::DataSink& sink) mutable { return provide(sink); });
+    }
+
+    // The manifest at a manifest's address: read whole, decoded, of the kind the address was
+    // named as, and rewritten; anything else is no answer.
+    static void answerManifest(httplib::Response& res, EndpointMedium& medium, AddressRole role,
+                               HostBody body) {
+        const ReplyHead& reply = body.head();
+        std::optional<std::string> text;
+        if (reply.status == 200 && !reply.ranged()) text = body.whole(kMaxManifestBytes);
+        const MediaKind expected =
+            role == AddressRole::HlsPlaylist ? MediaKind::Hls : MediaKind::Dash;
+        if (!text || sniffMedium(std::string_view(*text).substr(0, kSniffBytes)) != expected) {
+            res.status = 502;
+            return;
+        }
+        const QByteArray bytes = QByteArray::fromStdString(*text);
+        std::optional<QByteArray> rewritten;
+        {
+            std::lock_guard lock(medium.mutex);
+            rewritten = expected == MediaKind::Hls ? rewriteHls(bytes, reply.url, medium.map)
+                                                   : rewriteDash(bytes, reply.url, medium.map);
+        }
+        if (!rewritten) {
+            res.status = 502;
+            return;
+        }
+        res.status = 200;
+        res.set_content(rewritten->toStdString(), expected == MediaKind::Hls
+                                                      ? "application/vnd.apple.mpegurl"
+                                                      : "application/dash+xml");
     }
 };
 
@@ -348,9 +516,11 @@ LoopbackEndpoint* LoopbackEndpoint::shared() {
 }
 
 std::unique_ptr<LoopbackEndpoint::Registration> LoopbackEndpoint::add(
-    std::shared_ptr<MediumSession> session, const QUrl& manifest) {
+    std::shared_ptr<MediumSession> session, const QUrl& manifest, MediaKind kind) {
+    if (kind != MediaKind::Hls && kind != MediaKind::Dash) return nullptr;
     std::shared_ptr<EndpointMedium> medium = makeMedium(std::move(session));
-    QString address = medium->map.map(manifest);
+    QString address = medium->map.map(
+        manifest, kind == MediaKind::Hls ? AddressRole::HlsPlaylist : AddressRole::DashManifest);
     if (address.isEmpty()) return nullptr;
     return enter(std::move(medium), std::move(address));
 }
@@ -390,6 +560,14 @@ void LoopbackEndpoint::remove(const EndpointMedium& medium) {
 
 LoopbackEndpoint::Registration::~Registration() {
     endpoint_->remove(*medium_);
+}
+
+void LoopbackEndpoint::Registration::playedTo(std::chrono::milliseconds time) {
+    medium_->lead.playedTo(time);
+}
+
+void LoopbackEndpoint::Registration::restartLead() {
+    medium_->lead.restart();
 }
 
 }  // namespace media

@@ -23,6 +23,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <memory>
 
 namespace media {
@@ -47,6 +48,11 @@ class LoopbackEndpoint {
         Registration& operator=(const Registration&) = delete;
         // The endpoint address of the medium (its first manifest, or its body), for libVLC.
         const QString& address() const { return address_; }
+        // Any thread: where libVLC's play of the medium stands. What the medium is served is
+        // bounded by how far it runs ahead of this.
+        void playedTo(std::chrono::milliseconds time);
+        // The play starts anew elsewhere (a seek, a replay): what was served before is spent.
+        void restartLead();
 
       private:
         friend class LoopbackEndpoint;
@@ -58,9 +64,11 @@ class LoopbackEndpoint {
         QString address_;
     };
 
-    // The medium whose manifest answered at manifest (redirects followed), fetched through
-    // session; null when the address cannot be mapped.
-    std::unique_ptr<Registration> add(std::shared_ptr<MediumSession> session, const QUrl& manifest);
+    // The medium whose manifest answered at manifest (redirects followed), judged to be of kind
+    // (HLS or DASH), fetched through session; null when the address cannot be mapped or the kind
+    // is neither. Every answer to that address must be a manifest of that kind.
+    std::unique_ptr<Registration> add(std::shared_ptr<MediumSession> session, const QUrl& manifest,
+                                      MediaKind kind);
     // The progressive medium opened, and judged to be of kind, in opened; its session is
     // opened's. Its first request is served from opened.
     std::unique_ptr<Registration> addProgressive(std::shared_ptr<MediumSession> session,

@@ -37,9 +37,10 @@ QString resolve(const QUrl& base, const QString& reference) {
         .toString(QUrl::FullyEncoded);
 }
 
-std::optional<QString> mapReference(OriginMap& map, const QUrl& base, const QString& reference) {
+std::optional<QString> mapReference(OriginMap& map, const QUrl& base, const QString& reference,
+                                    AddressRole role = AddressRole::Segment) {
     if (reference.trimmed().isEmpty()) return std::nullopt;
-    QString mapped = map.map(QUrl(resolve(base, reference), QUrl::StrictMode));
+    QString mapped = map.map(QUrl(resolve(base, reference), QUrl::StrictMode), role);
     if (mapped.isEmpty()) return std::nullopt;
     return mapped;
 }
@@ -60,7 +61,7 @@ bool isDotSegment(std::string_view segment, std::string_view dots) {
 }
 
 // An HLS tag's attribute list, its URI values mapped; false when it cannot be read.
-bool rewriteAttributes(QString& line, OriginMap& map, const QUrl& base) {
+bool rewriteAttributes(QString& line, OriginMap& map, const QUrl& base, AddressRole role) {
     const qsizetype colon = line.indexOf(u':');
     if (colon < 0) return false;
     QString out = line.left(colon + 1);
@@ -87,7 +88,7 @@ bool rewriteAttributes(QString& line, OriginMap& map, const QUrl& base) {
         }
         out += name + u'=';
         if (name.trimmed().compare(QLatin1String("URI"), Qt::CaseInsensitive) == 0) {
-            const auto mapped = mapReference(map, base, value);
+            const auto mapped = mapReference(map, base, value, role);
             if (!mapped) return false;
             out += u'"' + *mapped + u'"';
         } else {
@@ -110,7 +111,7 @@ bool isLoopbackPort(const QUrl& url, int port) {
     return defaultPort(url) == port && isLoopbackHost(url.host());
 }
 
-QString OriginMap::map(const QUrl& address) {
+QString OriginMap::map(const QUrl& address, AddressRole role) {
     if (!address.isValid() || address.host().isEmpty() || !address.userInfo().isEmpty()) return {};
     const QString scheme = address.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return {};
@@ -132,7 +133,17 @@ QString OriginMap::map(const QUrl& address) {
                          .arg(found - origins_.begin())
                          .arg(path);
     if (address.hasQuery()) mapped += u'?' + address.query(QUrl::FullyEncoded);
+    if (role != AddressRole::Segment) {
+        const qsizetype at = mapped.indexOf(u'/', qsizetype(sizeof "http://") - 1);
+        if (const auto target = parseEndpointTarget(mapped.mid(at).toStdString()))
+            manifests_.try_emplace({target->origin, target->pathAndQuery}, role);
+    }
     return mapped;
+}
+
+AddressRole OriginMap::roleOf(size_t origin, std::string_view pathAndQuery) const {
+    const auto found = manifests_.find(std::pair(origin, std::string(pathAndQuery)));
+    return found == manifests_.end() ? AddressRole::Segment : found->second;
 }
 
 QUrl OriginMap::upstream(size_t origin, std::string_view pathAndQuery) const {
@@ -196,20 +207,28 @@ std::optional<QByteArray> rewriteHls(const QByteArray& text, const QUrl& base, O
     QStringList lines = decoded.split(u'\n');
     if (lines.isEmpty() || !lines.front().trimmed().startsWith(QLatin1String("#EXTM3U")))
         return std::nullopt;
+    bool variant = false;  // the next address line is a variant's playlist
     for (QString& line : lines) {
         if (line.endsWith(u'\r')) line.chop(1);
         const QString trimmed = line.trimmed();
         if (trimmed.isEmpty()) continue;
         if (trimmed.startsWith(u'#')) {
+            if (trimmed.startsWith(QLatin1String("#EXT-X-STREAM-INF"))) variant = true;
             // A segment's title is free text, and no address.
             if (trimmed.startsWith(QLatin1String("#EXTINF:")) ||
                 !trimmed.contains(QLatin1String("URI="), Qt::CaseInsensitive))
                 continue;
             line = trimmed;
-            if (!rewriteAttributes(line, map, base)) return std::nullopt;
+            const bool playlist = trimmed.startsWith(QLatin1String("#EXT-X-MEDIA:")) ||
+                                  trimmed.startsWith(QLatin1String("#EXT-X-I-FRAME-STREAM-INF:"));
+            if (!rewriteAttributes(line, map, base,
+                                   playlist ? AddressRole::HlsPlaylist : AddressRole::Segment))
+                return std::nullopt;
             continue;
         }
-        const auto mapped = mapReference(map, base, trimmed);
+        const auto mapped = mapReference(map, base, trimmed,
+                                         std::exchange(variant, false) ? AddressRole::HlsPlaylist
+                                                                       : AddressRole::Segment);
         if (!mapped) return std::nullopt;
         line = *mapped;
     }
@@ -251,7 +270,9 @@ std::optional<QByteArray> rewriteDash(const QByteArray& text, const QUrl& base, 
                     if (reader.hasError()) return std::nullopt;
                     // A Location is the manifest's own new address, whatever BaseURL says.
                     const QUrl& from = local == u"Location" ? base : bases.back();
-                    const auto mapped = mapReference(map, from, value);
+                    const auto mapped = mapReference(
+                        map, from, value,
+                        local == u"Location" ? AddressRole::DashManifest : AddressRole::Segment);
                     if (!mapped) return std::nullopt;
                     if (local == u"BaseURL" && !ownBase.back()) {
                         bases.back() = QUrl(resolve(from, value));

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,9 @@ namespace media {
 
 // A manifest is read whole to be rewritten: no playlist or manifest of a film comes near this.
 inline constexpr size_t kMaxManifestBytes = 8u << 20;
+
+// What an address the endpoint wrote stands for.
+enum class AddressRole { HlsPlaylist, DashManifest, Segment };
 
 // The origins one medium may reach through the endpoint, and its token.
 class OriginMap {
@@ -34,7 +38,12 @@ class OriginMap {
     // The endpoint address for an absolute address, its origin added to the medium's; empty
     // when it cannot be mapped: not http(s), no host, user information, or the endpoint itself
     // (a loopback host on the endpoint's port).
-    QString map(const QUrl& address);
+    // The role is recorded for the mapped address; one recorded as a manifest stays one.
+    QString map(const QUrl& address, AddressRole role);
+    // The role recorded for an address the endpoint wrote, by the origin index and the path
+    // with its query as parseEndpointTarget yields them; Segment for any address never recorded
+    // as a manifest (such as one libVLC composes from a DASH SegmentTemplate).
+    AddressRole roleOf(size_t origin, std::string_view pathAndQuery) const;
 
     // The origin's address for an origin index and a normalised path with its query; empty
     // for an index the medium never had.
@@ -44,6 +53,7 @@ class OriginMap {
     int port_;
     std::string token_;
     std::vector<QString> origins_;  // "scheme://host:port", index N of the addresses
+    std::map<std::pair<size_t, std::string>, AddressRole, std::less<>> manifests_;
 };
 
 // Whether an address names a loopback host on the given port.
