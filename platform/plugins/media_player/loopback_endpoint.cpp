@@ -433,7 +433,8 @@ struct LoopbackEndpoint::Server {
             sent += uint64_t(n);
             // Past a segment's bound, or the medium's, the reply ends: libVLC keeps what it is
             // given, and an endless body would take all the memory there is.
-            if (sent > kUndeclaredBytes || !medium->lead.serve(uint64_t(n))) return false;
+            const bool withinLead = medium->lead.serve(uint64_t(n));
+            if (sent > kUndeclaredBytes || !withinLead) return false;
             return sink.write(chunk, size_t(n));
         };
         if (sized)
