@@ -56,10 +56,9 @@ void cutShort(httplib::Response& res, std::string body, bool chunked, const char
     if (chunked)
         res.set_chunked_content_provider("application/vnd.apple.mpegurl", half);
     else
-        res.set_content_provider(shared->size(), "application/vnd.apple.mpegurl",
-                                 [half](size_t offset, size_t, httplib::DataSink& sink) {
-                                     return half(offset, sink);
-                                 });
+        res.set_content_provider(
+            shared->size(), "application/vnd.apple.mpegurl",
+            [half](size_t offset, size_t, httplib::DataSink& sink) { return half(offset, sink); });
 }
 
 }  // namespace
@@ -158,9 +157,10 @@ class MediaEndpointTest : public QObject {
             res.set_header("Location", svc->origin() + "/media/set/hls_ts/seg0.ts");
         });
         host.Get("/segments.m3u8", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("#EXTM3U\n#EXTINF:2,\n/to-segment\n#EXTINF:2,\n/utf16.ts\n"
-                            "#EXTINF:2,\n/junk.ts\n#EXT-X-ENDLIST\n",
-                            "application/vnd.apple.mpegurl");
+            res.set_content(
+                "#EXTM3U\n#EXTINF:2,\n/to-segment\n#EXTINF:2,\n/utf16.ts\n"
+                "#EXTINF:2,\n/junk.ts\n#EXT-X-ENDLIST\n",
+                "application/vnd.apple.mpegurl");
         });
         host.Get("/big.m3u8", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("#EXTM3U\n" + std::string(9u << 20, '#'),
@@ -198,7 +198,7 @@ class MediaEndpointTest : public QObject {
                             "application/vnd.apple.mpegurl");
         });
         host.Get(R"(/variant/([\w-]+))", [this](const httplib::Request& req,
-                                                 httplib::Response& res) {
+                                                httplib::Response& res) {
             const std::string name = req.matches[1];
             const std::string text = variantText();
             if (name == "plain") {
@@ -207,7 +207,8 @@ class MediaEndpointTest : public QObject {
                 // Asked again, the address that was a playlist answers bytes with no marker.
                 res.set_content(std::string(376, '\x47'), "video/mp2t");
             } else if (name == "mpd") {
-                res.set_content("<?xml version=\"1.0\"?><MPD><Period/></MPD>", "application/dash+xml");
+                res.set_content("<?xml version=\"1.0\"?><MPD><Period/></MPD>",
+                                "application/dash+xml");
             } else if (name == "cut-length") {
                 cutShort(res, text, false);
             } else if (name == "cut-chunked") {
@@ -228,13 +229,13 @@ class MediaEndpointTest : public QObject {
             }
         });
         // Segments a host compressed.
-        host.Get(R"(/coded/(\w+)\.ts)", [this](const httplib::Request& req,
-                                                 httplib::Response& res) {
-            const std::string coding = req.matches[1];
-            res.set_header("Content-Encoding", coding);
-            res.set_content(coding == "br" ? segment : compressed(segment, coding == "gzip"),
-                            "video/mp2t");
-        });
+        host.Get(
+            R"(/coded/(\w+)\.ts)", [this](const httplib::Request& req, httplib::Response& res) {
+                const std::string coding = req.matches[1];
+                res.set_header("Content-Encoding", coding);
+                res.set_content(coding == "br" ? segment : compressed(segment, coding == "gzip"),
+                                "video/mp2t");
+            });
         // A segment without end.
         host.Get("/endless.ts", [](const httplib::Request&, httplib::Response& res) {
             res.set_chunked_content_provider("video/mp2t", [](size_t, httplib::DataSink& sink) {
@@ -429,9 +430,9 @@ class MediaEndpointTest : public QObject {
             QVERIFY2(whole.body == segment, coding);
             QVERIFY2(whole.headers.count("Content-Encoding") == 0, coding);
             // A range of compressed bytes is no range of the segment.
-            QCOMPARE(request("GET", base + "/coded/" + coding + ".ts", {{"Range", "bytes=0-99"}})
-                         .status,
-                     502);
+            QCOMPARE(
+                request("GET", base + "/coded/" + coding + ".ts", {{"Range", "bytes=0-99"}}).status,
+                502);
         }
         QCOMPARE(request("GET", base + "/coded/br.ts").status, 502);
     }

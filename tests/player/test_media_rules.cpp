@@ -227,9 +227,9 @@ class MediaRulesTest : public QObject {
         QFETCH(QString, address);
         QFETCH(QString, mapped);
         media::OriginMap map = originMap();
-        QCOMPARE(map.map(QUrl(QStringLiteral("http://cdn.example/first")),
-                         media::AddressRole::Segment),
-                 QStringLiteral("http://127.0.0.1:40000/tok/0/first"));
+        QCOMPARE(
+            map.map(QUrl(QStringLiteral("http://cdn.example/first")), media::AddressRole::Segment),
+            QStringLiteral("http://127.0.0.1:40000/tok/0/first"));
         QCOMPARE(map.map(QUrl(address, QUrl::StrictMode), media::AddressRole::Segment), mapped);
         if (mapped.isEmpty()) return;
         // And back: the endpoint's target leads to the address.

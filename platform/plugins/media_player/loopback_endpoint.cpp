@@ -438,11 +438,14 @@ struct LoopbackEndpoint::Server {
             return sink.write(chunk, size_t(n));
         };
         if (sized)
-            res.set_content_provider(
-                size_t(length), type,
-                [provide](size_t, size_t, httplib::DataSink& sink) mutable { return provide(sink); });
+            res.set_content_provider(size_t(length), type,
+                                     [provide](size_t, size_t, httplib::DataSink& sink) mutable {
+                                         return provide(sink);
+                                     });
         else
-            res.set_content_provider(
+            // Chunked: a reply of no length that merely ends would keep libVLC waiting for the
+            // kept-alive connection to close, and one cut short would look whole.
+            res.set_chunked_content_provider(
                 type, [provide](size_t, httplib::DataSink& sink) mutable { return provide(sink); });
     }
 

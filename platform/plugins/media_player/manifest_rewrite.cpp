@@ -226,9 +226,9 @@ std::optional<QByteArray> rewriteHls(const QByteArray& text, const QUrl& base, O
                 return std::nullopt;
             continue;
         }
-        const auto mapped = mapReference(map, base, trimmed,
-                                         std::exchange(variant, false) ? AddressRole::HlsPlaylist
-                                                                       : AddressRole::Segment);
+        const auto mapped = mapReference(
+            map, base, trimmed,
+            std::exchange(variant, false) ? AddressRole::HlsPlaylist : AddressRole::Segment);
         if (!mapped) return std::nullopt;
         line = *mapped;
     }

@@ -85,7 +85,7 @@ class NetworkStream {
     bool rangesIgnored_ = false;  // the host answers a range with the whole body
     bool opened_ = false;         // every reply from now on must come as it is
     std::string encoding_;
-    std::string peeked_;          // the body's first bytes, while peek kept them
+    std::string peeked_;  // the body's first bytes, while peek kept them
     int retries_ = 0;
     bool broken_ = false;
     uint64_t progress_ = 0;  // bytes since the last failure
