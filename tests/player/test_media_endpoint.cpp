@@ -7,6 +7,7 @@
 #include "../providers/provider_fixture.h"
 
 #include "plugins/media_player/loopback_endpoint.h"
+#include "plugins/media_player/manifest_rewrite.h"
 #include "plugins/media_player/media_sniff.h"
 #include "plugins/media_player/medium_session.h"
 #include "plugins/media_player/network_stream.h"
@@ -92,7 +93,7 @@ class MediaEndpointTest : public QObject {
     std::unique_ptr<media::LoopbackEndpoint::Registration> hls(const std::string& path) {
         return endpoint->add(std::make_shared<media::MediumSession>(),
                              QUrl(QString::fromStdString(hostOrigin() + path)),
-                             media::MediaKind::Hls);
+                             media::AddressRole::HlsPlaylist);
     }
 
     // Reads a GET of the endpoint to its end or its break, at most a little past limit bytes,
@@ -266,7 +267,7 @@ class MediaEndpointTest : public QObject {
     void manifestIsRewrittenAndSegmentsPassRanges() {
         auto session = std::make_shared<media::MediumSession>();
         const QUrl master(fixture::q(svc->origin() + "/media/set/hls_ts/master.m3u8"));
-        auto medium = endpoint->add(session, master, media::MediaKind::Hls);
+        auto medium = endpoint->add(session, master, media::AddressRole::HlsPlaylist);
         QVERIFY(medium);
         const std::string prefix = "http://127.0.0.1:" + std::to_string(endpoint->port()) + "/";
         QVERIFY(medium->address().startsWith(QString::fromStdString(prefix)));
@@ -345,7 +346,7 @@ class MediaEndpointTest : public QObject {
         auto medium =
             endpoint->add(std::make_shared<media::MediumSession>(),
                           QUrl(fixture::q(svc->origin() + "/media/set/hls_ts/master.m3u8")),
-                          media::MediaKind::Hls);
+                          media::AddressRole::HlsPlaylist);
         QVERIFY(medium);
         const std::string token = target(medium->address()).substr(1, 32);
         std::string p = path.toStdString();
@@ -363,7 +364,7 @@ class MediaEndpointTest : public QObject {
     void redirectsAndOversizedManifests() {
         auto medium = endpoint->add(std::make_shared<media::MediumSession>(),
                                     QUrl(QString::fromStdString(hostOrigin() + "/segments.m3u8")),
-                                    media::MediaKind::Hls);
+                                    media::AddressRole::HlsPlaylist);
         QVERIFY(medium);
         const Reply playlist = request("GET", target(medium->address()));
         QCOMPARE(playlist.status, 200);
@@ -381,7 +382,7 @@ class MediaEndpointTest : public QObject {
 
         auto big = endpoint->add(std::make_shared<media::MediumSession>(),
                                  QUrl(QString::fromStdString(hostOrigin() + "/big.m3u8")),
-                                 media::MediaKind::Hls);
+                                 media::AddressRole::HlsPlaylist);
         QVERIFY(big);
         QCOMPARE(request("GET", target(big->address())).status, 502);
     }
@@ -561,7 +562,7 @@ class MediaEndpointTest : public QObject {
                                 .arg(QLatin1String(name))
                                 .arg(endpoint->port()));
             QVERIFY2(!endpoint->add(std::make_shared<media::MediumSession>(), self,
-                                    media::MediaKind::Hls),
+                                    media::AddressRole::HlsPlaylist),
                      name);
         }
     }

@@ -520,11 +520,10 @@ LoopbackEndpoint* LoopbackEndpoint::shared() {
 }
 
 std::unique_ptr<LoopbackEndpoint::Registration> LoopbackEndpoint::add(
-    std::shared_ptr<MediumSession> session, const QUrl& manifest, MediaKind kind) {
-    if (kind != MediaKind::Hls && kind != MediaKind::Dash) return nullptr;
+    std::shared_ptr<MediumSession> session, const QUrl& manifest, AddressRole role) {
+    if (role == AddressRole::Segment) return nullptr;
     std::shared_ptr<EndpointMedium> medium = makeMedium(std::move(session));
-    QString address = medium->map.map(
-        manifest, kind == MediaKind::Hls ? AddressRole::HlsPlaylist : AddressRole::DashManifest);
+    QString address = medium->map.map(manifest, role);
     if (address.isEmpty()) return nullptr;
     return enter(std::move(medium), std::move(address));
 }

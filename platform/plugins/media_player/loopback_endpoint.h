@@ -32,6 +32,7 @@ class MediumSession;
 class NetworkStream;
 struct EndpointMedium;
 enum class MediaKind;
+enum class AddressRole;
 
 class LoopbackEndpoint {
   public:
@@ -64,11 +65,12 @@ class LoopbackEndpoint {
         QString address_;
     };
 
-    // The medium whose manifest answered at manifest (redirects followed), judged to be of kind
-    // (HLS or DASH), fetched through session; null when the address cannot be mapped or the kind
-    // is neither. Every answer to that address must be a manifest of that kind.
+    // The medium whose manifest answered at manifest (redirects followed), fetched through
+    // session, and judged to be of role (an HLS playlist or a DASH manifest); null when the
+    // address cannot be mapped or the role is no manifest's. Every answer to that address must
+    // be a manifest of that kind.
     std::unique_ptr<Registration> add(std::shared_ptr<MediumSession> session, const QUrl& manifest,
-                                      MediaKind kind);
+                                      AddressRole role);
     // The progressive medium opened, and judged to be of kind, in opened; its session is
     // opened's. Its first request is served from opened.
     std::unique_ptr<Registration> addProgressive(std::shared_ptr<MediumSession> session,

@@ -3,6 +3,7 @@
 // libVLC.
 
 #include "plugins/media_player/loopback_endpoint.h"
+#include "plugins/media_player/manifest_rewrite.h"
 #include "plugins/media_player/media_sniff.h"
 #include "plugins/media_player/network_stream.h"
 #include "plugins/media_player/vlc_backend_module.h"
@@ -254,7 +255,10 @@ class VlcBackend : public MediaBackend {
         LoopbackEndpoint* endpoint = LoopbackEndpoint::shared();
         if (demux && endpoint) {
             if (probe.kind == MediaKind::Hls || probe.kind == MediaKind::Dash)
-                registration_ = endpoint->add(session_, probe.stream->url(), probe.kind);
+                registration_ =
+                    endpoint->add(session_, probe.stream->url(),
+                                  probe.kind == MediaKind::Hls ? AddressRole::HlsPlaylist
+                                                               : AddressRole::DashManifest);
             else
                 registration_ =
                     endpoint->addProgressive(session_, std::move(probe.stream), probe.kind);
