@@ -237,6 +237,19 @@ class MediaEndpointTest : public QObject {
                 res.set_content(coding == "br" ? segment : compressed(segment, coding == "gzip"),
                                 "video/mp2t");
             });
+        // A master declaring its variant's rate; the variant names segments without end.
+        host.Get(
+            R"(/declared/master/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+                res.set_content("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=" + req.matches[1].str() +
+                                    ",CODECS=\"avc1.4d401f,mp4a.40.2\"\n/declared/variant\n",
+                                "application/vnd.apple.mpegurl");
+            });
+        host.Get("/declared/variant", [](const httplib::Request&, httplib::Response& res) {
+            std::string text = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n";
+            for (int i = 0; i < 5; ++i)
+                text += "#EXTINF:2.0,\n/endless.ts?" + std::to_string(i) + "\n";
+            res.set_content(text + "#EXT-X-ENDLIST\n", "application/vnd.apple.mpegurl");
+        });
         // A segment without end.
         host.Get("/endless.ts", [](const httplib::Request&, httplib::Response& res) {
             res.set_chunked_content_provider("video/mp2t", [](size_t, httplib::DataSink& sink) {
@@ -467,6 +480,33 @@ class MediaEndpointTest : public QObject {
         medium->playedTo(played += 6s);
         QCOMPARE(request("GET", target(medium->address())).status, 200);
         QVERIFY(drain(endless, 1u << 20) > (1u << 20));
+    }
+
+    // A rate the master declares moves the bounds: a segment is cut near its declared bytes
+    // (16 MiB at the least), and a fast medium may run further ahead than an undeclared one.
+    void declaredRatesMoveTheBounds() {
+        const auto segmentsOf = [this](const media::LoopbackEndpoint::Registration& medium) {
+            const std::string variant = variantOf(medium);
+            return variant.empty() ? QStringList() : addresses(request("GET", variant).body);
+        };
+        auto slow = hls("/declared/master/800000");
+        QVERIFY(slow);
+        const QStringList slowSegments = segmentsOf(*slow);
+        QCOMPARE(slowSegments.size(), 5);
+        const uint64_t slowBytes = drain(target(slowSegments[0]), 64u << 20);
+        QVERIFY2(slowBytes > (15u << 20) && slowBytes <= (16u << 20),
+                 qPrintable(QString::number(slowBytes)));
+
+        // 100 Mbit/s: 100 MB a segment, and three of them ahead of a play that never began.
+        auto fast = hls("/declared/master/100000000");
+        QVERIFY(fast);
+        const QStringList fastSegments = segmentsOf(*fast);
+        QCOMPARE(fastSegments.size(), 5);
+        for (int i = 0; i < 3; ++i) {
+            const uint64_t bytes = drain(target(fastSegments[i]), 128u << 20);
+            QVERIFY2(bytes > 99000000 && bytes <= 100000000, qPrintable(QString::number(bytes)));
+        }
+        QVERIFY(drain(target(fastSegments[3]), 1u << 20) > (1u << 20));
     }
 
     // A reader that gave up while its host was away is not handed out again: once the host is

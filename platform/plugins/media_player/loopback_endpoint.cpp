@@ -9,6 +9,7 @@
 #include <httplib.h>
 
 #include <QRandomGenerator>
+#include <QXmlStreamReader>
 
 #include <array>
 #include <cstring>
@@ -42,6 +43,12 @@ class PlayLead {
   public:
     explicit PlayLead(uint64_t bound) : bound_(bound) {}
 
+    // A rate the medium's manifests declared lets a faster medium run further ahead.
+    void raiseBound(uint64_t bound) {
+        std::lock_guard lock(mutex_);
+        bound_ = std::max(bound_, bound);
+    }
+
     // Any thread: n more bytes served; false once they take the medium past its bound.
     bool serve(uint64_t n) {
         std::lock_guard lock(mutex_);
@@ -71,7 +78,7 @@ class PlayLead {
     static constexpr std::chrono::milliseconds kUsedBehind{5000};
     static constexpr std::chrono::milliseconds kMarkEvery{500};
     mutable std::mutex mutex_;
-    const uint64_t bound_;
+    uint64_t bound_;
     uint64_t served_ = 0;
     uint64_t used_ = 0;
     std::deque<std::pair<std::chrono::milliseconds, uint64_t>> marks_;  // play time, served then
@@ -80,6 +87,119 @@ class PlayLead {
 // Without a declared rate: bench/'s 150 Mbit/s clip is served whole, one endless segment or a
 // playlist naming one segment without end is not.
 constexpr uint64_t kUndeclaredBytes = uint64_t(256) << 20;
+// A declared rate moves the bounds within these: a rate declared too low (declarations are often
+// wrong) costs no play, and one declared without limit buys no more than a gigabyte.
+constexpr uint64_t kLeastSegmentBytes = uint64_t(16) << 20;
+constexpr uint64_t kMostDeclaredBytes = uint64_t(1) << 30;
+// A segment's bytes at its declared rate, times this.
+constexpr double kSegmentMargin = 4;
+// How far ahead of its play libVLC's adaptive demux reads (its largest buffering, which we leave
+// as it is), and the slack and margin on top: bandwidth x (lead + 30 s) x 2.
+constexpr double kLeadSeconds = 30;
+constexpr double kAheadSeconds = (kLeadSeconds + 30) * 2;
+// Segment bounds kept per medium; past this they are forgotten (falling back to the undeclared
+// bound) and gathered again from the next playlist read.
+constexpr size_t kMaxSegmentBounds = 100000;
+
+static std::string addressKey(size_t origin, std::string_view pathAndQuery) {
+    return std::to_string(origin) + ' ' + std::string(pathAndQuery);
+}
+
+// What a medium's manifests declare of its rates, read from the text the endpoint wrote of them
+// (one attribute form, every address its own): the bandwidth each playlist was named with in its
+// master, and from it and each segment's duration the segment's bytes.
+class Declared {
+  public:
+    // A manifest at key, as rewritten.
+    void read(const std::string& key, AddressRole role, const QByteArray& text) {
+        std::lock_guard lock(mutex_);
+        if (role == AddressRole::DashManifest)
+            readDash(text);
+        else
+            readHls(key, text);
+    }
+    // The bound of the segment at key's bytes.
+    uint64_t segmentBound(const std::string& key) const {
+        std::lock_guard lock(mutex_);
+        const auto found = segments_.find(key);
+        return found == segments_.end() ? kUndeclaredBytes : found->second;
+    }
+    // The highest rate declared, in bits a second; 0 when none was.
+    double bandwidth() const {
+        std::lock_guard lock(mutex_);
+        return bandwidth_;
+    }
+
+  private:
+    // The value of attribute name in an attribute list, quoted values read through.
+    static std::optional<QString> attribute(QStringView list, QStringView name) {
+        for (qsizetype i = 0; i < list.size();) {
+            const qsizetype equals = list.indexOf(u'=', i);
+            if (equals < 0) break;
+            const QStringView key = list.mid(i, equals - i).trimmed();
+            qsizetype end = equals + 1;
+            if (end < list.size() && list[end] == u'"') {
+                end = list.indexOf(u'"', end + 1);
+                if (end < 0) break;
+                ++end;
+            }
+            end = list.indexOf(u',', end);
+            if (end < 0) end = list.size();
+            if (key == name) return list.mid(equals + 1, end - equals - 1).toString();
+            i = end + 1;
+        }
+        return std::nullopt;
+    }
+    static std::optional<std::string> keyOf(QStringView address) {
+        const qsizetype at = address.indexOf(u'/', qsizetype(sizeof "http://") - 1);
+        if (at < 0) return std::nullopt;
+        const auto target = parseEndpointTarget(address.mid(at).toString().toStdString());
+        if (!target) return std::nullopt;
+        return addressKey(target->origin, target->pathAndQuery);
+    }
+
+    void readHls(const std::string& key, const QByteArray& text) {
+        const auto own = playlists_.find(key);
+        const double rate = own == playlists_.end() ? 0 : own->second;
+        double variant = 0;  // the next address line's BANDWIDTH, in a master
+        double duration = -1;
+        for (const QByteArray& raw : text.split('\n')) {
+            const QString line = QString::fromUtf8(raw).trimmed();
+            if (line.startsWith(QLatin1String("#EXT-X-STREAM-INF:"))) {
+                variant = attribute(QStringView(line).mid(18), u"BANDWIDTH")
+                              .value_or(QString())
+                              .toDouble();
+            } else if (line.startsWith(QLatin1String("#EXTINF:"))) {
+                duration = QStringView(line).mid(8).split(u',').front().toDouble();
+            } else if (!line.isEmpty() && !line.startsWith(u'#')) {
+                const auto at = keyOf(line);
+                if (at && variant > 0) {
+                    playlists_[*at] = variant;
+                    bandwidth_ = std::max(bandwidth_, variant);
+                } else if (at && rate > 0 && duration > 0) {
+                    if (segments_.size() >= kMaxSegmentBounds) segments_.clear();
+                    segments_[*at] = std::clamp<uint64_t>(
+                        uint64_t(std::min(rate / 8 * duration * kSegmentMargin, 1e18)),
+                        kLeastSegmentBytes, kMostDeclaredBytes);
+                }
+                variant = 0;
+                duration = -1;
+            }
+        }
+    }
+    void readDash(const QByteArray& text) {
+        QXmlStreamReader reader(text);
+        while (!reader.atEnd())
+            if (reader.readNext() == QXmlStreamReader::StartElement)
+                bandwidth_ = std::max(
+                    bandwidth_, reader.attributes().value(QLatin1String("bandwidth")).toDouble());
+    }
+
+    mutable std::mutex mutex_;
+    std::unordered_map<std::string, double> playlists_;  // a variant's declared rate
+    std::unordered_map<std::string, uint64_t> segments_;
+    double bandwidth_ = 0;
+};
 
 struct EndpointMedium {
     EndpointMedium(int port, std::string token, std::shared_ptr<MediumSession> s)
@@ -89,6 +209,7 @@ struct EndpointMedium {
     OriginMap map;
     std::unique_ptr<ProgressiveBody> body;  // a progressive medium's, set before it is found
     PlayLead lead{kUndeclaredBytes};
+    Declared declared;
 };
 
 namespace {
@@ -390,7 +511,8 @@ struct LoopbackEndpoint::Server {
             return;
         }
         if (manifest) {
-            answerManifest(res, *medium, role, HostBody(fetch, *coding));
+            answerManifest(res, *medium, addressKey(target->origin, target->pathAndQuery), role,
+                           HostBody(fetch, *coding));
             return;
         }
         // A compressed segment is passed on decoded, whole: a range of compressed bytes is
@@ -422,7 +544,9 @@ struct LoopbackEndpoint::Server {
             res.set_content("", type);
             return;
         }
-        auto provide = [body, medium, sent = uint64_t(0)](httplib::DataSink& sink) mutable {
+        const uint64_t bound =
+            medium->declared.segmentBound(addressKey(target->origin, target->pathAndQuery));
+        auto provide = [body, medium, bound, sent = uint64_t(0)](httplib::DataSink& sink) mutable {
             char chunk[kChunkBytes];
             const long long n = body->read(chunk, sizeof chunk);
             if (n < 0) return false;
@@ -434,7 +558,7 @@ struct LoopbackEndpoint::Server {
             // Past a segment's bound, or the medium's, the reply ends: libVLC keeps what it is
             // given, and an endless body would take all the memory there is.
             const bool withinLead = medium->lead.serve(uint64_t(n));
-            if (sent > kUndeclaredBytes || !withinLead) return false;
+            if (sent > bound || !withinLead) return false;
             return sink.write(chunk, size_t(n));
         };
         if (sized)
@@ -451,8 +575,8 @@ struct LoopbackEndpoint::Server {
 
     // The manifest at a manifest's address: read whole, decoded, of the kind the address was
     // named as, and rewritten; anything else is no answer.
-    static void answerManifest(httplib::Response& res, EndpointMedium& medium, AddressRole role,
-                               HostBody body) {
+    static void answerManifest(httplib::Response& res, EndpointMedium& medium,
+                               const std::string& key, AddressRole role, HostBody body) {
         const ReplyHead& reply = body.head();
         std::optional<std::string> text;
         if (reply.status == 200 && !reply.ranged()) text = body.whole(kMaxManifestBytes);
@@ -473,6 +597,10 @@ struct LoopbackEndpoint::Server {
             res.status = 502;
             return;
         }
+        medium.declared.read(key, role, *rewritten);
+        if (const double rate = medium.declared.bandwidth(); rate > 0)
+            medium.lead.raiseBound(std::min<uint64_t>(
+                uint64_t(std::min(rate / 8 * kAheadSeconds, 1e18)), kMostDeclaredBytes));
         res.status = 200;
         res.set_content(rewritten->toStdString(), expected == MediaKind::Hls
                                                       ? "application/vnd.apple.mpegurl"
