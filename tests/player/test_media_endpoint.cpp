@@ -97,17 +97,18 @@ class MediaEndpointTest : public QObject {
     }
 
     // Reads a GET of the endpoint to its end or its break, at most a little past limit bytes,
-    // calling each with the bytes read so far; the bytes read. (A reply of no declared length
-    // ends with its connection, cut or not.)
+    // calling each with the bytes read so far; the bytes read. cut tells whether the reply broke
+    // off before its end, as libVLC sees it.
     uint64_t drain(const std::string& path, uint64_t limit,
-                   const std::function<void(uint64_t)>& each = {}) {
+                   const std::function<void(uint64_t)>& each = {}, bool* cut = nullptr) {
         httplib::Client client("127.0.0.1", endpoint->port());
         uint64_t got = 0;
-        client.Get(path, [&](const char*, size_t n) {
+        const httplib::Result result = client.Get(path, [&](const char*, size_t n) {
             got += n;
             if (each) each(got);
             return got <= limit;
         });
+        if (cut) *cut = !result && result.error() == httplib::Error::Read;
         return got;
     }
 
@@ -462,13 +463,19 @@ class MediaEndpointTest : public QObject {
         auto played = 0ms;
         medium->playedTo(played);
         uint64_t nextPlay = 32u << 20;
-        const uint64_t segmentBytes = drain(endless, kBound + (64u << 20), [&](uint64_t got) {
-            if (got < nextPlay) return;
-            nextPlay += 32u << 20;
-            medium->playedTo(played += 6s);
-        });
+        bool cut = false;
+        const uint64_t segmentBytes = drain(
+            endless, kBound + (64u << 20),
+            [&](uint64_t got) {
+                if (got < nextPlay) return;
+                nextPlay += 32u << 20;
+                medium->playedTo(played += 6s);
+            },
+            &cut);
         QVERIFY2(segmentBytes >= kBound - (1u << 20) && segmentBytes <= kBound,
                  qPrintable(QString::number(segmentBytes)));
+        // Cut, and seen to be: a segment ended early is never taken for a whole one.
+        QVERIFY(cut);
 
         // Nothing played: the medium's bound ends the reply, and the next is refused.
         medium->restartLead();
