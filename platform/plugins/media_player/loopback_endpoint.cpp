@@ -522,7 +522,9 @@ struct LoopbackEndpoint::Server {
             res.status = 502;
             return;
         }
-        copyHeader(res, "Accept-Ranges", reply.acceptRanges);
+        // Ranges of what the host compressed are none of the segment's.
+        if (*coding == ContentCoding::Identity)
+            copyHeader(res, "Accept-Ranges", reply.acceptRanges);
         copyHeader(res, "Last-Modified", reply.lastModified);
         copyHeader(res, "ETag", reply.etag);
 
