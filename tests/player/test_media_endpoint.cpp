@@ -432,6 +432,13 @@ class MediaEndpointTest : public QObject {
         QCOMPARE(segments.size(), 200);
         QVERIFY(segments.back().endsWith(QLatin1String("/seg199.ts")));
         QVERIFY(segments.back().startsWith(medium->address().section(u'/', 0, 3)));
+        // A range of it is a range of the text written, not of the host's.
+        const Reply part = request("GET", address, {{"Range", "bytes=8-"}});
+        QCOMPARE(part.status, 206);
+        QVERIFY(part.body == reply.body.substr(8));
+        QCOMPARE(part.headers.find("Content-Range")->second,
+                 "bytes 8-" + std::to_string(reply.body.size() - 1) + "/" +
+                     std::to_string(reply.body.size()));
     }
 
     // A segment the host compressed reaches libVLC decoded, or not at all.

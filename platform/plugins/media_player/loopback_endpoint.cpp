@@ -502,17 +502,17 @@ struct LoopbackEndpoint::Server {
         const ReplyHead& reply = fetch->head();
         res.status = reply.status;
         if (reply.status < 200 || reply.status >= 300) return;
-        // httplib slices a body by the request's Range itself; the origin's reply is already
-        // the range asked for, and a manifest is answered whole.
-        const_cast<httplib::Request&>(req).ranges.clear();
         const std::optional<ContentCoding> coding = contentCodingOf(reply.contentEncoding);
         if (!coding) {
             res.status = 502;
             return;
         }
+        // httplib would cut a body by the request's Range itself, and keep a 200 for the part:
+        // a segment's reply is already the range asked for, a manifest's range is cut here.
+        const_cast<httplib::Request&>(req).ranges.clear();
         if (manifest) {
             answerManifest(res, *medium, addressKey(target->origin, target->pathAndQuery), role,
-                           HostBody(fetch, *coding));
+                           HostBody(fetch, *coding), req.get_header_value("Range"));
             return;
         }
         // A compressed segment is passed on decoded, whole: a range of compressed bytes is
@@ -578,7 +578,8 @@ struct LoopbackEndpoint::Server {
     // The manifest at a manifest's address: read whole, decoded, of the kind the address was
     // named as, and rewritten; anything else is no answer.
     static void answerManifest(httplib::Response& res, EndpointMedium& medium,
-                               const std::string& key, AddressRole role, HostBody body) {
+                               const std::string& key, AddressRole role, HostBody body,
+                               const std::string& range) {
         const ReplyHead& reply = body.head();
         std::optional<std::string> text;
         if (reply.status == 200 && !reply.ranged()) text = body.whole(kMaxManifestBytes);
@@ -603,10 +604,26 @@ struct LoopbackEndpoint::Server {
         if (const double rate = medium.declared.bandwidth(); rate > 0)
             medium.lead.raiseBound(std::min<uint64_t>(
                 uint64_t(std::min(rate / 8 * kAheadSeconds, 1e18)), kMostDeclaredBytes));
+        const char* type =
+            expected == MediaKind::Hls ? "application/vnd.apple.mpegurl" : "application/dash+xml";
+        std::string written = rewritten->toStdString();
         res.status = 200;
-        res.set_content(rewritten->toStdString(), expected == MediaKind::Hls
-                                                      ? "application/vnd.apple.mpegurl"
-                                                      : "application/dash+xml");
+        // A range asked of a manifest is one of the text libVLC is given.
+        if (!range.empty()) {
+            const auto asked = parseRange(range);
+            const std::string total = std::to_string(written.size());
+            if (!asked || asked->first >= written.size()) {
+                res.status = 416;
+                res.set_header("Content-Range", "bytes */" + total);
+                return;
+            }
+            const uint64_t end = std::min<uint64_t>(asked->second, written.size());
+            res.status = 206;
+            res.set_header("Content-Range", "bytes " + std::to_string(asked->first) + '-' +
+                                                std::to_string(end - 1) + '/' + total);
+            written = written.substr(size_t(asked->first), size_t(end - asked->first));
+        }
+        res.set_content(written, type);
     }
 };
 
