@@ -16,7 +16,12 @@
 
 #include <QTest>
 
+#include <zlib.h>
+
+#include <atomic>
 #include <thread>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -25,6 +30,37 @@ struct Reply {
     std::string body;
     httplib::Headers headers;
 };
+
+// bytes compressed as a host would send them: gzip, or zlib-wrapped deflate.
+std::string compressed(const std::string& bytes, bool gzip) {
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, gzip ? 31 : 15, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, uLong(bytes.size())) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = uInt(bytes.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// A body that says it is length bytes long, or chunked, and breaks off after its first half.
+void cutShort(httplib::Response& res, std::string body, bool chunked, const char* encoding = "") {
+    if (*encoding) res.set_header("Content-Encoding", encoding);
+    auto shared = std::make_shared<std::string>(std::move(body));
+    const auto half = [shared](size_t offset, httplib::DataSink& sink) {
+        if (offset >= shared->size() / 2) return false;
+        return sink.write(shared->data() + offset, shared->size() / 2 - offset);
+    };
+    if (chunked)
+        res.set_chunked_content_provider("application/vnd.apple.mpegurl", half);
+    else
+        res.set_content_provider(
+            shared->size(), "application/vnd.apple.mpegurl",
+            [half](size_t offset, size_t, httplib::DataSink& sink) { return half(offset, sink); });
+}
 
 }  // namespace
 
@@ -38,6 +74,43 @@ class MediaEndpointTest : public QObject {
     std::string film;    // an MP4's signature, then bytes that tell their offset
     int turnsAsked = 0;  // requests of /turns, on the host's threads
     std::mutex turnsMutex;
+    std::string segment = std::string(188 * 40, '\x47');  // what the coded segments decode to
+    std::atomic<bool> hostAway{false};
+
+    static std::string variantText() {
+        std::string text = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n";
+        for (int i = 0; i < 200; ++i) text += "#EXTINF:2,\nseg" + std::to_string(i) + ".ts\n";
+        return text + "#EXT-X-ENDLIST\n";
+    }
+
+    // The variant's endpoint address of the master at path.
+    std::string variantOf(const media::LoopbackEndpoint::Registration& medium) {
+        const Reply master = request("GET", target(medium.address()));
+        if (master.status != 200) return {};
+        const QStringList found = addresses(master.body);
+        return found.size() == 1 ? target(found[0]) : std::string();
+    }
+    std::unique_ptr<media::LoopbackEndpoint::Registration> hls(const std::string& path) {
+        return endpoint->add(std::make_shared<media::MediumSession>(),
+                             QUrl(QString::fromStdString(hostOrigin() + path)),
+                             media::AddressRole::HlsPlaylist);
+    }
+
+    // Reads a GET of the endpoint to its end or its break, at most a little past limit bytes,
+    // calling each with the bytes read so far; the bytes read. cut tells whether the reply broke
+    // off before its end, as libVLC sees it.
+    uint64_t drain(const std::string& path, uint64_t limit,
+                   const std::function<void(uint64_t)>& each = {}, bool* cut = nullptr) {
+        httplib::Client client("127.0.0.1", endpoint->port());
+        uint64_t got = 0;
+        const httplib::Result result = client.Get(path, [&](const char*, size_t n) {
+            got += n;
+            if (each) each(got);
+            return got <= limit;
+        });
+        if (cut) *cut = !result && result.error() == httplib::Error::Read;
+        return got;
+    }
 
     // A progressive medium over the host's path, opened and judged as the player does.
     std::unique_ptr<media::LoopbackEndpoint::Registration> progressive(const char* path) {
@@ -65,6 +138,14 @@ class MediaEndpointTest : public QObject {
         return {result->status, result->body, result->headers};
     }
 
+    // The addresses of a playlist's lines.
+    static QStringList addresses(const std::string& playlist) {
+        QStringList found;
+        for (const QString& line : QString::fromStdString(playlist).split(u'\n'))
+            if (!line.isEmpty() && !line.startsWith(u'#')) found << line;
+        return found;
+    }
+
     // The path and query of an endpoint address.
     static std::string target(const QString& address) {
         return QUrl(address).toString(QUrl::RemoveScheme | QUrl::RemoveAuthority).toStdString();
@@ -76,6 +157,12 @@ class MediaEndpointTest : public QObject {
         host.Get("/to-segment", [this](const httplib::Request&, httplib::Response& res) {
             res.status = 302;
             res.set_header("Location", svc->origin() + "/media/set/hls_ts/seg0.ts");
+        });
+        host.Get("/segments.m3u8", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(
+                "#EXTM3U\n#EXTINF:2,\n/to-segment\n#EXTINF:2,\n/utf16.ts\n"
+                "#EXTINF:2,\n/junk.ts\n#EXT-X-ENDLIST\n",
+                "application/vnd.apple.mpegurl");
         });
         host.Get("/big.m3u8", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("#EXTM3U\n" + std::string(9u << 20, '#'),
@@ -105,6 +192,79 @@ class MediaEndpointTest : public QObject {
                 res.set_content(film.substr(0, 4096), "video/mp4");
             else
                 res.set_content("#EXTM3U\nfile:///etc/passwd\n", "video/mp4");
+        });
+        // A master naming one variant, which answers as its name says.
+        host.Get(R"(/master/([\w-]+))", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=500000\n/variant/" +
+                                req.matches[1].str() + "\n",
+                            "application/vnd.apple.mpegurl");
+        });
+        host.Get(R"(/variant/([\w-]+))", [this](const httplib::Request& req,
+                                                httplib::Response& res) {
+            const std::string name = req.matches[1];
+            const std::string text = variantText();
+            if (name == "plain") {
+                res.set_content(text, "application/vnd.apple.mpegurl");
+            } else if (name == "segment") {
+                // Asked again, the address that was a playlist answers bytes with no marker.
+                res.set_content(std::string(376, '\x47'), "video/mp2t");
+            } else if (name == "mpd") {
+                res.set_content("<?xml version=\"1.0\"?><MPD><Period/></MPD>",
+                                "application/dash+xml");
+            } else if (name == "cut-length") {
+                cutShort(res, text, false);
+            } else if (name == "cut-chunked") {
+                cutShort(res, text, true);
+            } else if (name == "gzip" || name == "deflate") {
+                res.set_header("Content-Encoding", name);
+                res.set_content(compressed(text, name == "gzip"), "application/vnd.apple.mpegurl");
+            } else if (name == "gzip-unended") {
+                // Whole as the host sends it, but the compressed stream stops short of its end.
+                const std::string gz = compressed(text, true);
+                res.set_header("Content-Encoding", "gzip");
+                res.set_content(gz.substr(0, gz.size() - 12), "application/vnd.apple.mpegurl");
+            } else if (name == "gzip-cut") {
+                cutShort(res, compressed(text, true), false, "gzip");
+            } else if (name == "br") {
+                res.set_header("Content-Encoding", "br");
+                res.set_content(text, "application/vnd.apple.mpegurl");
+            }
+        });
+        // Segments a host compressed.
+        host.Get(
+            R"(/coded/(\w+)\.ts)", [this](const httplib::Request& req, httplib::Response& res) {
+                const std::string coding = req.matches[1];
+                res.set_header("Content-Encoding", coding);
+                res.set_content(coding == "br" ? segment : compressed(segment, coding == "gzip"),
+                                "video/mp2t");
+            });
+        // A master declaring its variant's rate; the variant names segments without end.
+        host.Get(
+            R"(/declared/master/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+                res.set_content("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=" + req.matches[1].str() +
+                                    ",CODECS=\"avc1.4d401f,mp4a.40.2\"\n/declared/variant\n",
+                                "application/vnd.apple.mpegurl");
+            });
+        host.Get("/declared/variant", [](const httplib::Request&, httplib::Response& res) {
+            std::string text = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n";
+            for (int i = 0; i < 5; ++i)
+                text += "#EXTINF:2.0,\n/endless.ts?" + std::to_string(i) + "\n";
+            res.set_content(text + "#EXT-X-ENDLIST\n", "application/vnd.apple.mpegurl");
+        });
+        // A segment without end.
+        host.Get("/endless.ts", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("video/mp2t", [](size_t, httplib::DataSink& sink) {
+                static const std::string packets(64 * 1024, '\x47');
+                return sink.write(packets.data(), packets.size());
+            });
+        });
+        // The film while the host is up, 503 while it is away.
+        host.Get("/flaky.mp4", [this](const httplib::Request&, httplib::Response& res) {
+            if (hostAway.load()) {
+                res.status = 503;
+                return;
+            }
+            res.set_content(film, "video/mp4");
         });
         hostPort = host.bind_to_any_port("127.0.0.1");
         QVERIFY(hostPort > 0);
@@ -217,28 +377,169 @@ class MediaEndpointTest : public QObject {
     // and a manifest over the cap are refused.
     void redirectsAndOversizedManifests() {
         auto medium = endpoint->add(std::make_shared<media::MediumSession>(),
-                                    QUrl(QString::fromStdString(hostOrigin() + "/to-segment")),
+                                    QUrl(QString::fromStdString(hostOrigin() + "/segments.m3u8")),
                                     media::AddressRole::HlsPlaylist);
         QVERIFY(medium);
-        const Reply followed = request("GET", target(medium->address()));
+        const Reply playlist = request("GET", target(medium->address()));
+        QCOMPARE(playlist.status, 200);
+        const QStringList segments = addresses(playlist.body);
+        QCOMPARE(segments.size(), 3);
+
+        const Reply followed = request("GET", target(segments[0]));
         QCOMPARE(followed.status, 200);
         QVERIFY(!followed.body.empty());
         QCOMPARE(followed.body[0], '\x47');
         QVERIFY(followed.headers.count("Location") == 0);
-
-        for (const char* path : {"/utf16.ts", "/junk.ts"}) {
-            auto disguised = endpoint->add(std::make_shared<media::MediumSession>(),
-                                           QUrl(QString::fromStdString(hostOrigin() + path)),
-                                           media::AddressRole::HlsPlaylist);
-            QVERIFY(disguised);
-            QCOMPARE(request("GET", target(disguised->address())).status, 502);
-        }
+        // Segments that are playlists in disguise.
+        QCOMPARE(request("GET", target(segments[1])).status, 502);
+        QCOMPARE(request("GET", target(segments[2])).status, 502);
 
         auto big = endpoint->add(std::make_shared<media::MediumSession>(),
                                  QUrl(QString::fromStdString(hostOrigin() + "/big.m3u8")),
                                  media::AddressRole::HlsPlaylist);
         QVERIFY(big);
         QCOMPARE(request("GET", target(big->address())).status, 502);
+    }
+
+    // An address the endpoint wrote as a playlist's is answered only with a whole playlist,
+    // decoded when the host compressed it, and rewritten; anything else is refused.
+    void aPlaylistAddressAnswersOnlyAWholePlaylist_data() {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<int>("status");
+        QTest::newRow("a playlist") << "plain" << 200;
+        QTest::newRow("bytes without a marker") << "segment" << 502;
+        QTest::newRow("a manifest of the other kind") << "mpd" << 502;
+        QTest::newRow("short of its Content-Length") << "cut-length" << 502;
+        QTest::newRow("chunked, without its last chunk") << "cut-chunked" << 502;
+        QTest::newRow("gzip") << "gzip" << 200;
+        QTest::newRow("deflate") << "deflate" << 200;
+        QTest::newRow("gzip that stops short of its end") << "gzip-unended" << 502;
+        QTest::newRow("gzip short of its Content-Length") << "gzip-cut" << 502;
+        QTest::newRow("a coding that cannot be undone") << "br" << 502;
+    }
+    void aPlaylistAddressAnswersOnlyAWholePlaylist() {
+        QFETCH(QString, variant);
+        QFETCH(int, status);
+        auto medium = hls("/master/" + variant.toStdString());
+        QVERIFY(medium);
+        const std::string address = variantOf(*medium);
+        QVERIFY(!address.empty());
+        const Reply reply = request("GET", address);
+        QCOMPARE(reply.status, status);
+        if (status != 200) return;
+        QVERIFY(reply.headers.count("Content-Encoding") == 0);
+        const QStringList segments = addresses(reply.body);
+        QCOMPARE(segments.size(), 200);
+        QVERIFY(segments.back().endsWith(QLatin1String("/seg199.ts")));
+        QVERIFY(segments.back().startsWith(medium->address().section(u'/', 0, 3)));
+        // A range of it is a range of the text written, not of the host's.
+        const Reply part = request("GET", address, {{"Range", "bytes=8-"}});
+        QCOMPARE(part.status, 206);
+        QVERIFY(part.body == reply.body.substr(8));
+        QCOMPARE(part.headers.find("Content-Range")->second,
+                 "bytes 8-" + std::to_string(reply.body.size() - 1) + "/" +
+                     std::to_string(reply.body.size()));
+    }
+
+    // A segment the host compressed reaches libVLC decoded, or not at all.
+    void aCompressedSegmentIsDecodedOrRefused() {
+        auto medium = hls("/segments.m3u8");
+        QVERIFY(medium);
+        const std::string base = target(medium->address()).substr(0, 1 + 32 + 2);
+        for (const char* coding : {"gzip", "deflate"}) {
+            const Reply whole = request("GET", base + "/coded/" + coding + ".ts");
+            QVERIFY2(whole.status == 200, coding);
+            QVERIFY2(whole.body == segment, coding);
+            QVERIFY2(whole.headers.count("Content-Encoding") == 0, coding);
+            // A range of compressed bytes is no range of the segment.
+            QCOMPARE(
+                request("GET", base + "/coded/" + coding + ".ts", {{"Range", "bytes=0-99"}}).status,
+                502);
+        }
+        QCOMPARE(request("GET", base + "/coded/br.ts").status, 502);
+    }
+
+    // One segment is served up to its bound, however long the host sends; a medium is served up
+    // to its bound ahead of its play, and more once the play moves on.
+    void aSegmentAndAMediumAreBounded() {
+        constexpr uint64_t kBound = uint64_t(256) << 20;
+        auto medium = hls("/segments.m3u8");
+        QVERIFY(medium);
+        const std::string endless = target(medium->address()).substr(0, 1 + 32 + 2) + "/endless.ts";
+        // Played on as it is served: only the segment's own bound ends it.
+        auto played = 0ms;
+        medium->playedTo(played);
+        uint64_t nextPlay = 32u << 20;
+        bool cut = false;
+        const uint64_t segmentBytes = drain(
+            endless, kBound + (64u << 20),
+            [&](uint64_t got) {
+                if (got < nextPlay) return;
+                nextPlay += 32u << 20;
+                medium->playedTo(played += 6s);
+            },
+            &cut);
+        QVERIFY2(segmentBytes >= kBound - (1u << 20) && segmentBytes <= kBound,
+                 qPrintable(QString::number(segmentBytes)));
+        // Cut, and seen to be: a segment ended early is never taken for a whole one.
+        QVERIFY(cut);
+
+        // Nothing played: the medium's bound ends the reply, and the next is refused.
+        medium->restartLead();
+        const uint64_t aheadBytes = drain(endless, kBound + (64u << 20));
+        QVERIFY2(aheadBytes <= kBound, qPrintable(QString::number(aheadBytes)));
+        QCOMPARE(request("GET", endless).status, 503);
+        // The play moved on past what was served.
+        medium->playedTo(played += 1s);
+        medium->playedTo(played += 6s);
+        QCOMPARE(request("GET", target(medium->address())).status, 200);
+        QVERIFY(drain(endless, 1u << 20) > (1u << 20));
+    }
+
+    // A rate the master declares moves the bounds: a segment is cut near its declared bytes
+    // (16 MiB at the least), and a fast medium may run further ahead than an undeclared one.
+    void declaredRatesMoveTheBounds() {
+        const auto segmentsOf = [this](const media::LoopbackEndpoint::Registration& medium) {
+            const std::string variant = variantOf(medium);
+            return variant.empty() ? QStringList() : addresses(request("GET", variant).body);
+        };
+        auto slow = hls("/declared/master/800000");
+        QVERIFY(slow);
+        const QStringList slowSegments = segmentsOf(*slow);
+        QCOMPARE(slowSegments.size(), 5);
+        const uint64_t slowBytes = drain(target(slowSegments[0]), 64u << 20);
+        QVERIFY2(slowBytes > (15u << 20) && slowBytes <= (16u << 20),
+                 qPrintable(QString::number(slowBytes)));
+
+        // 100 Mbit/s: 100 MB a segment, and three of them ahead of a play that never began.
+        auto fast = hls("/declared/master/100000000");
+        QVERIFY(fast);
+        const QStringList fastSegments = segmentsOf(*fast);
+        QCOMPARE(fastSegments.size(), 5);
+        for (int i = 0; i < 3; ++i) {
+            const uint64_t bytes = drain(target(fastSegments[i]), 128u << 20);
+            QVERIFY2(bytes > 99000000 && bytes <= 100000000, qPrintable(QString::number(bytes)));
+        }
+        QVERIFY(drain(target(fastSegments[3]), 1u << 20) > (1u << 20));
+    }
+
+    // A reader that gave up while its host was away is not handed out again: once the host is
+    // back, the medium is served again, from where it was and from its start.
+    void aReaderThatGaveUpIsNotKept() {
+        auto medium = progressive("/flaky.mp4");
+        QVERIFY(medium);
+        const std::string path = target(medium->address());
+        QVERIFY(request("GET", path).body == film);
+        hostAway = true;
+        const Reply away = request("GET", path, {{"Range", "bytes=300000-"}});
+        QVERIFY(away.status == 0 || away.status >= 500);
+        hostAway = false;
+        const Reply on = request("GET", path, {{"Range", "bytes=300000-"}});
+        QCOMPARE(on.status, 206);
+        QVERIFY(on.body == film.substr(300000));
+        const Reply replay = request("GET", path);
+        QCOMPARE(replay.status, 200);
+        QVERIFY(replay.body == film);
     }
 
     // libVLC's http access asks a progressive medium whole, then from an offset to its end; the

@@ -5,6 +5,7 @@
 
 #include "../support/io_wait.h"
 #include "media_host.h"
+#include "nginx_host.h"
 
 #include "plugins/media_player/media_kit.h"
 
@@ -14,6 +15,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+
+#include <zlib.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -37,6 +40,26 @@ int threads() {
 }
 int descriptors() {
     return entries("/proc/self/fd");
+}
+
+// A copy of the media set's folder in to, each file beside its gzip (file.gz) as a host that
+// compresses whatever is asked keeps them.
+bool gzipFolder(const QString& from, const QString& to) {
+    if (!QDir().mkpath(to)) return false;
+    for (const QString& name : QDir(from).entryList(QDir::Files)) {
+        QFile in(from + u'/' + name);
+        if (!in.open(QIODevice::ReadOnly)) return false;
+        const QByteArray plain = in.readAll();
+        QFile::copy(from + u'/' + name, to + u'/' + name);
+        const QString gz = to + u'/' + name + QStringLiteral(".gz");
+        gzFile out = gzopen(QFile::encodeName(gz).constData(), "wb9");
+        if (!out || gzwrite(out, plain.constData(), unsigned(plain.size())) != plain.size()) {
+            if (out) gzclose(out);
+            return false;
+        }
+        gzclose(out);
+    }
+    return true;
 }
 
 // Sockets of this machine still sending their SYN to the loopback port.
@@ -95,6 +118,8 @@ class MediaHostsTest : public QObject {
     QTcpServer silent;
     QList<QTcpSocket*> silentSockets;
     FullBacklog full;
+    QTemporaryDir compressedSet;
+    NginxHost compressing;
 
     static QString mediaFile(const char* name) {
         return QStringLiteral(VELMOR_MEDIA_SET_DIR "/") + QLatin1String(name);
@@ -164,6 +189,29 @@ class MediaHostsTest : public QObject {
             while (QTcpSocket* s = silent.nextPendingConnection()) silentSockets << s;
         });
         QVERIFY(full.port() > 0);
+
+        // nginx sends the gzip of every file it has one of, whatever the client asks.
+        for (const char* folder : {"hls_ts", "dash"})
+            QVERIFY(
+                gzipFolder(mediaFile(folder), compressedSet.filePath(QString::fromLatin1(folder))));
+        QVERIFY(compressing.start(compressedSet.path(), QStringLiteral("    gzip_static always;")));
+    }
+
+    // A host that compresses every playlist, manifest and segment it sends: decoded, each plays
+    // as bare libVLC plays it.
+    void aHostThatCompressesEverythingPlays_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("HLS master, variant and segments") << QStringLiteral("/hls_ts/master.m3u8");
+        QTest::newRow("DASH manifest and segments") << QStringLiteral("/dash/manifest.mpd");
+    }
+    void aHostThatCompressesEverythingPlays() {
+        QFETCH(QString, path);
+        media::MediaPlayer player(1, QSize(640, 360), true);
+        QSignalSpy errors(&player, &media::MediaPlayer::errorOccurred);
+        QVERIFY(player.open(compressing.url(path)));
+        QTRY_VERIFY_WITH_TIMEOUT(player.position().position >= 3s || !errors.isEmpty(), kLimitMs);
+        QCOMPARE(errors.count(), 0);
+        player.dispose();
     }
 
     void hostQuirksPlay_data() {

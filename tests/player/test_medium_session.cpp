@@ -8,6 +8,8 @@
 
 #include <QTest>
 
+#include <zlib.h>
+
 #include <random>
 #include <set>
 
@@ -21,6 +23,20 @@ std::string readAll(Fetch& fetch) {
     char buffer[65536];
     for (long long n; (n = fetch.read(buffer, sizeof buffer)) > 0;) body.append(buffer, size_t(n));
     return body;
+}
+
+std::string gzipped(const std::string& bytes) {
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, uLong(bytes.size())) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = uInt(bytes.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
 }
 
 bool bounded(const std::string& range) {
@@ -91,7 +107,46 @@ class MediumSessionTest : public QObject {
                 return sink.write(body.data() + offset, std::min<size_t>(16384, kSmall - offset));
             });
         });
+        // A host that compresses whatever is asked, a range included, as nginx's gzip_static
+        // always does: the range is one of the compressed bytes.
+        const auto compressing = [](std::string plain) {
+            return [gz = gzipped(plain)](const httplib::Request&, httplib::Response& res) {
+                res.set_header("Content-Encoding", "gzip");
+                res.set_content(gz, "application/octet-stream");
+            };
+        };
+        std::string playlist = "#EXTM3U\n";
+        for (int i = 0; i < 100; ++i) playlist += "#EXTINF:2,\nseg" + std::to_string(i) + ".ts\n";
+        s.Get("/gz/playlist", compressing(playlist));
+        s.Get("/gz/mpd", compressing("<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:"
+                                     "mpd:2011\"><Period/></MPD>\n"));
+        s.Get("/gz/film", compressing(std::string("\0\0\0\x18"
+                                                  "ftypisom\0\0\x02\0isomiso2",
+                                                  24) +
+                                      body.substr(0, 100000)));
+        s.Get("/br/playlist", [playlist](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Content-Encoding", "br");
+            res.set_content(playlist, "application/vnd.apple.mpegurl");
+        });
         QVERIFY(host.start());
+    }
+
+    // A body the host compressed is judged by what it decodes to: a playlist or manifest (which
+    // the endpoint fetches and decodes again), never a container, whose ranges would be ranges
+    // of compressed bytes.
+    void aCompressedBodyIsJudgedDecoded() {
+        const struct {
+            const char* path;
+            media::MediaKind kind;
+        } cases[] = {{"/gz/playlist", media::MediaKind::Hls},
+                     {"/gz/mpd", media::MediaKind::Dash},
+                     {"/gz/film", media::MediaKind::Refused},
+                     {"/br/playlist", media::MediaKind::Refused}};
+        for (const auto& c : cases) {
+            media::NetworkStream stream(host.url(c.path), session());
+            QVERIFY2(stream.open(), c.path);
+            QVERIFY2(media::sniffBody(stream) == c.kind, c.path);
+        }
     }
 
     void init() { host.clear(); }

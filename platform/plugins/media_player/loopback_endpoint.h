@@ -23,6 +23,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <memory>
 
 namespace media {
@@ -48,6 +49,11 @@ class LoopbackEndpoint {
         Registration& operator=(const Registration&) = delete;
         // The endpoint address of the medium (its first manifest, or its body), for libVLC.
         const QString& address() const { return address_; }
+        // Any thread: where libVLC's play of the medium stands. What the medium is served is
+        // bounded by how far it runs ahead of this.
+        void playedTo(std::chrono::milliseconds time);
+        // The play starts anew elsewhere (a seek, a replay): what was served before is spent.
+        void restartLead();
 
       private:
         friend class LoopbackEndpoint;
@@ -61,7 +67,8 @@ class LoopbackEndpoint {
 
     // The medium whose manifest answered at manifest (redirects followed), fetched through
     // session, and judged to be of role (an HLS playlist or a DASH manifest); null when the
-    // address cannot be mapped.
+    // address cannot be mapped or the role is no manifest's. Every answer to that address must
+    // be a manifest of that kind.
     std::unique_ptr<Registration> add(std::shared_ptr<MediumSession> session, const QUrl& manifest,
                                       AddressRole role);
     // The progressive medium opened, and judged to be of kind, in opened; its session is

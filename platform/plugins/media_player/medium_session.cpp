@@ -261,6 +261,7 @@ void runFetch(std::shared_ptr<SessionState> session, std::shared_ptr<FetchState>
                 h.acceptRanges = reply.get_header_value("Accept-Ranges");
                 h.lastModified = reply.get_header_value("Last-Modified");
                 h.etag = reply.get_header_value("ETag");
+                h.contentEncoding = reply.get_header_value("Content-Encoding");
                 state->location = reply.get_header_value("Location");
                 for (size_t i = 0, n = reply.get_header_value_count("Set-Cookie"); i < n; ++i)
                     state->setCookies += reply.get_header_value("Set-Cookie", i) + "\n";

@@ -36,6 +36,8 @@ struct ReplyHead {
     int status = 0;
     QUrl url;  // the address that answered, redirects followed
     std::string contentType, contentLength, contentRange, acceptRanges, lastModified, etag;
+    // The host may compress whatever we ask (identity included): the body is as it came.
+    std::string contentEncoding;
 
     // Whether the body is the part its Content-Range names: a 206, or a 200 whose Content-Range
     // names as many bytes as its Content-Length (a host built on cpp-httplib cuts the range so

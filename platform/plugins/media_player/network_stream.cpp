@@ -1,5 +1,7 @@
 #include "plugins/media_player/network_stream.h"
 
+#include "plugins/media_player/content_coding.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -32,6 +34,7 @@ std::unique_ptr<NetworkStream> NetworkStream::another() const {
     auto other = std::make_unique<NetworkStream>(url_, session_);
     other->size_ = size_;
     other->rangesIgnored_ = rangesIgnored_;
+    other->opened_ = true;
     other->chunk_ = kFirstChunk;
     return other;
 }
@@ -53,6 +56,10 @@ NetworkStream::Adopted NetworkStream::adopt(std::unique_ptr<Fetch> fetch, uint64
     // Asked from the end of a medium whose size the host keeps to itself.
     if (head.status == 416 && offset > 0 && size_ == UINT64_MAX) return Adopted::AtEnd;
     if (head.status != 200 && head.status != 206) return Adopted::Failed;
+    if (opened_ && contentCodingOf(head.contentEncoding) != ContentCoding::Identity) {
+        broken_ = true;
+        return Adopted::Failed;
+    }
     const uint64_t start = head.bodyStart();
     if (start > offset) return Adopted::Failed;
     const uint64_t end = head.bodyEnd();
@@ -83,7 +90,7 @@ void NetworkStream::letGo() {
 bool NetworkStream::retry() {
     fetch_.reset();
     next_.reset();
-    if (session_->stopped()) return false;
+    if (session_->stopped() || broken_) return false;
     if (++retries_ > kResumes) {
         broken_ = true;
         return false;
@@ -98,6 +105,8 @@ bool NetworkStream::open() {
     chunk_ = kFirstChunk;
     if (adopt(ask(0), 0) != Adopted::Running) return false;
     size_ = fetch_->head().totalSize();
+    encoding_ = fetch_->head().contentEncoding;
+    opened_ = true;
     position_ = 0;
     return true;
 }
@@ -197,7 +206,32 @@ long long NetworkStream::read(unsigned char* buffer, size_t length) {
     }
 }
 
+namespace {
+
+// Enough of a compressed body to judge what it decodes to, taken a piece at a time so that no
+// piece can decode to more than about a megabyte.
+constexpr size_t kEncodedSniffBytes = 64 * 1024;
+constexpr size_t kEncodedPiece = 1024;
+
+MediaKind sniffEncoded(NetworkStream& stream) {
+    const std::optional<ContentCoding> coding = contentCodingOf(stream.encoding());
+    if (!coding) return MediaKind::Refused;
+    std::string encoded(kEncodedSniffBytes, '\0');
+    encoded.resize(stream.peek(encoded.data(), encoded.size()));
+    Inflater inflater(*coding);
+    std::string decoded;
+    for (size_t at = 0; at < encoded.size() && decoded.size() < kSniffBytes; at += kEncodedPiece)
+        if (!inflater.feed(encoded.data() + at, std::min(kEncodedPiece, encoded.size() - at),
+                           decoded, kMaxTagBytes * 4))
+            return MediaKind::Refused;
+    const MediaKind kind = sniffMedium(std::string_view(decoded).substr(0, kSniffBytes));
+    return kind == MediaKind::Hls || kind == MediaKind::Dash ? kind : MediaKind::Refused;
+}
+
+}  // namespace
+
 MediaKind sniffBody(NetworkStream& stream) {
+    if (contentCodingOf(stream.encoding()) != ContentCoding::Identity) return sniffEncoded(stream);
     std::string head(kSniffBytes, '\0');
     head.resize(stream.peek(head.data(), head.size()));
     size_t needed = 0;

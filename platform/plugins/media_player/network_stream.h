@@ -51,6 +51,13 @@ class NetworkStream {
     std::unique_ptr<NetworkStream> another() const;
     // The body's size once opened; UINT64_MAX when the host does not say.
     uint64_t size() const { return size_; }
+    // The Content-Encoding the opening reply came with. A body compressed by the host is only
+    // judged (its ranges are ranges of the compressed bytes, which no demux reads): reading on
+    // past the opening reply, or any later range that comes compressed, fails.
+    const std::string& encoding() const { return encoding_; }
+    // Whether the stream failed for good: its attempts to read on brought too little, or the
+    // host began to compress it.
+    bool broken() const { return broken_; }
 
   private:
     // A range from offset of the current chunk's length, not waited for.
@@ -76,14 +83,18 @@ class NetworkStream {
     uint64_t size_ = UINT64_MAX;
     uint64_t chunk_ = 0;
     bool rangesIgnored_ = false;  // the host answers a range with the whole body
-    std::string peeked_;          // the body's first bytes, while peek kept them
+    bool opened_ = false;         // every reply from now on must come as it is
+    std::string encoding_;
+    std::string peeked_;  // the body's first bytes, while peek kept them
     int retries_ = 0;
     bool broken_ = false;
     uint64_t progress_ = 0;  // bytes since the last failure
 };
 
 // What the opened body is, judged by its first bytes (an ID3 tag read through, up to a limit, to
-// the audio it must lead to); the reads then start at offset 0 again.
+// the audio it must lead to); the reads then start at offset 0 again. A body the host compressed
+// is judged by what it decodes to, and can only be a playlist or manifest (which the loopback
+// endpoint fetches and decodes again): a compressed container is refused.
 MediaKind sniffBody(NetworkStream& stream);
 
 }  // namespace media

@@ -208,7 +208,10 @@ class VlcBackend : public MediaBackend {
     void play() override {
         if (!player_vlc_ || !media_) return;
         // A medium that ended plays again from its start.
-        if (libvlc_media_player_get_state(player_vlc_.get()) == libvlc_Ended) stopVlc();
+        if (libvlc_media_player_get_state(player_vlc_.get()) == libvlc_Ended) {
+            stopVlc();
+            if (registration_) registration_->restartLead();
+        }
         libvlc_media_player_play(player_vlc_.get());
     }
     void pause() override {
@@ -218,8 +221,9 @@ class VlcBackend : public MediaBackend {
         if (player_vlc_) stopVlc();
     }
     void seek(Duration position) override {
-        if (player_vlc_ && media_)
-            libvlc_media_player_set_time(player_vlc_.get(), libvlc_time_t(position.count() / 1000));
+        if (!player_vlc_ || !media_) return;
+        if (registration_) registration_->restartLead();
+        libvlc_media_player_set_time(player_vlc_.get(), libvlc_time_t(position.count() / 1000));
     }
     void setVolume(double volume) override {
         volumePercent_ = int(std::lround(std::clamp(volume, 0.0, 1.0) * 100));
@@ -356,6 +360,10 @@ class VlcBackend : public MediaBackend {
                 break;
             case libvlc_MediaPlayerTimeChanged:
                 self->timeMs_.store(event->u.media_player_time_changed.new_time);
+                // Set before the events were attached, reset after they were detached.
+                if (self->registration_)
+                    self->registration_->playedTo(
+                        std::chrono::milliseconds(event->u.media_player_time_changed.new_time));
                 self->postPosition();
                 break;
             default:
