@@ -497,6 +497,12 @@ class Child {
         co_await back(first);
         co_await waitFor(kSettleMs);
         const long ordinaryLevel = statusKiB("VmRSS:");
+        // Said now, for a case the launcher may kill.
+        report(QStringLiteral("values ordinaryPlayedS %1 ordinaryPeakKiB %2 ordinaryLevelKiB %3")
+                   .arg(ordinaryPlayedS, 0, 'f', 2)
+                   .arg(ordinaryPeak)
+                   .arg(ordinaryLevel)
+                   .toUtf8());
 
         report("phase hostile");
         resetPeak();
@@ -505,9 +511,18 @@ class Child {
         const Opened o = open(hostile_);
         probe.watch(o.player);
         double noticeS = -1;
+        QElapsedTimer progress;
+        progress.start();
         co_await waitFor(seconds_ * 1000, [&] {
             if (noticeS < 0 && (noticeOpen() || errored_))
                 noticeS = double(bench::monotonicNs() - startNs) / 1e9;
+            if (progress.elapsed() >= 500) {
+                progress.restart();
+                report(QStringLiteral("values stopPlayingMs %1 frames %2")
+                           .arg(probe.longestStopMs(), 0, 'f', 1)
+                           .arg(probe.frames())
+                           .toUtf8());
+            }
             return noticeS >= 0;
         });
         // The player's error shows the notice; the viewer reads it before Back.
@@ -532,7 +547,7 @@ class Child {
         const long trimmed = statusKiB("VmRSS:");
 
         report(QStringLiteral(
-                   "result ordinaryPlayedS %1 ordinaryPeakKiB %2 ordinaryLevelKiB %3 peakKiB %4 "
+                   "values ordinaryPlayedS %1 ordinaryPeakKiB %2 ordinaryLevelKiB %3 peakKiB %4 "
                    "peakPlayingKiB %5 levelKiB %6 stopPlayingMs %7 stopBackMs %8 noticeS %9 "
                    "noticeShown %10 erroredSignal %11 playedS %12 frames %13 firstFrameS %14 "
                    "lastFrameS %15 frameGapMs %16 pageGone %17 trimmedKiB %18")
@@ -647,10 +662,10 @@ Outcome runCase(const QString& api, const QString& ordinary, const QString& url,
             if (parts.value(0) == "phase" && parts.value(1) == "hostile") {
                 inCase = true;
                 hostile.start();
-            } else if (parts.value(0) == "result") {
+            } else if (parts.value(0) == "values") {
                 for (qsizetype i = 1; i + 1 < parts.size(); i += 2)
                     out.values[parts[i]] = parts[i + 1].toDouble();
-                out.finished = true;
+                out.finished = out.values.count("levelKiB") > 0;
             }
         }
         const long rss = statusKiB("VmRSS:", status);
@@ -769,7 +784,8 @@ int main(int argc, char** argv) {
         bool met = o.finished && !o.killed;
         if (o.killed) {
             peak = QStringLiteral("> %1 MB (killed)").arg(kKillMB, 0, 'f', 0);
-            level = stop = QStringLiteral("-");
+            level = QStringLiteral("-");
+            stop = QStringLiteral("%1 ms until killed").arg(o.value("stopPlayingMs"), 0, 'f', 0);
         } else if (!o.finished) {
             peak = level = stop = QStringLiteral("-");
         } else {
