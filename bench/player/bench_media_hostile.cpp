@@ -27,9 +27,13 @@
 //   killed there. UI stop: the longest gap between the ticks of a 10 ms timer on the child's UI
 //   thread, while the case plays and over Back and the 10 s after it. Frames: the painted frames
 //   and the longest gap between two, from the first painted frame on.
+//   After the last level the child runs malloc_trim and reads it once more ("trimmed"): what of
+//   the rise is freed memory glibc kept rather than memory still in use.
 // aims, each case: peak <= 250 MB above hls1080's; 10 s after Back within 20 MB of the ordinary
 //   after-Back level; no UI stop over 100 ms. The summary line says whether every aim was met.
-// One run of each case; the machine's load average is printed with the figures.
+//   hls1080's own after-Back figure, the same medium played twice, is the level's noise.
+// One run of each case; the machine's load average is printed with the figures. A case's names
+//   on the command line run only those (hls1080 always runs: it is the reference).
 
 #include "launch.h"
 #include "my_window_app.h"
@@ -694,7 +698,7 @@ QString ending(const Outcome& o, int seconds) {
         return QStringLiteral("%1 after %2 s (%3 frames painted before)")
             .arg(o.value("noticeShown") > 0 ? QStringLiteral("the notice")
                                             : QStringLiteral("an error, no notice on screen"))
-            .arg(o.value("noticeS"), 0, 'f', 1)
+            .arg(o.value("noticeS"), 0, 'f', 2)
             .arg(o.value("frames"));
     const double frames = o.value("frames", 0);
     if (frames <= 0) return QStringLiteral("black for %1 s, no notice").arg(seconds);
@@ -761,21 +765,28 @@ int main(int argc, char** argv) {
         const double load = loadAverage();
         Outcome o = runCase(api, ordinary,
                             nginx.origin() + QLatin1Char('/') + QLatin1String(c.path), seconds);
-        std::printf(
-            "  %-16s ordinary: played %.1f s, peak %.0f MB, after Back %.0f MB; case peak %.0f "
-            "MB (playing %.0f, sampled %.0f), after Back %.0f MB (%.0f once malloc_trim ran); "
-            "first frame %.2f s, longest frame gap %.0f ms (load average %.1f)\n",
-            c.name, o.value("ordinaryPlayedS"), mb(o.value("ordinaryPeakKiB")),
-            mb(o.value("ordinaryLevelKiB")), o.peakMB(), mb(o.value("peakPlayingKiB")),
-            mb(o.sampledPeakKiB), mb(o.value("levelKiB")), mb(o.value("trimmedKiB")),
-            o.value("firstFrameS"), o.value("frameGapMs"), load);
+        const QString ordinaryPart = QString::asprintf(
+            "ordinary: played %.1f s, peak %.0f MB, after Back %.0f MB", o.value("ordinaryPlayedS"),
+            mb(o.value("ordinaryPeakKiB")), mb(o.value("ordinaryLevelKiB")));
+        const QString casePart =
+            o.finished ? QString::asprintf(
+                             "case peak %.0f MB (playing %.0f, sampled %.0f), after Back %.0f MB "
+                             "(%.0f once malloc_trim ran); first frame %.2f s, longest frame gap "
+                             "%.0f ms",
+                             o.peakMB(), mb(o.value("peakPlayingKiB")), mb(o.sampledPeakKiB),
+                             mb(o.value("levelKiB")), mb(o.value("trimmedKiB")),
+                             o.value("firstFrameS"), o.value("frameGapMs"))
+                       : QString::asprintf("case peak %.0f MB sampled, %s", o.peakMB(),
+                                           qPrintable(ending(o, seconds)));
+        std::printf("  %-16s %s; %s (load average %.1f)\n", c.name, qPrintable(ordinaryPart),
+                    qPrintable(casePart), load);
         std::fflush(stdout);
         outcomes.emplace_back(&c, std::move(o));
     }
 
     const Outcome& base = outcomes.front().second;
     const double basePeak = base.finished ? base.peakMB() : -1;
-    std::printf("\n%-34s %22s %22s %24s   %s\n", "case", "peak over 1080p HLS", "after Back",
+    std::printf("\n%-34s %22s %26s %24s   %s\n", "case", "peak over 1080p HLS", "after Back",
                 "UI stop playing/Back", "ended in");
     int missed = 0, measured = 0;
     for (const auto& [c, o] : outcomes) {
@@ -792,7 +803,9 @@ int main(int argc, char** argv) {
             const double over = o.peakMB() - basePeak;
             peak = reference ? QString::asprintf("%.0f MB peak", o.peakMB())
                              : QString::asprintf("%+.0f MB", over);
-            level = QString::asprintf("%+.0f MB", o.levelMB());
+            // With what glibc kept of the freed memory handed back: what is still in use.
+            level = QString::asprintf("%+.0f MB (trimmed %+.0f)", o.levelMB(),
+                                      mb(o.value("trimmedKiB") - o.value("ordinaryLevelKiB")));
             stop = QStringLiteral("%1 / %2 ms")
                        .arg(o.value("stopPlayingMs"), 0, 'f', 0)
                        .arg(o.value("stopBackMs"), 0, 'f', 0);
@@ -803,7 +816,7 @@ int main(int argc, char** argv) {
             ++measured;
             if (!met) ++missed;
         }
-        std::printf("%-34s %22s %22s %24s   %s%s\n", c->label, qPrintable(peak), qPrintable(level),
+        std::printf("%-34s %22s %26s %24s   %s%s\n", c->label, qPrintable(peak), qPrintable(level),
                     qPrintable(stop), qPrintable(ending(o, seconds)), met ? "" : "   [aim missed]");
     }
     std::printf(
