@@ -4,6 +4,7 @@
 #include "plugins/media_player/media_sniff.h"
 #include "plugins/media_player/medium_session.h"
 #include "plugins/media_player/network_stream.h"
+#include "plugins/media_player/segment_fetch.h"
 
 #include <httplib.h>
 
@@ -36,6 +37,22 @@ struct EndpointMedium {
     std::mutex mutex;  // the map grows as the manifests name new origins
     OriginMap map;
     std::unique_ptr<ProgressiveBody> body;  // a progressive medium's, set before it is found
+
+    // -- stall: a playlist asked again and again ------------------------------------------------
+    // A playlist that names itself (or A -> B -> A) is asked without end, with no segment ever
+    // asked: each upstream address answered as a manifest counts here, and a segment answered
+    // clears them all. Under mutex.
+    std::unordered_map<std::string, int> manifestAsks;
+    static constexpr int kManifestAsks = 5;
+    bool manifestAskedTooOften(const QUrl& upstream) {
+        const auto found = manifestAsks.find(upstream.toString(QUrl::FullyEncoded).toStdString());
+        return found != manifestAsks.end() && found->second >= kManifestAsks;
+    }
+    void manifestAnswered(const QUrl& upstream) {
+        ++manifestAsks[upstream.toString(QUrl::FullyEncoded).toStdString()];
+    }
+    void segmentAnswered() { manifestAsks.clear(); }
+    // -- end stall ----------------------------------------------------------------------------
 };
 
 namespace {
@@ -221,18 +238,26 @@ struct LoopbackEndpoint::Server {
             return;
         }
         QUrl upstream;
+        bool askedTooOften = false;
         {
             std::lock_guard lock(medium->mutex);
             upstream = medium->map.upstream(target->origin, target->pathAndQuery);
+            askedTooOften = medium->manifestAskedTooOften(upstream);  // stall
         }
         if (!upstream.isValid() || isLoopbackPort(upstream, port)) {
             res.status = 404;
             return;
         }
+        // stall: a playlist asked over and over with no segment between is never asked again.
+        if (askedTooOften) {
+            res.status = 502;
+            return;
+        }
         const bool head = req.method == "HEAD";
-        auto fetch = std::make_shared<Fetch>(medium->session,
-                                             head ? Fetch::Method::Head : Fetch::Method::Get,
-                                             upstream, req.get_header_value("Range"));
+        // stall: a failed request is asked again before libVLC hears of it.
+        auto fetch = std::make_shared<SegmentFetch>(medium->session,
+                                                    head ? Fetch::Method::Head : Fetch::Method::Get,
+                                                    upstream, req.get_header_value("Range"));
         // Redirects were followed by our rule: whatever is left is no answer to pass on.
         if (!fetch->waitHead() || (fetch->head().status >= 300 && fetch->head().status < 400)) {
             res.status = 502;
@@ -262,6 +287,7 @@ struct LoopbackEndpoint::Server {
             std::optional<QByteArray> rewritten;
             {
                 std::lock_guard lock(medium->mutex);
+                medium->manifestAnswered(upstream);  // stall
                 rewritten = kind == MediaKind::Hls ? rewriteHls(text, reply.url, medium->map)
                                                    : rewriteDash(text, reply.url, medium->map);
             }
@@ -278,6 +304,10 @@ struct LoopbackEndpoint::Server {
         if (hidesAText(sniffed)) {
             res.status = 502;
             return;
+        }
+        if (!head) {
+            std::lock_guard lock(medium->mutex);
+            medium->segmentAnswered();  // stall
         }
         copyHeader(res, "Content-Range", reply.contentRange);
         const std::string type =

@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 #ifndef VELMOR_MEDIA_VLC_FILE
@@ -138,6 +139,16 @@ Texture* texture(qint64 id) {
     return textures().value(id).data();
 }
 
+namespace {
+std::atomic<int> dropped{0};
+}
+int droppedOpenings() {
+    return dropped.load();
+}
+void noteDroppedOpening() {
+    dropped.fetch_add(1);
+}
+
 std::unique_ptr<MediaBackend> makeVlcBackend(QSize preferred) {
     if (VelmorMediaVlcEntry entry = moduleEntry())
         if (MediaBackend* backend = entry(preferred)) return std::unique_ptr<MediaBackend>(backend);
@@ -191,6 +202,7 @@ bool MediaPlayer::open(const QString& address) {
     startMedium();
     emit currentChanged(playlist_);
     if (!backend_->open(address)) {
+        setWanted(false);
         emit errorOccurred();
         return false;
     }
@@ -198,16 +210,38 @@ bool MediaPlayer::open(const QString& address) {
 }
 
 void MediaPlayer::play() {
-    if (!disposed_) backend_->play();
+    if (disposed_) return;
+    ++asked_;
+    setWanted(true);
+    backend_->play();
 }
 void MediaPlayer::pause() {
-    if (!disposed_) backend_->pause();
+    if (disposed_) return;
+    ++asked_;
+    setWanted(false);
+    backend_->pause();
 }
 void MediaPlayer::stop() {
-    if (!disposed_) backend_->stop();
+    if (disposed_) return;
+    ++asked_;
+    setWanted(false);
+    backend_->stop();
 }
 void MediaPlayer::seek(Duration position) {
-    if (!disposed_) backend_->seek(std::max(Duration(0), position));
+    if (disposed_) return;
+    ++asked_;
+    backend_->seek(std::max(Duration(0), position));
+}
+
+void MediaPlayer::setWanted(bool wanted) {
+    if (wanted == wanted_) return;
+    wanted_ = wanted;
+    emit playbackWantedChanged(wanted_);
+}
+
+Progress MediaPlayer::progress() const {
+    return {wanted_, texture_ ? texture_->paintedFrames() : 0, position_.position,
+            disposed_ ? 0 : backend_->receivedBytes(), asked_};
 }
 
 void MediaPlayer::next() {
@@ -235,6 +269,7 @@ void MediaPlayer::setVolume(double volume) {
 
 void MediaPlayer::dispose() {
     if (disposed_) return;
+    setWanted(false);
     disposed_ = true;
     if (textureId_) {
         textures().remove(*textureId_);
@@ -248,6 +283,8 @@ void MediaPlayer::dispose() {
 }
 
 void MediaPlayer::startMedium() {
+    ++asked_;
+    setWanted(true);
     timeMoved_ = false;
     paintedAtOpen_ = texture_ ? texture_->paintedFrames() : 0;
 }
@@ -280,11 +317,14 @@ void MediaPlayer::reportDimensions(VideoDimensions dimensions) {
 }
 
 void MediaPlayer::reportError() {
-    if (!disposed_) emit errorOccurred();
+    if (disposed_) return;
+    setWanted(false);
+    emit errorOccurred();
 }
 
 void MediaPlayer::reportEnded() {
     if (disposed_) return;
+    setWanted(false);
     reportPlaying(false);
     // libVLC ends a medium it could not demux or decode (an undecodable body, a length that
     // lies) without an error: the viewer would be left with a black page and no word.

@@ -203,7 +203,8 @@ class VlcBackend : public MediaBackend {
                 QMetaObject::invokeMethod(
                     app,
                     [probe, this] {
-                        if (!probe->dropped) probed(*probe);
+                        if (probe->dropped) return noteDroppedOpening();
+                        probed(*probe);
                     },
                     Qt::QueuedConnection);
         }).detach();
@@ -231,6 +232,7 @@ class VlcBackend : public MediaBackend {
     }
     void release() override { closePlayer(); }
     Texture* makeTexture() override { return frames_.get(); }
+    quint64 receivedBytes() const override { return session_ ? session_->receivedBytes() : 0; }
     void setDisplayBox(QSize box) override { frames_->setDisplayBox(box); }
 
   private:
