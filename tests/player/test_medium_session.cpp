@@ -8,6 +8,8 @@
 
 #include <QTest>
 
+#include <condition_variable>
+
 #include <random>
 #include <set>
 
@@ -32,8 +34,12 @@ bool bounded(const std::string& range) {
 
 class MediumSessionTest : public QObject {
     Q_OBJECT
-    MediaHost host;
+    // Before the host: its handlers use them until it stopped.
     std::string body;
+    std::mutex trickleMutex;
+    std::condition_variable trickleChanged;
+    bool trickleReleased = false;
+    MediaHost host;
 
     // A medium of one range's worth, and how many requests a host answers before it refuses.
     static constexpr size_t kSmall = 150000;
@@ -91,7 +97,26 @@ class MediumSessionTest : public QObject {
                 return sink.write(body.data() + offset, std::min<size_t>(16384, kSmall - offset));
             });
         });
+        // The first bytes, then nothing until the test lets the rest go.
+        s.Get("/trickle", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider(
+                "video/mp4", [this](size_t offset, httplib::DataSink& sink) {
+                    if (offset == 0) return sink.write(body.data(), 1000);
+                    std::unique_lock lock(trickleMutex);
+                    trickleChanged.wait(lock, [this] { return trickleReleased; });
+                    sink.done();
+                    return true;
+                });
+        });
         QVERIFY(host.start());
+    }
+    void cleanupTestCase() { releaseTrickle(); }
+    void releaseTrickle() {
+        {
+            std::lock_guard lock(trickleMutex);
+            trickleReleased = true;
+        }
+        trickleChanged.notify_all();
     }
 
     void init() { host.clear(); }
@@ -218,6 +243,21 @@ class MediumSessionTest : public QObject {
         QCOMPARE(stream.seek(0), 0);
         QCOMPARE(stream.read(buffer, sizeof buffer), -1LL);
         QCOMPARE(host.count("/dribble"), asked);
+    }
+
+    // A medium's bytes are counted as they arrive, before anything reads them: what tells a
+    // slow medium from a stalled one.
+    void bytesAreCountedAsTheyArrive() {
+        auto medium = session();
+        Fetch fetch(medium, Fetch::Method::Get, host.url("/trickle"));
+        QVERIFY(fetch.waitHead());
+        QTRY_COMPARE(medium->receivedBytes(), uint64_t(1000));
+        releaseTrickle();
+        QCOMPARE(readAll(fetch), body.substr(0, 1000));
+        Fetch more(medium, Fetch::Method::Get, host.url("/body"), "bytes=0-99");
+        QVERIFY(more.waitHead());
+        QCOMPARE(readAll(more).size(), size_t(100));
+        QCOMPARE(medium->receivedBytes(), uint64_t(1100));
     }
 
     // The endpoint's own port is no hop, first or by a redirect; a stopped session asks nothing.
