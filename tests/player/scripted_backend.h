@@ -8,10 +8,25 @@
 
 namespace player_test {
 
+// A texture whose every paint is a frame shown.
+struct ScriptedTexture : media::Texture {
+    QSize frameSize() const override { return {16, 9}; }
+    bool paint(QPainter&, const QRectF&) override {
+        ++painted_;
+        return true;
+    }
+};
+
 struct ScriptedBackend : media::MediaBackend {
     QStringList calls;
     bool refuseOpen = false;
-    QSize displayBox;  // the newest box the player passed on
+    QSize displayBox;          // the newest box the player passed on
+    quint64 bytes = 0;         // what the medium's hosts sent so far
+    bool drawsFrames = false;  // before the texture is made: frames come through texture
+    ScriptedTexture texture;
+
+    media::Texture* makeTexture() override { return drawsFrames ? &texture : nullptr; }
+    quint64 receivedBytes() const override { return bytes; }
 
     bool open(const QString& address) override {
         calls << QStringLiteral("open ") + address;
