@@ -141,6 +141,7 @@ class PlaybackWatchdogTest : public QObject {
                 w.player->stop();
                 break;
             case 2:
+                w.player->reportPosition(9500ms, 10s);
                 w.player->reportEnded();
                 break;
             case 3:
@@ -149,6 +150,17 @@ class PlaybackWatchdogTest : public QObject {
         }
         w.pass(120000);
         QCOMPARE(w.stalls, 0);
+    }
+
+    // libVLC ends a medium at a segment that failed as if it were its end: an end well short of
+    // the known length still wants playback, and stalls.
+    void anEndShortOfTheLengthIsAStall() {
+        Watched w;
+        w.player->reportPosition(3600ms, 10s);
+        w.player->reportEnded();
+        QVERIFY(w.player->progress().wanted);
+        w.pass(PlaybackWatchdog::kStallMs + 2 * PlaybackWatchdog::kLookMs);
+        QCOMPARE(w.stalls, 1);
     }
 
     // The watch goes before its player, and a player disposed of wants nothing.

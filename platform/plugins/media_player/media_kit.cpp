@@ -324,7 +324,13 @@ void MediaPlayer::reportError() {
 
 void MediaPlayer::reportEnded() {
     if (disposed_) return;
-    setWanted(false);
+    // libVLC 3 ends an HLS medium at a segment that failed (a 404) as if it had played to its
+    // end: one that ends well short of its length stopped giving frames, and is still wanted,
+    // so the stall it is ends in the notice instead of a frozen picture.
+    constexpr Duration kEndSlack = std::chrono::seconds(2);
+    const bool cutShort =
+        position_.duration > Duration(0) && position_.duration - position_.position > kEndSlack;
+    if (!cutShort) setWanted(false);
     reportPlaying(false);
     // libVLC ends a medium it could not demux or decode (an undecodable body, a length that
     // lies) without an error: the viewer would be left with a black page and no word.

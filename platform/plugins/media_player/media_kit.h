@@ -105,7 +105,9 @@ VELMOR_ENGINE_EXPORT void noteDroppedOpening();
 // progress stays the same for long has stalled: no frame painted, no time played, no byte
 // arrived, and nothing asked of the player either.
 struct Progress {
-    bool wanted = false;  // opened or played, not paused, stopped or ended since
+    // Opened or played, not paused, stopped, failed or ended since: an end well short of the
+    // medium's known length is no end.
+    bool wanted = false;
     quint64 paintedFrames = 0;
     Duration position{0};
     quint64 receivedBytes = 0;
