@@ -447,6 +447,35 @@ class PlayerScreenTest : public QObject {
         QVERIFY(page()->videoView() && page()->videoView()->isVisible());
     }
 
+    // A medium that stops giving anything while the page wants playback ends in the notice of
+    // a failed open, the player stopped: here libVLC plays up to a segment that answers 404 and
+    // ends there, short of its length. Not before 15 s without a frame, a time or a byte.
+    void aStalledMediumEndsInTheNotice() {
+        svc->setFailStatus("/media/set/hls_ts/seg2.ts", 404);
+        choose(ids::kMovieFree);
+        auto detail = std::make_shared<VideoDetailEntity>(*current->data.value());
+        for (ChildList& e : detail->data.view.childList)
+            e.url = QString::fromStdString(svc->origin()) +
+                    QStringLiteral("/media/set/hls_ts/master.m3u8");
+        current->data = detail;
+        openPlayer();
+        media::MediaPlayer* player = page()->player.get();
+        QTRY_VERIFY_WITH_TIMEOUT(player->hasPlayed() && !player->isPlaying(), kLimitMs);
+        QVERIFY(!errorNoticeShown());
+        QVERIFY(player->progress().wanted);
+        for (int s = 0; s < 14; ++s) kit::Time::advance(1000);
+        QVERIFY(!errorNoticeShown());
+        for (int s = 0; s < 2; ++s) kit::Time::advance(1000);
+        QVERIFY(errorNoticeShown());
+        QCOMPARE(noticeText(), kit::tr("خاتالىق كۆرۈلدى"));
+        QVERIFY(!player->progress().wanted);
+        // The notice goes by itself, and the page stays, quiet.
+        kit::Time::advance(60000);
+        home_fixture::settle();
+        QVERIFY(!errorNoticeShown());
+        QCOMPARE(win.nav.current()->bareName(), QStringLiteral("/vlc-player"));
+    }
+
     // An episode without an address shows the notice instead of a silent black page.
     void missingEpisodeShowsTheNotice() {
         choose(ids::kMovieFree, 99);
