@@ -228,9 +228,12 @@ class MediumSessionTest : public QObject {
         QCOMPARE(other.head().status, 403);
     }
 
-    // A host that answers a byte per connection gets a few requests, not one per byte.
+    // A host that answers a byte per connection gets a few requests, not one per byte, each
+    // after a longer back-off (summed by the session, not waited: 100, 200, 400 and 800 ms).
     void aDribblingHostIsAskedAFewTimes() {
-        media::NetworkStream stream(host.url("/dribble"), session());
+        auto medium = session();
+        medium->setPauseScale(0);
+        media::NetworkStream stream(host.url("/dribble"), medium);
         QVERIFY(stream.open());
         unsigned char buffer[4096];
         int reads = 0;
@@ -238,6 +241,7 @@ class MediumSessionTest : public QObject {
         }
         QVERIFY2(reads < 200, "reads kept succeeding a byte at a time");
         QVERIFY2(host.count("/dribble") <= 6, qPrintable(QString::number(host.count("/dribble"))));
+        QCOMPARE(medium->pausedFor(), std::chrono::milliseconds(100 + 200 + 400 + 800));
         // Failed for good: no more requests.
         const size_t asked = host.count("/dribble");
         QCOMPARE(stream.seek(0), 0);
