@@ -463,10 +463,17 @@ class PlayerScreenTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(player->hasPlayed() && !player->isPlaying(), kLimitMs);
         QVERIFY(!errorNoticeShown());
         QVERIFY(player->progress().wanted);
-        for (int s = 0; s < 14; ++s) kit::Time::advance(1000);
-        QVERIFY(!errorNoticeShown());
-        for (int s = 0; s < 2; ++s) kit::Time::advance(1000);
+        // A second at a time; what libVLC still reports on the way starts the wait again.
+        int still = 0;
+        media::Progress last = player->progress();
+        for (int s = 0; s < 60 && !errorNoticeShown(); ++s) {
+            kit::Time::advance(1000);
+            const media::Progress now = player->progress();
+            still = now == last || !now.wanted ? still + 1 : 0;
+            last = now;
+        }
         QVERIFY(errorNoticeShown());
+        QVERIFY2(still >= 15 && still <= 16, qPrintable(QString::number(still)));
         QCOMPARE(noticeText(), kit::tr("خاتالىق كۆرۈلدى"));
         QVERIFY(!player->progress().wanted);
         // The notice goes by itself, and the page stays, quiet.
@@ -474,6 +481,8 @@ class PlayerScreenTest : public QObject {
         home_fixture::settle();
         QVERIFY(!errorNoticeShown());
         QCOMPARE(win.nav.current()->bareName(), QStringLiteral("/vlc-player"));
+        // The title played: its report went out meanwhile.
+        QTRY_COMPARE_WITH_TIMEOUT(reports(ids::kMovieFree), 1, kLimitMs);
     }
 
     // An episode without an address shows the notice instead of a silent black page.
