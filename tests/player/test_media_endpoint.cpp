@@ -120,6 +120,13 @@ class MediaEndpointTest : public QObject {
                 "#EXT-X-STREAM-INF:BANDWIDTH=2000\n/to-segment\n",
                 "application/vnd.apple.mpegurl");
         });
+        // What libVLC cannot read as a playlist (it asks again every few seconds): no marker,
+        // no container.
+        host.Get("/unreadable.m3u8", [](const httplib::Request&, httplib::Response& res) {
+            std::string bytes(4000, '\0');
+            for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char((i * 73 + 5) & 0xFF);
+            res.set_content(bytes, "application/vnd.apple.mpegurl");
+        });
         host.Get("/a.m3u8", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1000\nb.m3u8\n",
                             "application/vnd.apple.mpegurl");
@@ -362,6 +369,25 @@ class MediaEndpointTest : public QObject {
         }
         // a, b, a, b, ... : a's sixth ask is refused.
         QCOMPARE(answered, 10);
+    }
+
+    // The same for an answer that is no playlist, asked again and again; not for ranges of one
+    // body, and a seek starts every count again.
+    void anAnswerAskedOverAndOverIsRefused() {
+        auto medium =
+            endpoint->add(std::make_shared<media::MediumSession>(),
+                          QUrl(QString::fromStdString(hostOrigin() + "/unreadable.m3u8")));
+        QVERIFY(medium);
+        const std::string address = target(medium->address());
+        for (int i = 0; i < 5; ++i) QCOMPARE(request("GET", address).status, 200);
+        QCOMPARE(request("GET", address).status, 502);
+        medium->seeked();
+        QCOMPARE(request("GET", address).status, 200);
+        for (int i = 0; i < 12; ++i) {
+            const std::string range =
+                "bytes=" + std::to_string(i * 100) + "-" + std::to_string(i * 100 + 99);
+            QCOMPARE(request("GET", address, {{"Range", range}}).status, 206);
+        }
     }
 
     // The endpoint is no address of a medium's, by whatever loopback name.

@@ -77,6 +77,16 @@ class MediaStallsTest : public QObject {
                                 "application/vnd.apple.mpegurl");
             });
         };
+        // A variant libVLC cannot read: it asks again every few seconds.
+        host.server().Get("/unreadable/index.m3u8",
+                          [](const httplib::Request&, httplib::Response& res) {
+                              std::string bytes(200, '\0');
+                              for (size_t i = 0; i < bytes.size(); ++i)
+                                  bytes[i] = char((i * 73 + 5) & 0xFF);
+                              res.set_content(bytes, "application/vnd.apple.mpegurl");
+                          });
+        MediaHost::serve(host.server(), "/unreadable/master.m3u8", files["master.m3u8"],
+                         "application/vnd.apple.mpegurl");
         playlist("/loop/self.m3u8", "self.m3u8");
         playlist("/loop/a.m3u8", "b.m3u8");
         playlist("/loop/b.m3u8", "a.m3u8");
@@ -117,6 +127,8 @@ class MediaStallsTest : public QObject {
                                        << "/loop/self.m3u8" << 6;
         QTest::newRow("a to b to a") << "/loop/a.m3u8"
                                      << "/loop/b.m3u8" << 5;
+        QTest::newRow("a variant libVLC cannot read") << "/unreadable/master.m3u8"
+                                                      << "/unreadable/index.m3u8" << 5;
     }
     void aPlaylistLeadingToItselfIsFetchedAFewTimes() {
         QFETCH(QString, address);

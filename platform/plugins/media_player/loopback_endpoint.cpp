@@ -39,19 +39,28 @@ struct EndpointMedium {
     std::unique_ptr<ProgressiveBody> body;  // a progressive medium's, set before it is found
 
     // -- stall: a playlist asked again and again ------------------------------------------------
-    // A playlist that names itself (or A -> B -> A) is asked without end, with no segment ever
-    // asked: each upstream address answered as a manifest counts here, and a segment answered
-    // clears them all. Under mutex.
-    std::unordered_map<std::string, int> manifestAsks;
-    static constexpr int kManifestAsks = 5;
-    bool manifestAskedTooOften(const QUrl& upstream) {
-        const auto found = manifestAsks.find(upstream.toString(QUrl::FullyEncoded).toStdString());
-        return found != manifestAsks.end() && found->second >= kManifestAsks;
+    // A playlist that names itself (or A -> B -> A, or one whose body libVLC cannot read) is
+    // asked without end, every few seconds, with no segment asked between. Each request (its
+    // address and range) counts here; a segment answered clears every other's count, a seek
+    // all of them. Under mutex.
+    std::unordered_map<std::string, int> asks;
+    static constexpr int kAsks = 5;
+    static std::string askKey(const QUrl& upstream, const std::string& range) {
+        // libVLC asks a body from its start either way.
+        return upstream.toString(QUrl::FullyEncoded).toStdString() + ' ' +
+               (range == "bytes=0-" ? std::string() : range);
     }
-    void manifestAnswered(const QUrl& upstream) {
-        ++manifestAsks[upstream.toString(QUrl::FullyEncoded).toStdString()];
+    // Counts the ask; false past the bound (the ask is then refused, never fetched).
+    bool ask(const std::string& key) {
+        int& n = asks[key];
+        if (n >= kAsks) return false;
+        ++n;
+        return true;
     }
-    void segmentAnswered() { manifestAsks.clear(); }
+    void segmentAnswered(const std::string& key) {
+        std::erase_if(asks, [&](const auto& entry) { return entry.first != key; });
+    }
+    // -- end stall ----------------------------------------------------------------------------
     // -- end stall ----------------------------------------------------------------------------
 };
 
@@ -238,22 +247,24 @@ struct LoopbackEndpoint::Server {
             return;
         }
         QUrl upstream;
-        bool askedTooOften = false;
         {
             std::lock_guard lock(medium->mutex);
             upstream = medium->map.upstream(target->origin, target->pathAndQuery);
-            askedTooOften = medium->manifestAskedTooOften(upstream);  // stall
         }
         if (!upstream.isValid() || isLoopbackPort(upstream, port)) {
             res.status = 404;
             return;
         }
-        // stall: a playlist asked over and over with no segment between is never asked again.
-        if (askedTooOften) {
-            res.status = 502;
-            return;
-        }
         const bool head = req.method == "HEAD";
+        // stall: a playlist asked over and over with no segment between is not fetched again.
+        const std::string askKey = EndpointMedium::askKey(upstream, req.get_header_value("Range"));
+        if (!head) {
+            std::lock_guard lock(medium->mutex);
+            if (!medium->ask(askKey)) {
+                res.status = 502;
+                return;
+            }
+        }
         // stall: a failed request is asked again before libVLC hears of it.
         auto fetch = std::make_shared<SegmentFetch>(medium->session,
                                                     head ? Fetch::Method::Head : Fetch::Method::Get,
@@ -287,7 +298,6 @@ struct LoopbackEndpoint::Server {
             std::optional<QByteArray> rewritten;
             {
                 std::lock_guard lock(medium->mutex);
-                medium->manifestAnswered(upstream);  // stall
                 rewritten = kind == MediaKind::Hls ? rewriteHls(text, reply.url, medium->map)
                                                    : rewriteDash(text, reply.url, medium->map);
             }
@@ -307,7 +317,7 @@ struct LoopbackEndpoint::Server {
         }
         if (!head) {
             std::lock_guard lock(medium->mutex);
-            medium->segmentAnswered();  // stall
+            medium->segmentAnswered(askKey);  // stall
         }
         copyHeader(res, "Content-Range", reply.contentRange);
         const std::string type =
@@ -420,6 +430,12 @@ void LoopbackEndpoint::remove(const EndpointMedium& medium) {
 
 LoopbackEndpoint::Registration::~Registration() {
     endpoint_->remove(*medium_);
+}
+
+// stall
+void LoopbackEndpoint::Registration::seeked() {
+    std::lock_guard lock(medium_->mutex);
+    medium_->asks.clear();
 }
 
 }  // namespace media

@@ -47,6 +47,10 @@ class LoopbackEndpoint {
         Registration& operator=(const Registration&) = delete;
         // The endpoint address of the medium (its first manifest, or its body), for libVLC.
         const QString& address() const { return address_; }
+        // A seek asks segments afresh: a request asked again and again before it is no sign of
+        // a playlist that leads only to itself (a request asked over five times with no other
+        // segment answered between is refused, never fetched).
+        void seeked();
 
       private:
         friend class LoopbackEndpoint;

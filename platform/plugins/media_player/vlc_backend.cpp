@@ -223,6 +223,7 @@ class VlcBackend : public MediaBackend {
         if (player_vlc_) stopVlc();
     }
     void seek(Duration position) override {
+        if (registration_) registration_->seeked();
         if (player_vlc_)
             libvlc_media_player_set_time(player_vlc_.get(), libvlc_time_t(position.count() / 1000));
     }
