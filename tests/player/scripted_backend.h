@@ -6,13 +6,17 @@
 
 #include <QStringList>
 
+#include <utility>
+
 namespace player_test {
 
-// A texture whose every paint is a frame shown.
+// A texture whose frames the test brings: a paint shows the newest again, or a new one.
 struct ScriptedTexture : media::Texture {
+    bool newFrame = false;
     QSize frameSize() const override { return {16, 9}; }
     bool paint(QPainter&, const QRectF&) override {
         ++painted_;
+        if (std::exchange(newFrame, false)) ++shown_;
         return true;
     }
 };

@@ -39,9 +39,10 @@ struct Watched {
     void pass(qint64 ms) {
         for (; ms > 0; ms -= 1000) kit::Time::advance(std::min<qint64>(ms, 1000));
     }
-    void paintFrame() {
+    void paint(bool newFrame) {
         QImage image(16, 9, QImage::Format_RGB32);
         QPainter painter(&image);
+        backend->texture.newFrame = newFrame;
         backend->texture.paint(painter, QRectF(0, 0, 16, 9));
     }
 };
@@ -84,7 +85,7 @@ class PlaybackWatchdogTest : public QObject {
         w.pass(10000);
         switch (sign) {
             case 0:
-                w.paintFrame();
+                w.paint(true);
                 break;
             case 1:
                 w.player->reportPosition(3s, 10s);
@@ -103,6 +104,16 @@ class PlaybackWatchdogTest : public QObject {
         w.pass(14000);
         QCOMPARE(w.stalls, 0);
         w.pass(3000);
+        QCOMPARE(w.stalls, 1);
+    }
+
+    // The frozen picture painted again (the overlay shown over it, a resize) is no new frame.
+    void aPictureRepaintedIsNoProgress() {
+        Watched w;
+        for (int i = 0; i < 16; ++i) {
+            w.paint(false);
+            w.pass(1000);
+        }
         QCOMPARE(w.stalls, 1);
     }
 

@@ -240,7 +240,8 @@ void MediaPlayer::setWanted(bool wanted) {
 }
 
 Progress MediaPlayer::progress() const {
-    return {wanted_, texture_ ? texture_->paintedFrames() : 0, position_.position,
+    // New pictures, not paints: a frozen picture is painted, and shown by libVLC, again.
+    return {wanted_, texture_ ? texture_->newPictures() : 0, position_.position,
             disposed_ ? 0 : backend_->receivedBytes(), asked_};
 }
 

@@ -82,6 +82,9 @@ class VELMOR_ENGINE_EXPORT Texture : public QObject {
     quint64 paintedFrames() const { return painted_; }
     // Distinct decoded frames painted at least once: the frames a viewer saw (the bench reads it).
     quint64 shownFrames() const { return shown_; }
+    // Frames whose picture differs from the one before: a stalled input's last picture shown
+    // again and again is one. Any thread.
+    virtual quint64 newPictures() const { return shown_; }
 
   signals:
     // A new frame is ready: at most one is pending at a time.
@@ -108,7 +111,7 @@ struct Progress {
     // Opened or played, not paused, stopped, failed or ended since: an end well short of the
     // medium's known length is no end.
     bool wanted = false;
-    quint64 paintedFrames = 0;
+    quint64 newPictures = 0;  // Texture::newPictures
     Duration position{0};
     quint64 receivedBytes = 0;
     quint64 asked = 0;  // opens, plays, pauses, seeks and stops
