@@ -17,7 +17,7 @@
 #include <vector>
 
 struct HostRequest {
-    std::string path, range, cookie;
+    std::string path, range, cookie, ifRange;
     int port = 0;  // the client's end of the connection
 };
 
@@ -44,7 +44,8 @@ class MediaHost {
         server_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
             std::lock_guard lock(mutex_);
             requests_.push_back({req.path, req.get_header_value("Range"),
-                                 req.get_header_value("Cookie"), req.remote_port});
+                                 req.get_header_value("Cookie"), req.get_header_value("If-Range"),
+                                 req.remote_port});
             return httplib::Server::HandlerResponse::Unhandled;
         });
     }

@@ -6,12 +6,31 @@
 
 #include <QStringList>
 
+#include <utility>
+
 namespace player_test {
+
+// A texture whose frames the test brings: a paint shows the newest again, or a new one.
+struct ScriptedTexture : media::Texture {
+    bool newFrame = false;
+    QSize frameSize() const override { return {16, 9}; }
+    bool paint(QPainter&, const QRectF&) override {
+        ++painted_;
+        if (std::exchange(newFrame, false)) ++shown_;
+        return true;
+    }
+};
 
 struct ScriptedBackend : media::MediaBackend {
     QStringList calls;
     bool refuseOpen = false;
-    QSize displayBox;  // the newest box the player passed on
+    QSize displayBox;          // the newest box the player passed on
+    quint64 bytes = 0;         // what the medium's hosts sent so far
+    bool drawsFrames = false;  // before the texture is made: frames come through texture
+    ScriptedTexture texture;
+
+    media::Texture* makeTexture() override { return drawsFrames ? &texture : nullptr; }
+    quint64 receivedBytes() const override { return bytes; }
 
     bool open(const QString& address) override {
         calls << QStringLiteral("open ") + address;

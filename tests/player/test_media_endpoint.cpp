@@ -112,6 +112,14 @@ class MediaEndpointTest : public QObject {
         return got;
     }
 
+    // The addresses a rewritten playlist names.
+    static std::vector<std::string> named(const std::string& playlist) {
+        std::vector<std::string> found;
+        for (const QString& line : QString::fromStdString(playlist).split(u'\n'))
+            if (!line.isEmpty() && !line.startsWith(u'#')) found.push_back(target(line));
+        return found;
+    }
+
     // A progressive medium over the host's path, opened and judged as the player does.
     std::unique_ptr<media::LoopbackEndpoint::Registration> progressive(const char* path) {
         auto session = std::make_shared<media::MediumSession>();
@@ -265,6 +273,26 @@ class MediaEndpointTest : public QObject {
                 return;
             }
             res.set_content(film, "video/mp4");
+        });
+        // Playlists that lead only to themselves: one naming itself, and two naming each other;
+        // and a playlist of one segment.
+        host.Get("/self.m3u8", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(
+                "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1000\nself.m3u8\n"
+                "#EXT-X-STREAM-INF:BANDWIDTH=2000\none-segment.m3u8\n",
+                "application/vnd.apple.mpegurl");
+        });
+        host.Get("/one-segment.m3u8", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\n/to-segment\n",
+                            "application/vnd.apple.mpegurl");
+        });
+        host.Get("/a.m3u8", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1000\nb.m3u8\n",
+                            "application/vnd.apple.mpegurl");
+        });
+        host.Get("/b.m3u8", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1000\na.m3u8\n",
+                            "application/vnd.apple.mpegurl");
         });
         hostPort = host.bind_to_any_port("127.0.0.1");
         QVERIFY(hostPort > 0);
@@ -607,6 +635,70 @@ class MediaEndpointTest : public QObject {
         // Further on the host no longer has the bytes: the reply breaks off, and is never ended
         // as if it were whole.
         QCOMPARE(request("GET", path, {{"Range", "bytes=2000-"}}).status, 0);
+    }
+
+    // A playlist asked more than five times with no segment between is refused, not fetched:
+    // one that names itself, or two that name each other. A segment answered starts the count
+    // again.
+    void aPlaylistAskedOverAndOverIsRefused() {
+        const auto hls = media::AddressRole::HlsPlaylist;
+        auto self = endpoint->add(std::make_shared<media::MediumSession>(),
+                                  QUrl(QString::fromStdString(hostOrigin() + "/self.m3u8")), hls);
+        QVERIFY(self);
+        const std::string address = target(self->address());
+        std::vector<std::string> names;
+        for (int i = 0; i < 5; ++i) {
+            const Reply again = request("GET", address);
+            QCOMPARE(again.status, 200);
+            names = named(again.body);
+        }
+        QCOMPARE(names.size(), size_t(2));
+        QCOMPARE(names[0], address);
+        QCOMPARE(request("GET", address).status, 502);
+        // What a segment address answers clears the count.
+        const Reply list = request("GET", names[1]);
+        QCOMPARE(list.status, 200);
+        QCOMPARE(named(list.body).size(), size_t(1));
+        QCOMPARE(request("GET", named(list.body)[0]).status, 200);
+        QCOMPARE(request("GET", address).status, 200);
+
+        auto pair = endpoint->add(std::make_shared<media::MediumSession>(),
+                                  QUrl(QString::fromStdString(hostOrigin() + "/a.m3u8")), hls);
+        QVERIFY(pair);
+        std::string next = target(pair->address());
+        int answered = 0;
+        for (; answered < 20; ++answered) {
+            const Reply r = request("GET", next);
+            if (r.status != 200) {
+                QCOMPARE(r.status, 502);
+                break;
+            }
+            next = named(r.body).at(0);
+        }
+        // a, b, a, b, ... : a's sixth ask is refused.
+        QCOMPARE(answered, 10);
+    }
+
+    // The same for one answer asked again and again (what libVLC does with a body it cannot
+    // read); not for ranges of one body, and a seek starts every count again.
+    void anAnswerAskedOverAndOverIsRefused() {
+        auto medium = endpoint->add(
+            std::make_shared<media::MediumSession>(),
+            QUrl(QString::fromStdString(hostOrigin() + "/one-segment.m3u8")),
+            media::AddressRole::HlsPlaylist);
+        QVERIFY(medium);
+        const Reply list = request("GET", target(medium->address()));
+        QCOMPARE(list.status, 200);
+        const std::string address = named(list.body).at(0);
+        for (int i = 0; i < 5; ++i) QCOMPARE(request("GET", address).status, 200);
+        QCOMPARE(request("GET", address).status, 502);
+        medium->seeked();
+        QCOMPARE(request("GET", address).status, 200);
+        for (int i = 0; i < 12; ++i) {
+            const std::string range =
+                "bytes=" + std::to_string(i * 100) + "-" + std::to_string(i * 100 + 99);
+            QCOMPARE(request("GET", address, {{"Range", range}}).status, 206);
+        }
     }
 
     // The endpoint is no address of a medium's, by whatever loopback name.

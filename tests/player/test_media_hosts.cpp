@@ -29,6 +29,9 @@ namespace {
 const int kLimitMs = fixture::ioWaitMs(30000);
 // What the UI thread may spend in one call of the player's: a frame or so, never a network wait.
 constexpr qint64 kAwayMs = 100;
+// Back cuts the connect under way: it ends at once, well before the client's own time-outs
+// (10 s for a connect, 15 s for a handshake's reply) could end it.
+constexpr int kCutMs = 5000;
 
 int entries(const char* folder) {
     return int(QDir(QString::fromLatin1(folder))
@@ -265,9 +268,19 @@ class MediaHostsTest : public QObject {
                 return host == 0 ? silentSockets.size() > before
                                  : connectingTo(full.port()) > before;
             });
+            // Seen from the host before it lets go of anything: the player's end of the
+            // handshake closes, its SYN is no longer sent.
+            const bool cut = away >= 0 && QTest::qWaitFor(
+                                              [&] {
+                                                  return host == 0
+                                                             ? silentSockets.last()->state() ==
+                                                                   QAbstractSocket::UnconnectedState
+                                                             : connectingTo(full.port()) <= before;
+                                              },
+                                              kCutMs);
             qDeleteAll(silentSockets);
             silentSockets.clear();
-            return away;
+            return cut ? away : -2;
         };
         // The first round makes libVLC's instance and loads its modules.
         QVERIFY(round() >= 0);
@@ -276,7 +289,8 @@ class MediaHostsTest : public QObject {
         const int descriptorLevel = descriptors();
         for (int i = 0; i < 20; ++i) {
             const qint64 away = round();
-            QVERIFY2(away >= 0, "the player never began to connect");
+            QVERIFY2(away != -1, "the player never began to connect");
+            QVERIFY2(away != -2, "Back left the connect to run on");
             QVERIFY2(away <= kAwayMs, qPrintable(QStringLiteral("round %1: the UI thread was away "
                                                                 "%2 ms")
                                                      .arg(i)

@@ -254,6 +254,7 @@ class MediaRedirectTest : public QObject {
     // The host answers only after the player is gone: what the opening worker found is dropped,
     // and nothing reaches the dead player.
     void judgedAfterThePlayerWent() {
+        const int dropped = media::droppedOpenings();
         auto player = std::make_unique<media::MediaPlayer>(1, QSize(2880, 1620), true);
         QVERIFY(player->open(hostUrl("/held.mp4")));
         QTRY_VERIFY_WITH_TIMEOUT(heldAsked.load() > 0, kLimitMs);
@@ -264,9 +265,8 @@ class MediaRedirectTest : public QObject {
         }
         heldChanged.notify_all();
         QTRY_VERIFY_WITH_TIMEOUT(heldAnswered.load() > 0, kLimitMs);
-        // The worker's result, if it came at all, was posted: let it be delivered.
-        QTest::qWait(0);
-        QCoreApplication::processEvents();
+        // The worker's result itself came back to the UI thread, and was dropped there.
+        QTRY_COMPARE_WITH_TIMEOUT(media::droppedOpenings(), dropped + 1, kLimitMs);
         QCOMPARE(watch.drain(), 0);
     }
 

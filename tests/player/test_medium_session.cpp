@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <zlib.h>
+#include <condition_variable>
 
 #include <random>
 #include <set>
@@ -48,8 +49,12 @@ bool bounded(const std::string& range) {
 
 class MediumSessionTest : public QObject {
     Q_OBJECT
-    MediaHost host;
+    // Before the host: its handlers use them until it stopped.
     std::string body;
+    std::mutex trickleMutex;
+    std::condition_variable trickleChanged;
+    bool trickleReleased = false;
+    MediaHost host;
 
     // A medium of one range's worth, and how many requests a host answers before it refuses.
     static constexpr size_t kSmall = 150000;
@@ -128,7 +133,26 @@ class MediumSessionTest : public QObject {
             res.set_header("Content-Encoding", "br");
             res.set_content(playlist, "application/vnd.apple.mpegurl");
         });
+        // The first bytes, then nothing until the test lets the rest go.
+        s.Get("/trickle", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider(
+                "video/mp4", [this](size_t offset, httplib::DataSink& sink) {
+                    if (offset == 0) return sink.write(body.data(), 1000);
+                    std::unique_lock lock(trickleMutex);
+                    trickleChanged.wait(lock, [this] { return trickleReleased; });
+                    sink.done();
+                    return true;
+                });
+        });
         QVERIFY(host.start());
+    }
+    void cleanupTestCase() { releaseTrickle(); }
+    void releaseTrickle() {
+        {
+            std::lock_guard lock(trickleMutex);
+            trickleReleased = true;
+        }
+        trickleChanged.notify_all();
     }
 
     // A body the host compressed is judged by what it decodes to: a playlist or manifest (which
@@ -258,9 +282,12 @@ class MediumSessionTest : public QObject {
         QCOMPARE(other.head().status, 403);
     }
 
-    // A host that answers a byte per connection gets a few requests, not one per byte.
+    // A host that answers a byte per connection gets a few requests, not one per byte, each
+    // after a longer back-off (summed by the session, not waited: 100, 200, 400 and 800 ms).
     void aDribblingHostIsAskedAFewTimes() {
-        media::NetworkStream stream(host.url("/dribble"), session());
+        auto medium = session();
+        medium->setPauseScale(0);
+        media::NetworkStream stream(host.url("/dribble"), medium);
         QVERIFY(stream.open());
         unsigned char buffer[4096];
         int reads = 0;
@@ -268,11 +295,27 @@ class MediumSessionTest : public QObject {
         }
         QVERIFY2(reads < 200, "reads kept succeeding a byte at a time");
         QVERIFY2(host.count("/dribble") <= 6, qPrintable(QString::number(host.count("/dribble"))));
+        QCOMPARE(medium->pausedFor(), std::chrono::milliseconds(100 + 200 + 400 + 800));
         // Failed for good: no more requests.
         const size_t asked = host.count("/dribble");
         QCOMPARE(stream.seek(0), 0);
         QCOMPARE(stream.read(buffer, sizeof buffer), -1LL);
         QCOMPARE(host.count("/dribble"), asked);
+    }
+
+    // A medium's bytes are counted as they arrive, before anything reads them: what tells a
+    // slow medium from a stalled one.
+    void bytesAreCountedAsTheyArrive() {
+        auto medium = session();
+        Fetch fetch(medium, Fetch::Method::Get, host.url("/trickle"));
+        QVERIFY(fetch.waitHead());
+        QTRY_COMPARE(medium->receivedBytes(), uint64_t(1000));
+        releaseTrickle();
+        QCOMPARE(readAll(fetch), body.substr(0, 1000));
+        Fetch more(medium, Fetch::Method::Get, host.url("/body"), "bytes=0-99");
+        QVERIFY(more.waitHead());
+        QCOMPARE(readAll(more).size(), size_t(100));
+        QCOMPARE(medium->receivedBytes(), uint64_t(1100));
     }
 
     // The endpoint's own port is no hop, first or by a redirect; a stopped session asks nothing.

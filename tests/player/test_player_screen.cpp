@@ -5,6 +5,7 @@
 
 #include "../home/home_fixture.h"
 #include "client_idle.h"
+#include "media_host.h"
 
 #include "lang/messages.h"
 #include "providers/video_provider.h"
@@ -21,6 +22,8 @@
 
 #include <QSignalSpy>
 #include <QTest>
+
+#include <thread>
 
 using namespace std::chrono_literals;
 namespace ids = service::ids;
@@ -49,6 +52,8 @@ class PlayerScreenTest : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
     fixture::Service svc;
+    // The media set's HLS with its third segment sent slowly: 40 pieces, one every 250 ms.
+    MediaHost slowHost;
     home_fixture::Window win;
     std::shared_ptr<CurrentPlayerController> current;
     // A second service whose clip lasts 70 s, long enough for the report's second wait.
@@ -133,6 +138,28 @@ class PlayerScreenTest : public QObject {
 
   private slots:
     void initTestCase() {
+        for (const char* name :
+             {"master.m3u8", "index.m3u8", "seg0.ts", "seg1.ts", "seg2.ts", "seg3.ts", "seg4.ts"}) {
+            const std::string bytes = MediaHost::read(
+                QStringLiteral(VELMOR_MEDIA_SET_DIR "/hls_ts/") + QLatin1String(name));
+            QVERIFY2(!bytes.empty(), name);
+            const std::string path = std::string("/slow/") + name;
+            if (std::string_view(name) != "seg2.ts") {
+                MediaHost::serve(slowHost.server(), path, bytes, "application/octet-stream");
+                continue;
+            }
+            slowHost.server().Get(path, [bytes](const httplib::Request&, httplib::Response& res) {
+                res.set_content_provider(bytes.size(), "video/mp2t",
+                                         [bytes](size_t offset, size_t, httplib::DataSink& sink) {
+                                             const size_t piece = bytes.size() / 40 + 1;
+                                             std::this_thread::sleep_for(250ms);
+                                             return sink.write(
+                                                 bytes.data() + offset,
+                                                 std::min(piece, bytes.size() - offset));
+                                         });
+            });
+        }
+        QVERIFY(slowHost.start());
         fixture::freshSettings(dir);
         svc.start();
         service::Config longClip = service::defaultConfig();
@@ -445,6 +472,66 @@ class PlayerScreenTest : public QObject {
         QVERIFY(!errorNoticeShown());
         QCOMPARE(win.nav.current()->bareName(), QStringLiteral("/vlc-player"));
         QVERIFY(page()->videoView() && page()->videoView()->isVisible());
+    }
+
+    // A medium that stops giving anything while the page wants playback ends in the notice of
+    // a failed open, the player stopped: here libVLC plays up to a segment that answers 404 and
+    // ends there, short of its length. Not before 15 s without a frame, a time or a byte.
+    void aStalledMediumEndsInTheNotice() {
+        svc->setFailStatus("/media/set/hls_ts/seg2.ts", 404);
+        choose(ids::kMovieFree);
+        auto detail = std::make_shared<VideoDetailEntity>(*current->data.value());
+        for (ChildList& e : detail->data.view.childList)
+            e.url = QString::fromStdString(svc->origin()) +
+                    QStringLiteral("/media/set/hls_ts/master.m3u8");
+        current->data = detail;
+        openPlayer();
+        media::MediaPlayer* player = page()->player.get();
+        QTRY_VERIFY_WITH_TIMEOUT(player->hasPlayed() && !player->isPlaying(), kLimitMs);
+        QVERIFY(!errorNoticeShown());
+        QVERIFY(player->progress().wanted);
+        // A second at a time; what libVLC still reports on the way starts the wait again.
+        int still = 0;
+        media::Progress last = player->progress();
+        for (int s = 0; s < 60 && !errorNoticeShown(); ++s) {
+            kit::Time::advance(1000);
+            const media::Progress now = player->progress();
+            still = now == last || !now.wanted ? still + 1 : 0;
+            last = now;
+        }
+        QVERIFY(errorNoticeShown());
+        QVERIFY2(still >= 15 && still <= 16, qPrintable(QString::number(still)));
+        QCOMPARE(noticeText(), kit::tr("خاتالىق كۆرۈلدى"));
+        QVERIFY(!player->progress().wanted);
+        // The notice goes by itself, and the page stays, quiet.
+        kit::Time::advance(60000);
+        home_fixture::settle();
+        QVERIFY(!errorNoticeShown());
+        QCOMPARE(win.nav.current()->bareName(), QStringLiteral("/vlc-player"));
+        // The title played: its report went out meanwhile.
+        QTRY_COMPARE_WITH_TIMEOUT(reports(ids::kMovieFree), 1, kLimitMs);
+    }
+
+    // A slow but moving link plays through: its bytes keep coming while the picture waits for
+    // them, much longer than 15 s of the page's clock.
+    void aSlowLinkPlaysThrough() {
+        choose(ids::kMovieFree);
+        auto detail = std::make_shared<VideoDetailEntity>(*current->data.value());
+        for (ChildList& e : detail->data.view.childList) e.url = slowHost.url("/slow/master.m3u8");
+        current->data = detail;
+        openPlayer();
+        media::MediaPlayer* player = page()->player.get();
+        // Four seconds of the page's clock to each real one.
+        for (int s = 0; s < 400 && player->position().position < 7s && !errorNoticeShown(); ++s) {
+            kit::Time::advance(1000);
+            QTest::qWait(250);
+        }
+        QVERIFY2(!errorNoticeShown(), "the slow link was taken for a stalled one");
+        QVERIFY(player->position().position >= 7s);
+        win.nav.back();
+        home_fixture::settle();
+        runReportWaits();
+        QTRY_COMPARE_WITH_TIMEOUT(reports(ids::kMovieFree), 1, kLimitMs);
     }
 
     // An episode without an address shows the notice instead of a silent black page.

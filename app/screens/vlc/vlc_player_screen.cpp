@@ -189,6 +189,13 @@ void VlcPlayerScreenState::initState() {
     connect(player.get(), &media::MediaPlayer::positionChanged, this,
             [this](media::PositionState s) { onPosition(s); });
     connect(player.get(), &media::MediaPlayer::errorOccurred, this, [this] { showMediaError(); });
+    // A frozen or black picture says so, as a medium that fails to open does.
+    watchdog_ = std::make_unique<PlaybackWatchdog>(player.get(), [this] {
+        if (disposed_ || previewEnded) return;
+        kit::print(QStringLiteral("player: the medium stalled"));
+        player->stop();
+        showMediaError();
+    });
     kit::spawn(initPlayVideo(), QStringLiteral("player"));
 }
 
@@ -314,6 +321,7 @@ void VlcPlayerScreenState::build() {
 void VlcPlayerScreenState::dispose() {
     if (disposed_) return;
     disposed_ = true;
+    watchdog_.reset();
     // The run keeps what the player last reported.
     if (player) player->dispose();
 }

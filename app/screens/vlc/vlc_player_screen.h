@@ -8,6 +8,7 @@
 // scope, so closing the page neither cancels it nor leaves it touching the page.
 
 #include "models/video_detail_entity.h"
+#include "screens/vlc/playback_watchdog.h"
 #include "screens/vlc/player_video_view.h"
 
 #include "plugins/media_player/media_kit.h"
@@ -73,6 +74,9 @@ class VlcPlayerScreenState : public QObject {
     QPointer<QWidget> veil_;
     std::shared_ptr<PlayCountRun> run_;
     bool disposed_ = false;
+    // A medium that stops giving anything while playback is wanted ends in the notice; gone
+    // before the player.
+    std::unique_ptr<PlaybackWatchdog> watchdog_;
 };
 
 class VlcPlayerScreen : public QWidget {

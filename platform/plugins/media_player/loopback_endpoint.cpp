@@ -5,6 +5,7 @@
 #include "plugins/media_player/media_sniff.h"
 #include "plugins/media_player/medium_session.h"
 #include "plugins/media_player/network_stream.h"
+#include "plugins/media_player/segment_fetch.h"
 
 #include <httplib.h>
 
@@ -210,6 +211,30 @@ struct EndpointMedium {
     std::unique_ptr<ProgressiveBody> body;  // a progressive medium's, set before it is found
     PlayLead lead{kUndeclaredBytes};
     Declared declared;
+
+    // -- stall: a playlist asked again and again ------------------------------------------------
+    // A playlist that names itself (or A -> B -> A, or one whose body libVLC cannot read) is
+    // asked without end, every few seconds, with no segment asked between. Each request (its
+    // address and range) counts here; a segment answered clears every other's count, a seek
+    // all of them. Under mutex.
+    std::unordered_map<std::string, int> asks;
+    static constexpr int kAsks = 5;
+    static std::string askKey(const QUrl& upstream, const std::string& range) {
+        // libVLC asks a body from its start either way.
+        return upstream.toString(QUrl::FullyEncoded).toStdString() + ' ' +
+               (range == "bytes=0-" ? std::string() : range);
+    }
+    // Counts the ask; false past the bound (the ask is then refused, never fetched).
+    bool ask(const std::string& key) {
+        int& n = asks[key];
+        if (n >= kAsks) return false;
+        ++n;
+        return true;
+    }
+    void segmentAnswered(const std::string& key) {
+        std::erase_if(asks, [&](const auto& entry) { return entry.first != key; });
+    }
+    // -- end stall ----------------------------------------------------------------------------
 };
 
 namespace {
@@ -299,7 +324,7 @@ class Lease {
 // chunk, a read error) or its encoding stops short of its end.
 class HostBody {
   public:
-    HostBody(std::shared_ptr<Fetch> fetch, ContentCoding coding) : fetch_(std::move(fetch)) {
+    HostBody(std::shared_ptr<SegmentFetch> fetch, ContentCoding coding) : fetch_(std::move(fetch)) {
         if (coding != ContentCoding::Identity) inflater_ = std::make_unique<Inflater>(coding);
     }
     const ReplyHead& head() const { return fetch_->head(); }
@@ -349,7 +374,7 @@ class HostBody {
         }
     }
 
-    std::shared_ptr<Fetch> fetch_;
+    std::shared_ptr<SegmentFetch> fetch_;
     std::unique_ptr<Inflater> inflater_;
     std::string pending_;
     size_t at_ = 0;
@@ -491,9 +516,19 @@ struct LoopbackEndpoint::Server {
         // A manifest is fetched whole whatever was asked: what libVLC gets is the text written
         // from it, HEAD or GET.
         const bool head = req.method == "HEAD" && !manifest;
-        auto fetch = std::make_shared<Fetch>(
-            medium->session, head ? Fetch::Method::Head : Fetch::Method::Get, upstream,
-            manifest ? std::string() : req.get_header_value("Range"));
+        const std::string range = manifest ? std::string() : req.get_header_value("Range");
+        // stall: a playlist asked over and over with no segment between is not fetched again.
+        const std::string askKey = EndpointMedium::askKey(upstream, range);
+        if (!head) {
+            std::lock_guard lock(medium->mutex);
+            if (!medium->ask(askKey)) {
+                res.status = 502;
+                return;
+            }
+        }
+        // stall: a failed request is asked again before libVLC hears of it.
+        auto fetch = std::make_shared<SegmentFetch>(
+            medium->session, head ? Fetch::Method::Head : Fetch::Method::Get, upstream, range);
         // Redirects were followed by our rule: whatever is left is no answer to pass on.
         if (!fetch->waitHead() || (fetch->head().status >= 300 && fetch->head().status < 400)) {
             res.status = 502;
@@ -535,6 +570,10 @@ struct LoopbackEndpoint::Server {
         if (kind == MediaKind::Hls || kind == MediaKind::Dash || hidesAText(sniffed)) {
             res.status = 502;
             return;
+        }
+        if (!head) {
+            std::lock_guard lock(medium->mutex);
+            medium->segmentAnswered(askKey);  // stall
         }
         copyHeader(res, "Content-Range", reply.contentRange);
         const std::string type =
@@ -718,6 +757,12 @@ void LoopbackEndpoint::Registration::playedTo(std::chrono::milliseconds time) {
 
 void LoopbackEndpoint::Registration::restartLead() {
     medium_->lead.restart();
+}
+
+// stall
+void LoopbackEndpoint::Registration::seeked() {
+    std::lock_guard lock(medium_->mutex);
+    medium_->asks.clear();
 }
 
 }  // namespace media

@@ -5,7 +5,9 @@
 // never answered as a redirect, so libVLC never opens an address a host named.
 //
 // HLS and DASH: every address of every playlist or manifest libVLC's adaptive demux reads is
-// rewritten onto the endpoint (manifest_rewrite.h).
+// rewritten onto the endpoint (manifest_rewrite.h). A request the host fails is asked again
+// before libVLC hears of it (segment_fetch.h); one asked over and over with no other segment
+// answered between (a playlist leading only to itself) is refused after five.
 //
 // A progressive medium (one container, played by the one demux module its first bytes name) is
 // served from its readers (network_stream.h): libVLC's http access asks it by open-ended ranges,
@@ -54,6 +56,10 @@ class LoopbackEndpoint {
         void playedTo(std::chrono::milliseconds time);
         // The play starts anew elsewhere (a seek, a replay): what was served before is spent.
         void restartLead();
+        // A seek asks segments afresh: a request asked again and again before it is no sign of
+        // a playlist that leads only to itself (a request asked over five times with no other
+        // segment answered between is refused, never fetched).
+        void seeked();
 
       private:
         friend class LoopbackEndpoint;

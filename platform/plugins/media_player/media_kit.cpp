@@ -178,6 +178,16 @@ Texture* texture(qint64 id) {
     return textures().value(id).data();
 }
 
+namespace {
+std::atomic<int> dropped{0};
+}
+int droppedOpenings() {
+    return dropped.load();
+}
+void noteDroppedOpening() {
+    dropped.fetch_add(1);
+}
+
 std::unique_ptr<MediaBackend> makeVlcBackend(QSize preferred) {
     if (VelmorMediaVlcEntry entry = moduleEntry())
         if (MediaBackend* backend = entry(preferred)) return std::unique_ptr<MediaBackend>(backend);
@@ -231,6 +241,7 @@ bool MediaPlayer::open(const QString& address) {
     startMedium();
     emit currentChanged(playlist_);
     if (!backend_->open(address)) {
+        setWanted(false);
         emit errorOccurred();
         return false;
     }
@@ -238,16 +249,39 @@ bool MediaPlayer::open(const QString& address) {
 }
 
 void MediaPlayer::play() {
-    if (!disposed_) backend_->play();
+    if (disposed_) return;
+    ++asked_;
+    setWanted(true);
+    backend_->play();
 }
 void MediaPlayer::pause() {
-    if (!disposed_) backend_->pause();
+    if (disposed_) return;
+    ++asked_;
+    setWanted(false);
+    backend_->pause();
 }
 void MediaPlayer::stop() {
-    if (!disposed_) backend_->stop();
+    if (disposed_) return;
+    ++asked_;
+    setWanted(false);
+    backend_->stop();
 }
 void MediaPlayer::seek(Duration position) {
-    if (!disposed_) backend_->seek(std::max(Duration(0), position));
+    if (disposed_) return;
+    ++asked_;
+    backend_->seek(std::max(Duration(0), position));
+}
+
+void MediaPlayer::setWanted(bool wanted) {
+    if (wanted == wanted_) return;
+    wanted_ = wanted;
+    emit playbackWantedChanged(wanted_);
+}
+
+Progress MediaPlayer::progress() const {
+    // New pictures, not paints: a frozen picture is painted, and shown by libVLC, again.
+    return {wanted_, texture_ ? texture_->newPictures() : 0, position_.position,
+            disposed_ ? 0 : backend_->receivedBytes(), asked_};
 }
 
 void MediaPlayer::next() {
@@ -275,6 +309,7 @@ void MediaPlayer::setVolume(double volume) {
 
 void MediaPlayer::dispose() {
     if (disposed_) return;
+    setWanted(false);
     disposed_ = true;
     if (textureId_) {
         textures().remove(*textureId_);
@@ -288,6 +323,8 @@ void MediaPlayer::dispose() {
 }
 
 void MediaPlayer::startMedium() {
+    ++asked_;
+    setWanted(true);
     timeMoved_ = false;
     paintedAtOpen_ = texture_ ? texture_->paintedFrames() : 0;
 }
@@ -320,11 +357,20 @@ void MediaPlayer::reportDimensions(VideoDimensions dimensions) {
 }
 
 void MediaPlayer::reportError() {
-    if (!disposed_) emit errorOccurred();
+    if (disposed_) return;
+    setWanted(false);
+    emit errorOccurred();
 }
 
 void MediaPlayer::reportEnded() {
     if (disposed_) return;
+    // libVLC 3 ends an HLS medium at a segment that failed (a 404) as if it had played to its
+    // end: one that ends well short of its length stopped giving frames, and is still wanted,
+    // so the stall it is ends in the notice instead of a frozen picture.
+    constexpr Duration kEndSlack = std::chrono::seconds(2);
+    const bool cutShort =
+        position_.duration > Duration(0) && position_.duration - position_.position > kEndSlack;
+    if (!cutShort) setWanted(false);
     reportPlaying(false);
     // libVLC ends a medium it could not demux or decode (an undecodable body, a length that
     // lies) without an error: the viewer would be left with a black page and no word.

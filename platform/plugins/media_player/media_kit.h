@@ -100,6 +100,9 @@ class VELMOR_ENGINE_EXPORT Texture : public QObject {
     quint64 paintedFrames() const { return painted_; }
     // Distinct decoded frames painted at least once: the frames a viewer saw (the bench reads it).
     quint64 shownFrames() const { return shown_; }
+    // Frames whose picture differs from the one before: a stalled input's last picture shown
+    // again and again is one. Any thread.
+    virtual quint64 newPictures() const { return shown_; }
 
   signals:
     // A new frame is ready: at most one is pending at a time.
@@ -113,6 +116,25 @@ class VELMOR_ENGINE_EXPORT Texture : public QObject {
 
 // The texture registered under id, or nullptr (never registered, or unregistered by dispose).
 VELMOR_ENGINE_EXPORT Texture* texture(qint64 id);
+
+// Openings whose worker found its result after the player had closed the medium: dropped, never
+// handed to a player (the tests count them).
+VELMOR_ENGINE_EXPORT int droppedOpenings();
+VELMOR_ENGINE_EXPORT void noteDroppedOpening();
+
+// What a player has had of its medium so far. While playback is wanted, a medium whose
+// progress stays the same for long has stalled: no frame painted, no time played, no byte
+// arrived, and nothing asked of the player either.
+struct Progress {
+    // Opened or played, not paused, stopped, failed or ended since: an end well short of the
+    // medium's known length is no end.
+    bool wanted = false;
+    quint64 newPictures = 0;  // Texture::newPictures
+    Duration position{0};
+    quint64 receivedBytes = 0;
+    quint64 asked = 0;  // opens, plays, pauses, seeks and stops
+    bool operator==(const Progress&) const = default;
+};
 
 class MediaPlayer;
 
@@ -137,6 +159,8 @@ class VELMOR_ENGINE_EXPORT MediaBackend {
     virtual Texture* makeTexture() { return nullptr; }
     // The box the picture is shown in (MediaPlayer::setDisplayBox), for the frames' size.
     virtual void setDisplayBox(QSize) {}
+    // Bytes of the open medium that reached the backend from its hosts so far.
+    virtual quint64 receivedBytes() const { return 0; }
 
   protected:
     MediaPlayer* player_ = nullptr;
@@ -183,6 +207,7 @@ class VELMOR_ENGINE_EXPORT MediaPlayer : public QObject {
     int currentIndex() const { return playlistIndex_; }
     VideoDimensions videoDimensions() const { return dimensions_; }
     double volume() const { return volume_; }
+    Progress progress() const;
 
     // For backends, on the UI thread. Ignored after dispose.
     void reportPosition(Duration position, Duration duration);
@@ -203,6 +228,8 @@ class VELMOR_ENGINE_EXPORT MediaPlayer : public QObject {
     void currentChanged(QStringList playlist);
     void videoDimensionsChanged(media::VideoDimensions dimensions);
     void volumeChanged(double volume);
+    // Progress::wanted changed.
+    void playbackWantedChanged(bool wanted);
     // The medium could not be opened or played, or it ended before anything of it was shown.
     void errorOccurred();
 
@@ -210,6 +237,7 @@ class VELMOR_ENGINE_EXPORT MediaPlayer : public QObject {
     void registerTexture();
     // What ended-before-shown is judged from starts again with each medium.
     void startMedium();
+    void setWanted(bool wanted);
 
     int id_;
     QSize preferred_;
@@ -226,6 +254,8 @@ class VELMOR_ENGINE_EXPORT MediaPlayer : public QObject {
     VideoDimensions dimensions_;
     double volume_ = 1.0;
     bool disposed_ = false;
+    bool wanted_ = false;
+    quint64 asked_ = 0;
 };
 
 // The default backend over the shared libVLC instance, loading the libVLC module at the first

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -171,6 +172,9 @@ struct SessionState {
     std::condition_variable changed;
     bool stopped = false;
     int refusedPort = 0;
+    double pauseScale = 1.0;                 // under mutex
+    std::chrono::milliseconds pausedFor{0};  // under mutex
+    std::atomic<uint64_t> received{0};       // body bytes from every request
     std::vector<FetchState*> running;
     std::map<std::string, std::vector<std::unique_ptr<Connection>>> idle;
     // Used only under mutex: the probe and the endpoint run on several threads.
@@ -226,7 +230,7 @@ struct SessionState {
 namespace {
 
 void runFetch(std::shared_ptr<SessionState> session, std::shared_ptr<FetchState> s, bool head,
-              QUrl url, std::string range) {
+              QUrl url, std::string range, std::string ifRange) {
     static const std::string agent = userAgent();
     holdBrokenPipes();
     FetchState* state = s.get();
@@ -246,6 +250,7 @@ void runFetch(std::shared_ptr<SessionState> session, std::shared_ptr<FetchState>
     if (go) {
         httplib::Headers headers{{"Accept-Encoding", "identity"}, {"User-Agent", agent}};
         if (!range.empty()) headers.emplace("Range", range);
+        if (!range.empty() && !ifRange.empty()) headers.emplace("If-Range", ifRange);
         const std::string cookies = session->cookiesFor(url);
         if (!cookies.empty()) headers.emplace("Cookie", cookies);
 
@@ -285,7 +290,8 @@ void runFetch(std::shared_ptr<SessionState> session, std::shared_ptr<FetchState>
                         state->ring = std::make_unique_for_overwrite<char[]>(kBufferBytes);
                     return state->ring != nullptr;
                 },
-                [state](const char* data, size_t length) {
+                [state, &session](const char* data, size_t length) {
+                    session->received.fetch_add(length, std::memory_order_relaxed);
                     std::unique_lock lock(state->mutex);
                     while (length > 0) {
                         if (state->count == kBufferBytes) {
@@ -416,16 +422,36 @@ void MediumSession::refuseLoopbackPort(int port) {
 
 bool MediumSession::pause(std::chrono::milliseconds time) {
     std::unique_lock lock(state_->mutex);
-    return !state_->changed.wait_for(lock, time, [&] { return state_->stopped; });
+    if (state_->stopped) return false;
+    state_->pausedFor += time;
+    const auto real =
+        std::chrono::duration_cast<std::chrono::milliseconds>(time * state_->pauseScale);
+    return !state_->changed.wait_for(lock, real, [&] { return state_->stopped; });
+}
+
+void MediumSession::setPauseScale(double scale) {
+    std::lock_guard lock(state_->mutex);
+    state_->pauseScale = std::max(0.0, scale);
+}
+
+std::chrono::milliseconds MediumSession::pausedFor() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->pausedFor;
+}
+
+uint64_t MediumSession::receivedBytes() const {
+    return state_->received.load(std::memory_order_relaxed);
 }
 
 // ---- one request ---------------------------------------------------------------------------
 
-Fetch::Fetch(std::shared_ptr<MediumSession> session, Method method, QUrl url, std::string range)
+Fetch::Fetch(std::shared_ptr<MediumSession> session, Method method, QUrl url, std::string range,
+             std::string ifRange)
     : session_(std::move(session)),
       method_(method),
       url_(std::move(url)),
-      range_(std::move(range)) {
+      range_(std::move(range)),
+      ifRange_(std::move(ifRange)) {
     startHop();
 }
 
@@ -452,7 +478,8 @@ void Fetch::startHop() {
         session->running.push_back(state_.get());
     }
     try {
-        std::thread(runFetch, session, state_, method_ == Method::Head, url_, range_).detach();
+        std::thread(runFetch, session, state_, method_ == Method::Head, url_, range_, ifRange_)
+            .detach();
     } catch (const std::system_error&) {
         failed_ = true;
         std::lock_guard lock(session->mutex);
@@ -467,10 +494,11 @@ bool Fetch::waitHead() {
         {
             std::unique_lock lock(state_->mutex);
             // A redirect's worker has stored its cookies once it finished: the next hop sends them.
-            state_->changed.wait(lock, [&] {
-                return state_->finished || state_->cancelled ||
-                       (state_->headed && !isRedirect(state_->head.status));
-            });
+            if (!waitStalling(lock, [&] {
+                    return state_->finished || state_->cancelled ||
+                           (state_->headed && !isRedirect(state_->head.status));
+                }))
+                break;
             if (state_->cancelled || !state_->headed) break;
             head_ = state_->head;
             location = state_->location;
@@ -517,8 +545,27 @@ void Fetch::waitFor(std::unique_lock<std::mutex>& lock, size_t bytes) {
     const auto ready = [&] { return s.count >= bytes || s.finished || s.cancelled; };
     if (ready()) return;
     s.wanted = bytes;
-    s.changed.wait(lock, ready);
+    waitStalling(lock, ready);
     s.wanted = 0;
+}
+
+template <class Ready>
+bool Fetch::waitStalling(std::unique_lock<std::mutex>& lock, Ready ready) {
+    FetchState& s = *state_;
+    if (stallLimit_.count() <= 0) {
+        s.changed.wait(lock, ready);
+        return true;
+    }
+    for (uint64_t seen = s.received; !s.changed.wait_for(lock, stallLimit_, ready);
+         seen = s.received) {
+        if (s.received != seen) continue;
+        // Nothing came for the whole limit: the request is given up like one that broke off.
+        lock.unlock();
+        s.cancel();
+        lock.lock();
+        return false;
+    }
+    return true;
 }
 
 bool Fetch::finished() const {

@@ -69,6 +69,15 @@ class MediumSession {
 
     // Waits for the time unless stop() comes first (false then): a retry's back-off.
     bool pause(std::chrono::milliseconds time);
+    // What the back-offs really wait: their time times scale (1 unless a test shrinks it). The
+    // time they were asked for is summed whatever the scale, so a test sees every back-off
+    // without waiting it.
+    void setPauseScale(double scale);
+    std::chrono::milliseconds pausedFor() const;
+
+    // Bytes of bodies that reached this session from its hosts, read or not: what tells a slow
+    // medium that still moves from one that stalled. Any thread.
+    uint64_t receivedBytes() const;
 
     // Before the first request: a hop to a loopback host on this port is refused like a hop to
     // another scheme (the player's own endpoint never fetches from itself).
@@ -88,8 +97,11 @@ class Fetch {
 
     // Starts at once on a worker. range is a Range header's value ("bytes=0-1023"), or empty.
     // A bounded range ("bytes=a-b", or no range at all) leaves its connection to the next
-    // request of the session when its body is read to the end.
-    Fetch(std::shared_ptr<MediumSession> session, Method method, QUrl url, std::string range = {});
+    // request of the session when its body is read to the end. ifRange, with a range: the
+    // If-Range value (an ETag or a Last-Modified date) that makes the host send the range only
+    // from the same body.
+    Fetch(std::shared_ptr<MediumSession> session, Method method, QUrl url, std::string range = {},
+          std::string ifRange = {});
     // Cancels the request if it still runs; never waits.
     ~Fetch();
     Fetch(const Fetch&) = delete;
@@ -108,6 +120,10 @@ class Fetch {
     size_t peek(char* out, size_t length);
     // Bytes of the body received so far, read or not.
     uint64_t received() const;
+    // From now on, waitHead(), read() and peek() wait at most this long for the head or for the
+    // next byte of the body (a host's own time-outs are longer); past it the request is
+    // cancelled and the wait fails as a broken-off one would.
+    void setStallLimit(std::chrono::milliseconds limit) { stallLimit_ = limit; }
     // Whether the request is over (its body wholly received, or failed): a connection it
     // leaves is then free for the session's next request.
     bool finished() const;
@@ -120,14 +136,20 @@ class Fetch {
     void startHop();
     // Under the hop's lock: until bytes of the body are there, or it ended or was cancelled.
     void waitFor(std::unique_lock<std::mutex>& lock, size_t bytes);
+    // Under the hop's lock: waits until ready() within the stall limit, which each byte that
+    // arrives starts again; false (the request cancelled) when it ran out.
+    template <class Ready>
+    bool waitStalling(std::unique_lock<std::mutex>& lock, Ready ready);
 
     std::shared_ptr<MediumSession> session_;
     Method method_;
     QUrl url_;
     std::string range_;
+    std::string ifRange_;
     std::shared_ptr<FetchState> state_;  // the running hop's, shared with its worker
     ReplyHead head_;
     bool failed_ = false;
+    std::chrono::milliseconds stallLimit_{0};  // 0: none
 };
 
 }  // namespace media

@@ -142,9 +142,17 @@ class VlcFrames : public Texture {
                 return false;
             front_ = next;
             ++frontSerial_;
+            // While its input waits, libVLC shows the last picture again too: a sample of the
+            // pixels tells a new picture from that one, at no cost worth counting.
+            const quint64 signature = sample(next);
+            if (signature != signature_) {
+                signature_ = signature;
+                pictures_.fetch_add(1);
+            }
         }
         return !pending_.exchange(true);
     }
+    quint64 newPictures() const override { return pictures_.load(); }
     // libVLC's event thread: from the Paused event to the next Playing or Stopped one.
     void setPaused(bool paused) { paused_.store(paused); }
     void announce() { emit frameAvailable(); }
@@ -152,6 +160,16 @@ class VlcFrames : public Texture {
     std::atomic<quint64> decoded{0};
 
   private:
+    // Under mutex_: a hash of 1,024 pixels spread over the picture.
+    quint64 sample(int buffer) const {
+        const size_t pixels = size_t(size_.width()) * size_.height();
+        if (pixels == 0) return 0;
+        const auto* p = reinterpret_cast<const quint32*>(buffers_[buffer].get());
+        quint64 h = 1469598103934665603ull;
+        for (size_t i = 0, step = std::max<size_t>(1, pixels / 1024); i < pixels; i += step)
+            h = (h ^ p[i]) * 1099511628211ull;
+        return h;
+    }
     // Under mutex_.
     bool samePixels(int a, int b) const {
         return std::memcmp(buffers_[a].get(), buffers_[b].get(),
@@ -166,6 +184,8 @@ class VlcFrames : public Texture {
     quint64 shownSerial_ = 0;  // the last frame painted, UI thread
     std::atomic<bool> pending_{false};
     std::atomic<bool> paused_{false};
+    quint64 signature_ = 0;  // the front picture's sample, under mutex_
+    std::atomic<quint64> pictures_{0};
     // Published by the UI thread, read by the format callback on libVLC's.
     std::atomic<quint64> box_{0};
 };
@@ -195,7 +215,8 @@ class VlcBackend : public MediaBackend {
                 QMetaObject::invokeMethod(
                     app,
                     [probe, this] {
-                        if (!probe->dropped) probed(*probe);
+                        if (probe->dropped) return noteDroppedOpening();
+                        probed(*probe);
                     },
                     Qt::QueuedConnection);
         }).detach();
@@ -222,7 +243,10 @@ class VlcBackend : public MediaBackend {
     }
     void seek(Duration position) override {
         if (!player_vlc_ || !media_) return;
-        if (registration_) registration_->restartLead();
+        if (registration_) {
+            registration_->restartLead();
+            registration_->seeked();
+        }
         libvlc_media_player_set_time(player_vlc_.get(), libvlc_time_t(position.count() / 1000));
     }
     void setVolume(double volume) override {
@@ -231,6 +255,7 @@ class VlcBackend : public MediaBackend {
     }
     void release() override { closePlayer(); }
     Texture* makeTexture() override { return frames_.get(); }
+    quint64 receivedBytes() const override { return session_ ? session_->receivedBytes() : 0; }
     void setDisplayBox(QSize box) override { frames_->setDisplayBox(box); }
 
   private:
