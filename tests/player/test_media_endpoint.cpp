@@ -467,8 +467,12 @@ class MediaEndpointTest : public QObject {
 
         httplib::Client client("127.0.0.1", endpoint->port());
         client.set_read_timeout(20, 0);  // a bound on a stalled endpoint, not a time measured
+        QElapsedTimer asked;
+        asked.start();
         const httplib::Result playlist = client.Get(target(medium->address()));
         QVERIFY2(playlist && playlist->status == 200, "no answer while a crowd is connected");
+        qInfo("answered in %lld ms with %d idle and %d slow connections", asked.elapsed(), idle,
+              kSlow);
         QVERIFY(playlist->body.rfind("#EXTM3U", 0) == 0);
         QVERIFY2(endpointHolds() < 300, qPrintable(QString::number(endpointHolds())));
 
