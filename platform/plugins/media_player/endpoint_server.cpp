@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <pthread.h>
 #include <strings.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -543,6 +544,7 @@ struct Server::State {
     }
 
     void pollLoop() {
+        pthread_setname_np(pthread_self(), "endpoint");
         std::vector<epoll_event> events(64);
         for (;;) {
             int timeout = -1;
@@ -605,6 +607,7 @@ struct Server::State {
     }
 
     void workLoop() {
+        pthread_setname_np(pthread_self(), "endpoint-work");
         for (;;) {
             Connection* c;
             {
