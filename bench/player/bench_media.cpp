@@ -1,7 +1,7 @@
 // The player over every form of the media set, and what the program costs while a viewer does
 // nothing, each against the bare library in the same run.
 //
-//   scripts/with-display build/bench/bench_media [runs=5] [idle_seconds=20]
+//   scripts/with-display build/bench/bench_media [runs=5] [idle_seconds=20] [playing_seconds=20]
 //
 // media: Debian's nginx, started here as a plain process on a free loopback port with a config of
 //   its own in a temporary folder, serves the media set the build makes (its stock mime.types:
@@ -23,6 +23,17 @@
 //   decoded at the size the page decodes it for its window.
 //   (aims: the paused player near the bare paused libVLC; home at most 2 wakeups/s and 20 ms of
 //   CPU a minute.)
+// playing: four programs, each in a child process of its own, playing a 90 s HLS clip of 720p
+//   at 6 Mbit/s in 4 s segments (made here by ffmpeg, served by its own nginx), all decoding at
+//   1280 x 720: the kit's player painting each frame; bare libVLC; bare libVLC painting each
+//   frame on the UI thread as the kit does; bare libVLC given the medium's endpoint address, so
+//   reading it through the endpoint and the medium's session. Over playing_seconds from 10 s in,
+//   the CPU time and the wakeups per second of each (the child's own account of all its threads,
+//   those that ended meanwhile included: a segment's request runs on threads that live a few
+//   milliseconds), interleaved run by run. By then libVLC's adaptive demux has filled its
+//   read-ahead and asks a segment as each one plays out, as through a whole film: bare through
+//   the endpoint against bare is what the way between the host and libVLC adds while segments
+//   come one after another and the connections wait between them (aim: wakeups <= 1.10x).
 
 #include "launch.h"
 #include "my_window_app.h"
@@ -35,7 +46,10 @@
 #include "kit/frame_scheduler.h"
 #include "kit/navigator.h"
 #include "kit/registry.h"
+#include "plugins/media_player/loopback_endpoint.h"
+#include "plugins/media_player/manifest_rewrite.h"
 #include "plugins/media_player/media_kit.h"
+#include "plugins/media_player/medium_session.h"
 #include "service/content_service.h"
 #include "services/settings_store.h"
 #include "ui/focus/focus_manager.h"
@@ -56,6 +70,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <sys/resource.h>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -203,6 +219,11 @@ struct Bare {
     std::atomic<qint64> firstNs{-1};
     std::atomic<qint64> seekNs{-1};
     std::atomic<int> frames{0};
+    // Each frame painted on the UI thread, as a program that shows them does; at most one
+    // waiting to be painted.
+    bool paint = false;
+    std::atomic<bool> paintPending{false};
+    QImage canvas;
 };
 
 libvlc_instance_t* bareInstance() {
@@ -231,6 +252,17 @@ libvlc_media_player_t* barePlayer(Bare& bare, const QString& url) {
         [](void* o, void*) {
             auto* b = static_cast<Bare*>(o);
             const qint64 now = b->clock.nsecsElapsed();
+            if (b->paint && !b->paintPending.exchange(true))
+                QMetaObject::invokeMethod(
+                    qApp,
+                    [b] {
+                        const QImage frame(b->buffer.data(), b->width, b->height,
+                                           qsizetype(b->width) * 4, QImage::Format_RGB32);
+                        QPainter p(&b->canvas);
+                        p.drawImage(QRectF(b->canvas.rect()), frame);
+                        b->paintPending.store(false);
+                    },
+                    Qt::QueuedConnection);
             if (b->frames.fetch_add(1) == 0) b->firstNs.store(now);
             const qint64 target = b->seekTarget.load();
             if (target >= 0 && b->seekNs.load() < 0 &&
@@ -474,6 +506,75 @@ int idleBareVlc(const QString& url) {
     return rc;
 }
 
+// What the whole process spent so far, the threads that ended included: a segment's request
+// runs on threads that live a few milliseconds, which no look at /proc/PID/task catches.
+struct Usage {
+    double cpuMs = 0;
+    double switches = 0;
+};
+Usage ownUsage() {
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    return {double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e3 +
+                double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e3,
+            double(r.ru_nvcsw + r.ru_nivcsw)};
+}
+
+// Once settled for settleMs after it began playing: what the process spends over seconds, as one
+// line "usage <CPU ms a minute> <wakeups a second>"; then the program ends.
+void reportUsage(int settleMs, int seconds) {
+    QTimer::singleShot(settleMs, qApp, [seconds] {
+        const Usage start = ownUsage();
+        QTimer::singleShot(seconds * 1000, qApp, [start, seconds] {
+            const Usage end = ownUsage();
+            std::printf("usage %f %f\n", (end.cpuMs - start.cpuMs) / seconds * 60,
+                        (end.switches - start.switches) / seconds);
+            std::fflush(stdout);
+            qApp->quit();
+        });
+    });
+}
+
+// The kit's player playing url, each frame painted as the page paints it; measured from 2 s in
+// and settleMs more.
+int playingKit(const QString& url, int settleMs, int seconds) {
+    media::MediaPlayer player(1, QSize(1280, 720), true);
+    if (!waitFor([&] { return player.textureId().has_value(); })) return 1;
+    media::Texture* texture = media::texture(*player.textureId());
+    QImage canvas(1280, 720, QImage::Format_RGB32);
+    QObject::connect(texture, &media::Texture::frameAvailable, &player, [&] {
+        QPainter p(&canvas);
+        texture->paint(p, QRectF(canvas.rect()));
+    });
+    bool announced = false;
+    QObject::connect(&player, &media::MediaPlayer::positionChanged, &player,
+                     [&](media::PositionState s) {
+                         if (announced || s.position < 2s) return;
+                         announced = true;
+                         reportUsage(settleMs, seconds);
+                     });
+    if (!player.open(url)) return 1;
+    const int rc = qApp->exec();
+    player.dispose();
+    return rc;
+}
+
+// Bare libVLC playing url at the size the kit decodes it, measured as playingKit() is.
+int playingBare(const QString& url, int settleMs, int seconds, bool paint) {
+    Bare bare;
+    bare.size = QSize(1280, 720);
+    bare.paint = paint;
+    bare.canvas = QImage(1280, 720, QImage::Format_RGB32);
+    libvlc_media_player_t* mp = barePlayer(bare, url);
+    bare.clock.start();
+    libvlc_media_player_play(mp);
+    waitFor([&] { return bare.timeMs.load() >= 2000; });
+    reportUsage(settleMs, seconds);
+    const int rc = qApp->exec();
+    libvlc_media_player_release(mp);
+    return rc;
+}
+
 // Every thread's time on a CPU (ns) and context switches, from /proc, by thread id.
 struct Account {
     double cpuNs = 0;
@@ -584,6 +685,129 @@ void idlePart(const QString& origin, const QString& url, int seconds) {
                 home.wakeupsPerSecond, home.cpuMsPerMinute);
 }
 
+// A 90 s HLS clip into folder, long enough to play playing_seconds from 10 s in; false when
+// ffmpeg could not make it.
+bool makePlayingClip(const QString& folder) {
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-y",
+                                            "-loglevel",
+                                            "error",
+                                            "-f",
+                                            "lavfi",
+                                            "-i",
+                                            "testsrc2=size=1280x720:rate=30",
+                                            "-t",
+                                            "90",
+                                            "-pix_fmt",
+                                            "yuv420p",
+                                            "-c:v",
+                                            "libx264",
+                                            "-preset",
+                                            "ultrafast",
+                                            "-g",
+                                            "60",
+                                            "-b:v",
+                                            "6M",
+                                            "-maxrate",
+                                            "6M",
+                                            "-bufsize",
+                                            "12M",
+                                            "-f",
+                                            "hls",
+                                            "-hls_time",
+                                            "4",
+                                            "-hls_playlist_type",
+                                            "vod",
+                                            "-hls_segment_filename",
+                                            folder + QStringLiteral("/seg%d.ts"),
+                                            folder + QStringLiteral("/index.m3u8")});
+    return ffmpeg.waitForFinished(600000) && ffmpeg.exitCode() == 0;
+}
+
+// This program in one of its playing modes, and what it reported spending.
+Idle playingChild(const char* mode, const QString& url, int seconds) {
+    QTemporaryDir home;
+    QProcess process;
+    process.setProcessEnvironment(bench::coldEnvironment(home));
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QCoreApplication::applicationFilePath(),
+                  {QLatin1String(mode), url, QStringLiteral("8000"), QString::number(seconds)});
+    Idle usage;
+    QByteArray out;
+    if (!process.waitForStarted() || !waitFor(
+                                         [&] {
+                                             out += process.readAllStandardOutput();
+                                             return out.contains('\n') ||
+                                                    process.state() == QProcess::NotRunning;
+                                         },
+                                         seconds * 1000 + 60000)) {
+        std::fprintf(stderr, "%s did not report\n", mode);
+    } else if (const QList<QByteArray> parts = out.trimmed().split(' ');
+               parts.size() == 3 && parts[0] == "usage") {
+        usage.cpuMsPerMinute = parts[1].toDouble();
+        usage.wakeupsPerSecond = parts[2].toDouble();
+    }
+    process.terminate();
+    if (!process.waitForFinished(5000)) process.kill();
+    process.waitForFinished(2000);
+    return usage;
+}
+
+void playingPart(int seconds, int runs) {
+    QTemporaryDir folder;
+    if (!makePlayingClip(folder.path())) {
+        std::fprintf(stderr, "ffmpeg did not make the playing clip\n");
+        return;
+    }
+    Nginx nginx;
+    if (!nginx.start(folder.path())) return;
+    const QString url = nginx.origin() + QStringLiteral("/index.m3u8");
+    std::printf("playing HLS, %d s each, %d runs (load average %.1f)\n", seconds, runs,
+                loadAverage());
+    // The kit's player; bare libVLC decoding only; bare libVLC whose frames are painted on the UI
+    // thread as the kit's are; and bare libVLC reading the medium through the endpoint, which
+    // against bare alone is what the way between the host and libVLC adds.
+    struct Program {
+        const char* mode;
+        const char* label;
+        std::vector<double> wake, cpu;
+    };
+    Program programs[] = {{"--playing-kit", "the kit", {}, {}},
+                          {"--playing-bare", "bare libVLC", {}, {}},
+                          {"--playing-bare-painting", "bare libVLC painting its frames", {}, {}},
+                          {"--playing-bare-endpoint", "bare libVLC through the endpoint", {}, {}}};
+    std::vector<double> endpointRatio, kitRatio, kitPaintingRatio;
+    for (int i = 0; i < runs; ++i) {
+        Idle got[std::size(programs)];
+        bool all = true;
+        for (size_t p = 0; p < std::size(programs); ++p) {
+            got[p] = playingChild(programs[p].mode, url, seconds);
+            all = all && got[p].wakeupsPerSecond > 0;
+        }
+        if (!all) continue;
+        for (size_t p = 0; p < std::size(programs); ++p) {
+            programs[p].wake.push_back(got[p].wakeupsPerSecond);
+            programs[p].cpu.push_back(got[p].cpuMsPerMinute);
+        }
+        endpointRatio.push_back(got[3].wakeupsPerSecond / got[1].wakeupsPerSecond);
+        kitRatio.push_back(got[0].wakeupsPerSecond / got[1].wakeupsPerSecond);
+        kitPaintingRatio.push_back(got[0].wakeupsPerSecond / got[2].wakeupsPerSecond);
+    }
+    if (endpointRatio.empty()) {
+        std::printf("playing HLS: a program did not play it\n");
+        return;
+    }
+    const auto med = [](const std::vector<double>& v) { return bench::median(v); };
+    for (const Program& p : programs)
+        std::printf("%-34s %8.1f ms CPU a minute %8.1f wakeups/s\n", p.label, med(p.cpu),
+                    med(p.wake));
+    std::printf(
+        "playing HLS, wakeups: through the endpoint against bare %.2fx (aim <= 1.10); the kit "
+        "against bare %.2fx, against bare painting its frames %.2fx\n",
+        med(endpointRatio), med(kitRatio), med(kitPaintingRatio));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -597,9 +821,25 @@ int main(int argc, char** argv) {
     if (args.size() >= 2 && args[1] == QLatin1String("--idle-bare-window")) return idleBareWindow();
     if (args.size() >= 3 && args[1] == QLatin1String("--idle-bare-vlc"))
         return idleBareVlc(args[2]);
+    if (args.size() >= 5 && args[1] == QLatin1String("--playing-kit"))
+        return playingKit(args[2], args[3].toInt(), args[4].toInt());
+    if (args.size() >= 5 && args[1] == QLatin1String("--playing-bare-endpoint")) {
+        // Bare libVLC given the endpoint's address of the medium, as the kit gives it.
+        media::LoopbackEndpoint* endpoint = media::LoopbackEndpoint::shared();
+        auto medium = endpoint ? endpoint->add(std::make_shared<media::MediumSession>(),
+                                               QUrl(args[2], QUrl::StrictMode),
+                                               media::AddressRole::HlsPlaylist)
+                               : nullptr;
+        if (!medium) return 1;
+        return playingBare(medium->address(), args[3].toInt(), args[4].toInt(), false);
+    }
+    if (args.size() >= 5 && args[1].startsWith(QLatin1String("--playing-bare")))
+        return playingBare(args[2], args[3].toInt(), args[4].toInt(),
+                           args[1] == QLatin1String("--playing-bare-painting"));
 
     const int runs = args.size() > 1 ? std::max(0, args[1].toInt()) : 5;
     const int idleSeconds = args.size() > 2 ? std::max(0, args[2].toInt()) : 20;
+    const int playingSeconds = args.size() > 3 ? std::clamp(args[3].toInt(), 0, 30) : 20;
     const QString mediaSet = QStringLiteral(VELMOR_MEDIA_SET_DIR);
     if (!QFile::exists(mediaSet + QStringLiteral("/dash/manifest.mpd"))) {
         std::fprintf(stderr, "the media set is missing: build the velmor_media_set target\n");
@@ -617,5 +857,6 @@ int main(int argc, char** argv) {
         idlePart(QString::fromStdString(svc.origin()),
                  nginx.origin() + QStringLiteral("/mp4_faststart.mp4"), idleSeconds);
     }
+    if (playingSeconds > 0) playingPart(playingSeconds, std::max(runs, 3));
     return 0;
 }

@@ -2,7 +2,9 @@
 // Host only, GET and HEAD only, a medium's token only while the medium lives, a manifest read
 // from the origin with every address rewritten onto the endpoint, Range passed on, redirects
 // followed and never answered, an oversized manifest refused; a progressive medium served whole
-// and by ranges under a neutral name and type, its start judged again whenever it is asked anew.
+// and by ranges under a neutral name and type, its start judged again whenever it is asked anew;
+// and its connections: heads that are no request refused, kept-alive connections reused, and a
+// crowd of idle and slow ones closed by their deadline, bounded, and no bar to a medium's request.
 
 #include "../providers/provider_fixture.h"
 
@@ -14,11 +16,20 @@
 
 #include <httplib.h>
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <zlib.h>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <atomic>
+
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -60,6 +71,51 @@ void cutShort(httplib::Response& res, std::string body, bool chunked, const char
         res.set_content_provider(
             shared->size(), "application/vnd.apple.mpegurl",
             [half](size_t offset, size_t, httplib::DataSink& sink) { return half(offset, sink); });
+}
+
+// A connection of the test's own to the endpoint, made at once (loopback).
+int connectTo(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        if (fd >= 0) ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Sends bytes on a new connection, ends its sending side, and reads what comes back until the
+// endpoint closes it.
+std::string exchange(int port, const std::string& bytes) {
+    const int fd = connectTo(port);
+    if (fd < 0) return {};
+    const timeval timeout{20, 0};  // a bound on a stuck endpoint, not a time measured
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    for (size_t sent = 0; sent < bytes.size();) {
+        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += size_t(n);
+    }
+    ::shutdown(fd, SHUT_WR);
+    std::string reply;
+    char buffer[16384];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+        reply.append(buffer, size_t(n));
+    ::close(fd);
+    return reply;
+}
+
+int countOf(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+int openDescriptors() {
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
 }
 
 }  // namespace
@@ -682,10 +738,10 @@ class MediaEndpointTest : public QObject {
     // The same for one answer asked again and again (what libVLC does with a body it cannot
     // read); not for ranges of one body, and a seek starts every count again.
     void anAnswerAskedOverAndOverIsRefused() {
-        auto medium = endpoint->add(
-            std::make_shared<media::MediumSession>(),
-            QUrl(QString::fromStdString(hostOrigin() + "/one-segment.m3u8")),
-            media::AddressRole::HlsPlaylist);
+        auto medium =
+            endpoint->add(std::make_shared<media::MediumSession>(),
+                          QUrl(QString::fromStdString(hostOrigin() + "/one-segment.m3u8")),
+                          media::AddressRole::HlsPlaylist);
         QVERIFY(medium);
         const Reply list = request("GET", target(medium->address()));
         QCOMPARE(list.status, 200);
@@ -699,6 +755,166 @@ class MediaEndpointTest : public QObject {
                 "bytes=" + std::to_string(i * 100) + "-" + std::to_string(i * 100 + 99);
             QCOMPARE(request("GET", address, {{"Range", range}}).status, 206);
         }
+    }
+
+    // Heads that are no request of ours are refused on the spot; whole ones, sent one after
+    // another on one connection as libVLC reuses it, are each answered.
+    void headsOnOneConnection_data() {
+        QTest::addColumn<QByteArray>("bytes");  // "@" for the medium's playlist, "%" its Host
+        QTest::addColumn<QByteArray>("answers");
+        QTest::newRow("two Hosts")
+            << QByteArray("GET @ HTTP/1.1\r\nHost: %\r\nHost: %\r\n\r\n") << QByteArray("400");
+        QTest::newRow("two Hosts, one foreign")
+            << QByteArray("GET @ HTTP/1.1\r\nHost: %\r\nhost: attacker.example\r\n\r\n")
+            << QByteArray("400");
+        QTest::newRow("a folded line")
+            << QByteArray("GET @ HTTP/1.1\r\nHost: %\r\nX-A: a\r\n b\r\n\r\n") << QByteArray("400");
+        QTest::newRow("a head too large")
+            << QByteArray("GET @ HTTP/1.1\r\nHost: %\r\nX-A: " + QByteArray(40000, 'a') +
+                          "\r\n\r\n")
+            << QByteArray("431");
+        QTest::newRow("HTTP/2 spoken as text")
+            << QByteArray("GET @ HTTP/2.0\r\nHost: %\r\n\r\n") << QByteArray("505");
+        QTest::newRow("three in a row")
+            << QByteArray(
+                   "GET @ HTTP/1.1\r\nHost: %\r\n\r\nHEAD @ HTTP/1.1\r\nHost: %\r\n\r\n"
+                   "GET @ HTTP/1.1\r\nHost: %\r\n\r\n")
+            << QByteArray("200 200 200");
+        QTest::newRow("a refusal keeps the connection")
+            << QByteArray("POST @ HTTP/1.1\r\nHost: %\r\n\r\nGET @ HTTP/1.1\r\nHost: %\r\n\r\n")
+            << QByteArray("405 200");
+        QTest::newRow("HTTP/1.0 ends with its answer")
+            << QByteArray("GET @ HTTP/1.0\r\nHost: %\r\n\r\nGET @ HTTP/1.1\r\nHost: %\r\n\r\n")
+            << QByteArray("200");
+        QTest::newRow("a body is never taken for a request")
+            << QByteArray(
+                   "GET @ HTTP/1.1\r\nHost: %\r\nContent-Length: 40\r\n\r\n"
+                   "GET @ HTTP/1.1\r\nHost: attacker\r\n\r\n")
+            << QByteArray("200");
+    }
+    void headsOnOneConnection() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, answers);
+        auto medium =
+            endpoint->add(std::make_shared<media::MediumSession>(),
+                          QUrl(fixture::q(svc->origin() + "/media/set/hls_ts/index.m3u8")),
+                          media::AddressRole::HlsPlaylist);
+        QVERIFY(medium);
+        bytes.replace('@', QByteArray::fromStdString(target(medium->address())));
+        bytes.replace('%', "127.0.0.1:" + QByteArray::number(endpoint->port()));
+        const std::string reply = exchange(endpoint->port(), bytes.toStdString());
+        QStringList statuses;
+        for (size_t at = reply.find("HTTP/1.1 "); at != std::string::npos;
+             at = reply.find("HTTP/1.1 ", at + 1))
+            statuses << QString::fromStdString(reply.substr(at + 9, 3));
+        QCOMPARE(statuses.join(u' '), QString::fromLatin1(answers));
+        // Each GET answered 200 brought its playlist: the answers follow one another whole.
+        const int gets = countOf(bytes.toStdString(), "GET ");
+        QCOMPARE(countOf(reply, "#EXTM3U"), std::min(gets, int(answers.count("200"))));
+    }
+
+    // Connections that never finish a head, opened in a crowd by any local program, neither
+    // stop the endpoint answering a medium's request nor hold descriptors without bound: at the
+    // bound the oldest without a whole head make room, and each is closed at its deadline,
+    // counted from its opening however slowly its bytes come.
+    void aCrowdOfIdleAndSlowConnectionsStallsNothing() {
+        constexpr int kSlow = 64;
+        int idle = 2000;
+        rlimit limit{};
+        QVERIFY(getrlimit(RLIMIT_NOFILE, &limit) == 0);
+        const rlim_t wanted = rlim_t(idle + kSlow + 1024);
+        if (limit.rlim_cur < wanted) {
+            // Root (as CI runs) may raise the hard limit too; anyone else up to it.
+            rlimit raised{wanted, std::max(wanted, limit.rlim_max)};
+            if (setrlimit(RLIMIT_NOFILE, &raised) != 0) {
+                limit.rlim_cur = std::min(wanted, limit.rlim_max);
+                setrlimit(RLIMIT_NOFILE, &limit);
+            }
+            getrlimit(RLIMIT_NOFILE, &limit);
+            idle = std::min<int>(idle, int(limit.rlim_cur) - kSlow - 1024);
+        }
+        if (idle < 500) QSKIP("too few descriptors for a crowd");
+        auto medium =
+            endpoint->add(std::make_shared<media::MediumSession>(),
+                          QUrl(fixture::q(svc->origin() + "/media/set/hls_ts/master.m3u8")),
+                          media::AddressRole::HlsPlaylist);
+        QVERIFY(medium);
+        QCOMPARE(request("GET", target(medium->address())).status, 200);
+        const int before = openDescriptors();
+
+        std::vector<int> idleFds, slowFds;
+        const auto cleanup = qScopeGuard([&] {
+            for (int fd : idleFds) ::close(fd);
+            for (int fd : slowFds) ::close(fd);
+        });
+        for (int i = 0; i < idle; ++i) {
+            const int fd = connectTo(endpoint->port());
+            QVERIFY(fd >= 0);
+            idleFds.push_back(fd);
+        }
+        // A head whose end never comes within the test: one byte at a time, while the test
+        // waits for the endpoint to close the connection.
+        const std::string trickle =
+            "GET " + target(medium->address()) +
+            " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(endpoint->port()) +
+            "\r\nX-Pad: " + std::string(4000, 'a');
+        for (int i = 0; i < kSlow; ++i) {
+            const int fd = connectTo(endpoint->port());
+            QVERIFY(fd >= 0);
+            QCOMPARE(::send(fd, trickle.data(), 1, MSG_NOSIGNAL), ssize_t(1));
+            slowFds.push_back(fd);
+        }
+        // The endpoint's own descriptors: those of the process but the test's ends.
+        const auto endpointHolds = [&] {
+            return openDescriptors() - before - int(idleFds.size() + slowFds.size());
+        };
+
+        httplib::Client client("127.0.0.1", endpoint->port());
+        client.set_read_timeout(20, 0);  // a bound on a stalled endpoint, not a time measured
+        QElapsedTimer asked;
+        asked.start();
+        const httplib::Result playlist = client.Get(target(medium->address()));
+        QVERIFY2(playlist && playlist->status == 200, "no answer while a crowd is connected");
+        qInfo("answered in %lld ms with %d idle and %d slow connections", asked.elapsed(), idle,
+              kSlow);
+        QVERIFY(playlist->body.rfind("#EXTM3U", 0) == 0);
+        QVERIFY2(endpointHolds() < 300, qPrintable(QString::number(endpointHolds())));
+
+        // Each idle and slow connection is closed by the endpoint; a slow one is sent a further
+        // byte whenever the test has waited a while, so that no single wait between its bytes
+        // comes near the deadline.
+        std::vector<pollfd> watched;
+        for (int fd : idleFds) watched.push_back({fd, POLLIN, 0});
+        for (int fd : slowFds) watched.push_back({fd, POLLIN, 0});
+        std::vector<size_t> sent(slowFds.size(), 1);
+        size_t open = watched.size();
+        int peak = endpointHolds();
+        QElapsedTimer bound, sinceByte;
+        bound.start();
+        sinceByte.start();
+        while (open > 0 && bound.elapsed() < 60000) {
+            ::poll(watched.data(), watched.size(), 250);
+            if (sinceByte.elapsed() >= 250) {
+                sinceByte.restart();
+                for (size_t i = 0; i < slowFds.size(); ++i) {
+                    pollfd& p = watched[idleFds.size() + i];
+                    if (p.fd < 0 || sent[i] >= trickle.size()) continue;
+                    if (::send(p.fd, trickle.data() + sent[i], 1, MSG_NOSIGNAL) == 1) ++sent[i];
+                }
+            }
+            for (pollfd& p : watched) {
+                if (p.fd < 0 || !p.revents) continue;
+                char byte;
+                if (::recv(p.fd, &byte, 1, MSG_DONTWAIT) > 0) continue;  // no answer is due
+                p.fd = -1;
+                --open;
+            }
+            peak = std::max(peak, endpointHolds());
+        }
+        QCOMPARE(open, size_t(0));
+        QVERIFY2(peak < 300, qPrintable(QString::number(peak)));
+        // And the medium is answered as before.
+        QCOMPARE(request("GET", target(medium->address())).status, 200);
     }
 
     // The endpoint is no address of a medium's, by whatever loopback name.

@@ -1,13 +1,12 @@
 #include "plugins/media_player/loopback_endpoint.h"
 
 #include "plugins/media_player/content_coding.h"
+#include "plugins/media_player/endpoint_server.h"
 #include "plugins/media_player/manifest_rewrite.h"
 #include "plugins/media_player/media_sniff.h"
 #include "plugins/media_player/medium_session.h"
 #include "plugins/media_player/network_stream.h"
 #include "plugins/media_player/segment_fetch.h"
-
-#include <httplib.h>
 
 #include <QRandomGenerator>
 #include <QXmlStreamReader>
@@ -239,8 +238,6 @@ struct EndpointMedium {
 
 namespace {
 
-// Enough for libVLC's adaptive demux, which reads a few segments of each stream at once.
-constexpr size_t kServerThreads = 16;
 constexpr size_t kChunkBytes = 64 * 1024;
 
 std::string newToken() {
@@ -265,7 +262,7 @@ bool hidesAText(std::string_view head) {
     return false;
 }
 
-void copyHeader(httplib::Response& res, const char* name, const std::string& value) {
+void copyHeader(http::Response& res, const char* name, const std::string& value) {
     if (!value.empty()) res.set_header(name, value);
 }
 
@@ -383,7 +380,7 @@ class HostBody {
 };
 
 // Serves a progressive medium's body, whole or the one range asked.
-void serveBody(const httplib::Request& req, httplib::Response& res,
+void serveBody(const http::Request& req, http::Response& res,
                const std::shared_ptr<EndpointMedium>& medium, const EndpointTarget& target) {
     ProgressiveBody& body = *medium->body;
     if (target.origin != 0 || target.pathAndQuery != kBodyPath) {
@@ -409,14 +406,12 @@ void serveBody(const httplib::Request& req, httplib::Response& res,
     } else {
         res.status = 200;
     }
-    // httplib would cut the body by the request's Range itself: it is cut here.
-    const_cast<httplib::Request&>(req).ranges.clear();
     if (size != UINT64_MAX) res.set_header("Accept-Ranges", "bytes");
     static constexpr const char* kType = "application/octet-stream";
     if (req.method == "HEAD") {
         if (end != UINT64_MAX)
             res.set_content_provider(size_t(end - first), kType,
-                                     [](size_t, size_t, httplib::DataSink&) { return false; });
+                                     [](size_t, size_t, http::DataSink&) { return false; });
         return;
     }
     std::unique_ptr<NetworkStream> reader;
@@ -445,7 +440,7 @@ void serveBody(const httplib::Request& req, httplib::Response& res,
         return;
     }
     auto lease = std::make_shared<Lease>(medium, std::move(reader));
-    auto provide = [lease, at = first, end](httplib::DataSink& sink) mutable {
+    auto provide = [lease, at = first, end](http::DataSink& sink) mutable {
         unsigned char chunk[kChunkBytes];
         const long long n =
             lease->reader().read(chunk, size_t(std::min<uint64_t>(sizeof chunk, end - at)));
@@ -466,17 +461,16 @@ void serveBody(const httplib::Request& req, httplib::Response& res,
     if (end != UINT64_MAX)
         res.set_content_provider(
             size_t(end - first), kType,
-            [provide](size_t, size_t, httplib::DataSink& sink) mutable { return provide(sink); });
+            [provide](size_t, size_t, http::DataSink& sink) mutable { return provide(sink); });
     else
         res.set_content_provider(
-            kType, [provide](size_t, httplib::DataSink& sink) mutable { return provide(sink); });
+            kType, [provide](size_t, http::DataSink& sink) mutable { return provide(sink); });
 }
 
 }  // namespace
 
 struct LoopbackEndpoint::Server {
-    httplib::Server http;
-    std::thread thread;
+    http::Server transport;
     std::mutex mutex;
     std::unordered_map<std::string, std::shared_ptr<EndpointMedium>> media;
 
@@ -486,7 +480,7 @@ struct LoopbackEndpoint::Server {
         return found == media.end() ? nullptr : found->second;
     }
 
-    void answer(const httplib::Request& req, httplib::Response& res, int port) {
+    void answer(const http::Request& req, http::Response& res, int port) {
         const auto target = parseEndpointTarget(req.target);
         const std::shared_ptr<EndpointMedium> medium = target ? find(target->token) : nullptr;
         if (!medium) {
@@ -542,9 +536,7 @@ struct LoopbackEndpoint::Server {
             res.status = 502;
             return;
         }
-        // httplib would cut a body by the request's Range itself, and keep a 200 for the part:
-        // a segment's reply is already the range asked for, a manifest's range is cut here.
-        const_cast<httplib::Request&>(req).ranges.clear();
+        // A segment's reply is already the range asked for; a manifest's range is cut here.
         if (manifest) {
             answerManifest(res, *medium, addressKey(target->origin, target->pathAndQuery), role,
                            HostBody(fetch, *coding), req.get_header_value("Range"));
@@ -587,7 +579,7 @@ struct LoopbackEndpoint::Server {
         }
         const uint64_t bound =
             medium->declared.segmentBound(addressKey(target->origin, target->pathAndQuery));
-        auto provide = [body, medium, bound, sent = uint64_t(0)](httplib::DataSink& sink) mutable {
+        auto provide = [body, medium, bound, sent = uint64_t(0)](http::DataSink& sink) mutable {
             char chunk[kChunkBytes];
             const long long n = body->read(chunk, sizeof chunk);
             if (n < 0) return false;
@@ -603,22 +595,20 @@ struct LoopbackEndpoint::Server {
             return sink.write(chunk, size_t(n));
         };
         if (sized)
-            res.set_content_provider(size_t(length), type,
-                                     [provide](size_t, size_t, httplib::DataSink& sink) mutable {
-                                         return provide(sink);
-                                     });
+            res.set_content_provider(
+                size_t(length), type,
+                [provide](size_t, size_t, http::DataSink& sink) mutable { return provide(sink); });
         else
             // Chunked: a reply of no length that merely ends would keep libVLC waiting for the
             // kept-alive connection to close, and one cut short would look whole.
-            res.set_chunked_content_provider(
-                type, [provide](size_t, httplib::DataSink& sink) mutable { return provide(sink); });
+            res.set_content_provider(
+                type, [provide](size_t, http::DataSink& sink) mutable { return provide(sink); });
     }
 
     // The manifest at a manifest's address: read whole, decoded, of the kind the address was
     // named as, and rewritten; anything else is no answer.
-    static void answerManifest(httplib::Response& res, EndpointMedium& medium,
-                               const std::string& key, AddressRole role, HostBody body,
-                               const std::string& range) {
+    static void answerManifest(http::Response& res, EndpointMedium& medium, const std::string& key,
+                               AddressRole role, HostBody body, const std::string& range) {
         const ReplyHead& reply = body.head();
         std::optional<std::string> text;
         if (reply.status == 200 && !reply.ranged()) text = body.whole(kMaxManifestBytes);
@@ -672,34 +662,23 @@ LoopbackEndpoint* LoopbackEndpoint::shared() {
         auto made = new LoopbackEndpoint;
         made->server_ = std::make_unique<Server>();
         Server* server = made->server_.get();
-        httplib::Server& http = server->http;
-        http.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
-        http.set_tcp_nodelay(true);
-        // libVLC's adaptive demux asks segment after segment on one connection; httplib would
-        // close it after 5 requests.
-        http.set_keep_alive_max_count(1000);
-        const int port = http.bind_to_any_port("127.0.0.1");
+        const int port = server->transport.bind("127.0.0.1");
         if (port <= 0) {
             delete made;
             return nullptr;
         }
         made->port_ = port;
-        http.set_pre_routing_handler([port](const httplib::Request& req, httplib::Response& res) {
+        server->transport.start([server, port](const http::Request& req, http::Response& res) {
             if (req.method != "GET" && req.method != "HEAD") {
                 res.status = 405;
-                return httplib::Server::HandlerResponse::Handled;
+                return;
             }
             if (!isEndpointHost(req.get_header_value("Host"), port)) {
                 res.status = 403;
-                return httplib::Server::HandlerResponse::Handled;
+                return;
             }
-            return httplib::Server::HandlerResponse::Unhandled;
-        });
-        http.Get(R"(/.*)", [server, port](const httplib::Request& req, httplib::Response& res) {
             server->answer(req, res, port);
         });
-        server->thread = std::thread([server] { server->http.listen_after_bind(); });
-        server->thread.detach();
         return made;
     }();
     return endpoint;
