@@ -10,6 +10,7 @@
 #include "kit/navigator.h"
 #include "kit/registry.h"
 #include "kit/time.h"
+#include "ui/focus/focus_manager.h"
 
 namespace {
 
@@ -20,6 +21,15 @@ void openTagged(const char* route, qint64 id) {
 }
 
 }  // namespace
+
+std::pair<kit::Navigator*, kit::Route*> routeShowing(const QWidget* page) {
+    QList<kit::Navigator*> navigators{&kit::Navigator::instance()};
+    if (kit::Navigator* bound = ui::FocusManager::instance().navigator()) navigators << bound;
+    for (kit::Navigator* navigator : navigators)
+        for (kit::Route* route : navigator->stack())
+            if (route->content() == page) return {navigator, route};
+    return {nullptr, nullptr};
+}
 
 void openMovieDetailPage(qint64 id) {
     openTagged("/video-detail", id);

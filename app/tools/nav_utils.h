@@ -5,9 +5,19 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <optional>
+#include <utility>
 
+class QWidget;
 struct Video;
 struct VideoDetailEntity;
+namespace kit {
+class Navigator;
+class Route;
+}  // namespace kit
+
+// The route that shows page as its content, and the navigator whose stack holds it: the
+// application's, else the one the focus layer follows; nulls while no route shows it.
+std::pair<kit::Navigator*, kit::Route*> routeShowing(const QWidget* page);
 
 void openMovieDetailPage(qint64 id);
 void openStarShowPage(qint64 id);

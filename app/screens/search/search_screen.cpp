@@ -298,18 +298,12 @@ void SearchScreen::showEvent(QShowEvent* event) {
 
 void SearchScreen::attachBackGuard() {
     if (route_) return;
-    QList<kit::Navigator*> navigators{&kit::Navigator::instance()};
-    if (kit::Navigator* bound = ui::FocusManager::instance().navigator()) navigators << bound;
-    for (kit::Navigator* navigator : navigators) {
-        for (kit::Route* route : navigator->stack()) {
-            if (route->content() != this) continue;
-            route_ = route;
-            QPointer<SearchScreen> self(this);
-            route->setBackGuard(
-                [self]() -> QCoro::Task<bool> { co_return !self || !self->closeCrossOnBack(); });
-            return;
-        }
-    }
+    kit::Route* route = routeShowing(this).second;
+    if (!route) return;
+    route_ = route;
+    QPointer<SearchScreen> self(this);
+    route->setBackGuard(
+        [self]() -> QCoro::Task<bool> { co_return !self || !self->closeCrossOnBack(); });
 }
 
 bool SearchScreen::closeCrossOnBack() {

@@ -6,6 +6,7 @@
 #include "tools/cache_util.h"
 #include "tools/dialogs/back_toast.h"
 #include "tools/my_widget_order_traversal_policy.h"
+#include "tools/nav_utils.h"
 #include "tools/player_warm_up.h"
 #include "views/recommand_grids.h"
 #include "views/title_strip.h"
@@ -439,25 +440,19 @@ void CommonHomeScreen::showEvent(QShowEvent* event) {
 
 void CommonHomeScreen::attachBackGuard() {
     if (route_) return;
-    QList<kit::Navigator*> navigators{&kit::Navigator::instance()};
-    if (kit::Navigator* bound = ui::FocusManager::instance().navigator()) navigators << bound;
-    for (kit::Navigator* navigator : navigators) {
-        for (kit::Route* route : navigator->stack()) {
-            if (route->content() != this) continue;
-            route_ = route;
-            navigator_ = navigator;
-            for (auto signal : {&kit::Navigator::routePushed, &kit::Navigator::routePopped,
-                                &kit::Navigator::routeRemoved})
-                connect(navigator, signal, this, [this] { followCoverage(); });
-            followCoverage();
-            QPointer<CommonHomeScreen> self(this);
-            route->setBackGuard([self]() -> QCoro::Task<bool> {
-                if (!self) return home::allowLeaving();
-                return self->onBack();
-            });
-            return;
-        }
-    }
+    const auto [navigator, route] = routeShowing(this);
+    if (!route) return;
+    route_ = route;
+    navigator_ = navigator;
+    for (auto signal : {&kit::Navigator::routePushed, &kit::Navigator::routePopped,
+                        &kit::Navigator::routeRemoved})
+        connect(navigator, signal, this, [this] { followCoverage(); });
+    followCoverage();
+    QPointer<CommonHomeScreen> self(this);
+    route->setBackGuard([self]() -> QCoro::Task<bool> {
+        if (!self) return home::allowLeaving();
+        return self->onBack();
+    });
 }
 
 void CommonHomeScreen::followCoverage() {
