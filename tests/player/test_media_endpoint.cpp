@@ -7,6 +7,7 @@
 // crowd of idle and slow ones closed by their deadline, bounded, and no bar to a medium's request.
 
 #include "../providers/provider_fixture.h"
+#include "compressed_body.h"
 
 #include "plugins/media_player/loopback_endpoint.h"
 #include "plugins/media_player/manifest_rewrite.h"
@@ -20,8 +21,6 @@
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QTest>
-
-#include <zlib.h>
 
 #include <netinet/in.h>
 #include <poll.h>
@@ -41,21 +40,6 @@ struct Reply {
     std::string body;
     httplib::Headers headers;
 };
-
-// bytes compressed as a host would send them: gzip, or zlib-wrapped deflate.
-std::string compressed(const std::string& bytes, bool gzip) {
-    z_stream z{};
-    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, gzip ? 31 : 15, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, uLong(bytes.size())) + 32, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    z.avail_in = uInt(bytes.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
 
 // A body that says it is length bytes long, or chunked, and breaks off after its first half.
 void cutShort(httplib::Response& res, std::string body, bool chunked, const char* encoding = "") {
@@ -263,45 +247,47 @@ class MediaEndpointTest : public QObject {
                                 req.matches[1].str() + "\n",
                             "application/vnd.apple.mpegurl");
         });
-        host.Get(R"(/variant/([\w-]+))", [this](const httplib::Request& req,
-                                                httplib::Response& res) {
-            const std::string name = req.matches[1];
-            const std::string text = variantText();
-            if (name == "plain") {
-                res.set_content(text, "application/vnd.apple.mpegurl");
-            } else if (name == "segment") {
-                // Asked again, the address that was a playlist answers bytes with no marker.
-                res.set_content(std::string(376, '\x47'), "video/mp2t");
-            } else if (name == "mpd") {
-                res.set_content("<?xml version=\"1.0\"?><MPD><Period/></MPD>",
-                                "application/dash+xml");
-            } else if (name == "cut-length") {
-                cutShort(res, text, false);
-            } else if (name == "cut-chunked") {
-                cutShort(res, text, true);
-            } else if (name == "gzip" || name == "deflate") {
-                res.set_header("Content-Encoding", name);
-                res.set_content(compressed(text, name == "gzip"), "application/vnd.apple.mpegurl");
-            } else if (name == "gzip-unended") {
-                // Whole as the host sends it, but the compressed stream stops short of its end.
-                const std::string gz = compressed(text, true);
-                res.set_header("Content-Encoding", "gzip");
-                res.set_content(gz.substr(0, gz.size() - 12), "application/vnd.apple.mpegurl");
-            } else if (name == "gzip-cut") {
-                cutShort(res, compressed(text, true), false, "gzip");
-            } else if (name == "br") {
-                res.set_header("Content-Encoding", "br");
-                res.set_content(text, "application/vnd.apple.mpegurl");
-            }
-        });
-        // Segments a host compressed.
         host.Get(
-            R"(/coded/(\w+)\.ts)", [this](const httplib::Request& req, httplib::Response& res) {
-                const std::string coding = req.matches[1];
-                res.set_header("Content-Encoding", coding);
-                res.set_content(coding == "br" ? segment : compressed(segment, coding == "gzip"),
-                                "video/mp2t");
+            R"(/variant/([\w-]+))", [this](const httplib::Request& req, httplib::Response& res) {
+                const std::string name = req.matches[1];
+                const std::string text = variantText();
+                if (name == "plain") {
+                    res.set_content(text, "application/vnd.apple.mpegurl");
+                } else if (name == "segment") {
+                    // Asked again, the address that was a playlist answers bytes with no marker.
+                    res.set_content(std::string(376, '\x47'), "video/mp2t");
+                } else if (name == "mpd") {
+                    res.set_content("<?xml version=\"1.0\"?><MPD><Period/></MPD>",
+                                    "application/dash+xml");
+                } else if (name == "cut-length") {
+                    cutShort(res, text, false);
+                } else if (name == "cut-chunked") {
+                    cutShort(res, text, true);
+                } else if (name == "gzip" || name == "deflate") {
+                    res.set_header("Content-Encoding", name);
+                    res.set_content(fixture::compressed(text, name == "gzip"),
+                                    "application/vnd.apple.mpegurl");
+                } else if (name == "gzip-unended") {
+                    // Whole as the host sends it, but the compressed stream stops short of its end.
+                    const std::string gz = fixture::compressed(text, true);
+                    res.set_header("Content-Encoding", "gzip");
+                    res.set_content(gz.substr(0, gz.size() - 12), "application/vnd.apple.mpegurl");
+                } else if (name == "gzip-cut") {
+                    cutShort(res, fixture::compressed(text, true), false, "gzip");
+                } else if (name == "br") {
+                    res.set_header("Content-Encoding", "br");
+                    res.set_content(text, "application/vnd.apple.mpegurl");
+                }
             });
+        // Segments a host compressed.
+        host.Get(R"(/coded/(\w+)\.ts)",
+                 [this](const httplib::Request& req, httplib::Response& res) {
+                     const std::string coding = req.matches[1];
+                     res.set_header("Content-Encoding", coding);
+                     res.set_content(
+                         coding == "br" ? segment : fixture::compressed(segment, coding == "gzip"),
+                         "video/mp2t");
+                 });
         // A master declaring its variant's rate; the variant names segments without end.
         host.Get(
             R"(/declared/master/(\d+))", [](const httplib::Request& req, httplib::Response& res) {

@@ -1,6 +1,7 @@
 // The player's own client, driven without a player: which requests reach a host, on which
 // connections, with which cookies, and what a host that dribbles its bytes costs.
 
+#include "compressed_body.h"
 #include "media_host.h"
 
 #include "plugins/media_player/medium_session.h"
@@ -8,7 +9,6 @@
 
 #include <QTest>
 
-#include <zlib.h>
 #include <condition_variable>
 
 #include <random>
@@ -24,20 +24,6 @@ std::string readAll(Fetch& fetch) {
     char buffer[65536];
     for (long long n; (n = fetch.read(buffer, sizeof buffer)) > 0;) body.append(buffer, size_t(n));
     return body;
-}
-
-std::string gzipped(const std::string& bytes) {
-    z_stream z{};
-    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, uLong(bytes.size())) + 32, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    z.avail_in = uInt(bytes.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
 }
 
 bool bounded(const std::string& range) {
@@ -115,10 +101,11 @@ class MediumSessionTest : public QObject {
         // A host that compresses whatever is asked, a range included, as nginx's gzip_static
         // always does: the range is one of the compressed bytes.
         const auto compressing = [](std::string plain) {
-            return [gz = gzipped(plain)](const httplib::Request&, httplib::Response& res) {
-                res.set_header("Content-Encoding", "gzip");
-                res.set_content(gz, "application/octet-stream");
-            };
+            return
+                [gz = fixture::compressed(plain)](const httplib::Request&, httplib::Response& res) {
+                    res.set_header("Content-Encoding", "gzip");
+                    res.set_content(gz, "application/octet-stream");
+                };
         };
         std::string playlist = "#EXTM3U\n";
         for (int i = 0; i < 100; ++i) playlist += "#EXTINF:2,\nseg" + std::to_string(i) + ".ts\n";
