@@ -12,6 +12,8 @@ set(VELMOR_SANITIZER_ENV_test_login_browser "ASAN_OPTIONS=string_append::new_del
 set(VELMOR_SANITIZER_ENV_test_host_login "ASAN_OPTIONS=string_append::new_delete_type_mismatch=0")
 # libVLC's adaptive streaming module (HLS and DASH) frees with free() what it took with operator
 # new, on its own threads. Only the tests that play HLS or DASH load it; the mismatch check has no
-# suppression file either, so it is off for those two.
-set(VELMOR_SANITIZER_ENV_test_media_adaptive "ASAN_OPTIONS=string_append::alloc_dealloc_mismatch=0")
-set(VELMOR_SANITIZER_ENV_test_media_set "ASAN_OPTIONS=string_append::alloc_dealloc_mismatch=0")
+# suppression file either, so it is off for those.
+foreach(_t test_media_adaptive test_media_set test_player_screen test_media_stalls
+    test_media_spellings test_media_hosts)
+  set(VELMOR_SANITIZER_ENV_${_t} "ASAN_OPTIONS=string_append::alloc_dealloc_mismatch=0")
+endforeach()

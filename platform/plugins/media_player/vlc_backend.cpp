@@ -12,12 +12,14 @@
 #include <QCoreApplication>
 #include <QPainter>
 #include <QRegion>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -253,7 +255,13 @@ class VlcBackend : public MediaBackend {
         volumePercent_ = int(std::lround(std::clamp(volume, 0.0, 1.0) * 100));
         if (player_vlc_) libvlc_audio_set_volume(player_vlc_.get(), volumePercent_);
     }
-    void release() override { closePlayer(); }
+    void release() override {
+        closePlayer();
+        // A medium leaves much of its buffers' heap free but still mapped (glibc keeps it for
+        // the next allocation): handed back to the system off the UI thread, the program's
+        // level after the player goes is what it was before the medium came.
+        QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+    }
     Texture* makeTexture() override { return frames_.get(); }
     quint64 receivedBytes() const override { return session_ ? session_->receivedBytes() : 0; }
     void setDisplayBox(QSize box) override { frames_->setDisplayBox(box); }
