@@ -5,13 +5,21 @@
 
 #include "../support/io_wait.h"
 
+#include <sys/prctl.h>
 #include <QDir>
 #include <QFile>
+
+#include <csignal>
+
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/prctl.h>
+
+#include <csignal>
 
 class NginxHost {
   public:
@@ -37,7 +45,12 @@ class NginxHost {
                 .arg(root, serverLines)
                 .toUtf8());
         conf.close();
-        process_.setProcessChannelMode(QProcess::ForwardedChannels);
+        // Its output goes to its folder, and it dies with the test: a test that crashed would
+        // otherwise leave it holding the test's output open, and CTest waiting on it until the
+        // time-out.
+        process_.setStandardOutputFile(dir_.filePath(QStringLiteral("stdout.log")));
+        process_.setStandardErrorFile(dir_.filePath(QStringLiteral("stderr.log")));
+        process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         process_.start(QStringLiteral("nginx"),
                        {QStringLiteral("-p"), d, QStringLiteral("-c"), conf.fileName(),
                         QStringLiteral("-e"), dir_.filePath(QStringLiteral("error.log"))});
