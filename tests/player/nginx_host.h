@@ -5,12 +5,8 @@
 
 #include "../support/io_wait.h"
 
-#include <sys/prctl.h>
 #include <QDir>
 #include <QFile>
-
-#include <csignal>
-
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>

@@ -14,12 +14,12 @@
 #include <QRegion>
 #include <QThreadPool>
 
+#include <malloc.h>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <malloc.h>
 #include <memory>
 #include <mutex>
 #include <string>
