@@ -107,12 +107,19 @@ function(velmor_add_test name)
   # that test's pictures and ask the service for none.
   set(T_TMPDIR ${CMAKE_BINARY_DIR}/tests/tmp/${name})
   file(MAKE_DIRECTORY ${T_TMPDIR})
+  # In a sanitizer build a crash is ASan's to report, with its stack: QtTest's own handler would
+  # attach gdb to the whole process for one, which in a loaded sanitizer run outlasts the test's
+  # limit, and the crash ends as a time-out that says nothing.
+  set(T_ARGS)
+  if(VELMOR_SANITIZE)
+    set(T_ARGS -nocrashhandler)
+  endif()
   if(T_DISPLAY STREQUAL "offscreen")
-    add_test(NAME ${name} COMMAND ${name})
+    add_test(NAME ${name} COMMAND ${name} ${T_ARGS})
     set_tests_properties(${name} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELMOR_TEST=1;TMPDIR=${T_TMPDIR}")
   else()
-    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/with-display ${T_DISPLAY} $<TARGET_FILE:${name}>)
+    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/with-display ${T_DISPLAY} $<TARGET_FILE:${name}> ${T_ARGS})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "VELMOR_TEST=1;TMPDIR=${T_TMPDIR}" RUN_SERIAL TRUE)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
