@@ -376,18 +376,6 @@ bool playerOnStack() {
     return false;
 }
 
-// The error notice, above whatever route it shows on.
-bool noticeOpen() {
-    for (kit::Route* route : kit::Navigator::instance().stack()) {
-        QWidget* content = route->content();
-        if (!content || !route->isDialog()) continue;
-        if (dynamic_cast<ErrorNoticeView*>(content)) return true;
-        for (QWidget* w : content->findChildren<QWidget*>())
-            if (dynamic_cast<ErrorNoticeView*>(w)) return true;
-    }
-    return false;
-}
-
 void resetPeak() {
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
     if (refs.open(QIODevice::WriteOnly)) refs.write("5");
@@ -494,7 +482,7 @@ class Child {
         report("phase ordinary");
         const Opened first = open(ordinary_);
         co_await waitFor(30000, [&] {
-            return errored_ || noticeOpen() || positionS(first) >= kOrdinaryMs / 1e3;
+            return errored_ || errorNoticeOpen() || positionS(first) >= kOrdinaryMs / 1e3;
         });
         const double ordinaryPlayedS = positionS(first);
         const long ordinaryPeak = statusKiB("VmHWM:");
@@ -518,7 +506,7 @@ class Child {
         QElapsedTimer progress;
         progress.start();
         co_await waitFor(seconds_ * 1000, [&] {
-            if (noticeS < 0 && (noticeOpen() || errored_))
+            if (noticeS < 0 && (errorNoticeOpen() || errored_))
                 noticeS = double(bench::monotonicNs() - startNs) / 1e9;
             if (progress.elapsed() >= 500) {
                 progress.restart();
@@ -530,8 +518,8 @@ class Child {
             return noticeS >= 0;
         });
         // The player's error shows the notice; the viewer reads it before Back.
-        if (noticeS >= 0) co_await waitFor(2000, noticeOpen);
-        const bool noticeShown = noticeOpen();
+        if (noticeS >= 0) co_await waitFor(2000, errorNoticeOpen);
+        const bool noticeShown = errorNoticeOpen();
         if (noticeS >= 0) co_await waitFor(kNoticeSeenMs);
         const double playedS = positionS(o);
         const double stopPlayingMs = probe.longestStopMs();

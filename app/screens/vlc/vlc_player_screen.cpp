@@ -21,19 +21,6 @@
 
 namespace {
 
-// Whether an error notice is open anywhere on the stack.
-bool errorNoticeOpen() {
-    // The notice view has no meta-object of its own, so findChild cannot tell it apart.
-    for (kit::Route* route : kit::Navigator::instance().stack()) {
-        QWidget* content = route->content();
-        if (!content || !route->isDialog()) continue;
-        if (dynamic_cast<ErrorNoticeView*>(content)) return true;
-        for (QWidget* w : content->findChildren<QWidget*>())
-            if (dynamic_cast<ErrorNoticeView*>(w)) return true;
-    }
-    return false;
-}
-
 // The title row at the top of the overlay.
 class PlayerTitle : public QWidget {
   public:

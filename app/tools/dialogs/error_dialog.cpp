@@ -164,3 +164,15 @@ void ShowErrorDialog(const QString& text) {
     closeNoticeAfter(navigator.showDialog(new ErrorNoticeView(text), options),
                      ErrorNoticeView::kBackAfterMs);
 }
+
+bool errorNoticeOpen() {
+    // The notice view has no meta-object of its own, so findChild cannot tell it apart.
+    for (kit::Route* route : kit::Navigator::instance().stack()) {
+        QWidget* content = route->content();
+        if (!content || !route->isDialog()) continue;
+        if (dynamic_cast<ErrorNoticeView*>(content)) return true;
+        for (QWidget* w : content->findChildren<QWidget*>())
+            if (dynamic_cast<ErrorNoticeView*>(w)) return true;
+    }
+    return false;
+}

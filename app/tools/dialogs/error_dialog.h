@@ -9,6 +9,8 @@
 #include <QWidget>
 
 void ShowErrorDialog(const QString& text);
+// Whether an error notice is open anywhere on the navigator's stack.
+bool errorNoticeOpen();
 
 // The panel's content, drawn with QPainter.
 class ErrorNoticeView : public QWidget {
