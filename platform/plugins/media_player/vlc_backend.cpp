@@ -30,6 +30,14 @@ namespace media {
 
 namespace {
 
+// Under ASan the heap is the sanitizer's, not glibc's: trimming glibc's idle arenas from a pool
+// thread there only corrupts their count of attached threads.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kGlibcHeap = false;
+#else
+constexpr bool kGlibcHeap = true;
+#endif
+
 struct InstanceDeleter {
     void operator()(libvlc_instance_t* instance) const { libvlc_release(instance); }
 };
@@ -260,7 +268,7 @@ class VlcBackend : public MediaBackend {
         // A medium leaves much of its buffers' heap free but still mapped (glibc keeps it for
         // the next allocation): handed back to the system off the UI thread, the program's
         // level after the player goes is what it was before the medium came.
-        QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+        if constexpr (kGlibcHeap) QThreadPool::globalInstance()->start([] { malloc_trim(0); });
     }
     Texture* makeTexture() override { return frames_.get(); }
     quint64 receivedBytes() const override { return session_ ? session_->receivedBytes() : 0; }
