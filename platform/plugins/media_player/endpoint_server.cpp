@@ -1,11 +1,15 @@
 #include "plugins/media_player/endpoint_server.h"
 
+#include "kit/time.h"
+
+#include <QLoggingCategory>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <pthread.h>
-#include <strings.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -13,9 +17,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -29,54 +33,21 @@
 
 namespace media::http {
 
-bool CaseLess::operator()(const std::string& a, const std::string& b) const {
-    return strcasecmp(a.c_str(), b.c_str()) < 0;
-}
-
-std::string Request::get_header_value(const std::string& name) const {
-    const auto found = headers.find(name);
-    return found == headers.end() ? std::string() : found->second;
-}
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
+Q_LOGGING_CATEGORY(lcEndpoint, "velmor.media.endpoint", QtWarningMsg)
 
-bool isTokenChar(unsigned char c) {
-    return std::isalnum(c) || std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
+// The kit's clock, so that a test's scaled or manual time runs the deadlines.
+int64_t nowMs() {
+    return kit::Time::monotonicMs();
 }
 
-bool isToken(std::string_view s) {
-    if (s.empty()) return false;
-    for (unsigned char c : s)
-        if (c == 0 || !isTokenChar(c)) return false;
-    return true;
-}
-
-// A header value as a head may carry it: no control byte but the tab.
-bool isFieldValue(std::string_view s) {
-    for (unsigned char c : s)
-        if ((c < 0x20 && c != '\t') || c == 0x7F) return false;
-    return true;
-}
-
-std::string_view trimmedOf(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
-// Whether the comma-separated list of value holds token, in any case.
-bool listHas(std::string_view value, std::string_view token) {
-    while (!value.empty()) {
-        const size_t comma = value.find(',');
-        const std::string_view item = trimmedOf(value.substr(0, comma));
-        if (item.size() == token.size() && strncasecmp(item.data(), token.data(), item.size()) == 0)
-            return true;
-        if (comma == std::string_view::npos) break;
-        value.remove_prefix(comma + 1);
-    }
-    return false;
+// The real wait for a span of the kit's clock: scaled time runs faster; manual time moves only
+// when a test advances it, so the wait is cut short to read the clock again.
+int realWaitMs(int64_t span) {
+    if (span <= 0) return 0;
+    if (kit::Time::isManual()) return int(std::min<int64_t>(span, 10));
+    return int(std::clamp<double>(std::ceil(double(span) * kit::Time::scale()), 1, INT_MAX));
 }
 
 const char* reason(int status) {
@@ -116,18 +87,51 @@ const char* reason(int status) {
     }
 }
 
-// Writes every byte of the buffers, or fails: a peer gone, or no progress within the socket's
-// send time-out.
-bool sendAll(int fd, iovec* iov, int count) {
+}  // namespace
+
+// How fast one answer's bytes leave: the time its writes waited for the reader and the bytes
+// they moved since the last full window.
+struct Pace {
+    int64_t window;
+    size_t bytes;
+    int64_t waited = 0;
+    size_t moved = 0;
+
+    void sent(size_t n) {
+        moved += n;
+        if (moved < bytes) return;
+        moved = 0;
+        waited = 0;
+    }
+    // Waits for room on fd: false once the window is spent with too little moved.
+    bool awaitRoom(int fd) {
+        const int64_t left = window - waited;
+        if (left <= 0) return false;
+        const int64_t from = nowMs();
+        pollfd p{fd, POLLOUT, 0};
+        const int n = ::poll(&p, 1, realWaitMs(left));
+        waited += std::max<int64_t>(0, nowMs() - from);
+        if (n < 0 && errno != EINTR) return false;
+        return n <= 0 || !(p.revents & POLLNVAL);
+    }
+};
+
+namespace {
+
+// Writes every byte of the buffers, or fails: a peer gone, or one that takes too little of
+// them (pace).
+bool sendAll(int fd, iovec* iov, int count, Pace& pace) {
     while (count > 0) {
         msghdr msg{};
         msg.msg_iov = iov;
         msg.msg_iovlen = size_t(count);
-        const ssize_t n = ::sendmsg(fd, &msg, MSG_NOSIGNAL);
+        const ssize_t n = ::sendmsg(fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0) {
             if (errno == EINTR) continue;
+            if ((errno == EAGAIN || errno == EWOULDBLOCK) && pace.awaitRoom(fd)) continue;
             return false;
         }
+        pace.sent(size_t(n));
         size_t left = size_t(n);
         while (count > 0 && left >= iov->iov_len) {
             left -= iov->iov_len;
@@ -142,70 +146,16 @@ bool sendAll(int fd, iovec* iov, int count) {
     return true;
 }
 
-bool sendAll(int fd, std::string_view bytes) {
+bool sendAll(int fd, std::string_view bytes, Pace& pace) {
     iovec iov{const_cast<char*>(bytes.data()), bytes.size()};
-    return sendAll(fd, &iov, 1);
+    return sendAll(fd, &iov, 1, pace);
 }
 
-// The outcome of reading a head: a request, or the status that refuses it.
-struct Parsed {
-    int refusal = 0;  // 0: request holds the request
-    bool closeAfter = false;
-};
-
-Parsed parseHead(std::string_view head, Request& request) {
-    Parsed parsed;
-    std::vector<std::string_view> lines;
-    while (!head.empty()) {
-        const size_t end = head.find('\n');
-        std::string_view line = head.substr(0, end);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.empty()) break;  // the blank line that ends the head
-        lines.push_back(line);
-        if (end == std::string_view::npos) break;
-        head.remove_prefix(end + 1);
-    }
-    if (lines.empty()) return {400, true};
-    const std::string_view start = lines.front();
-    const size_t sp1 = start.find(' ');
-    const size_t sp2 = sp1 == std::string_view::npos ? sp1 : start.find(' ', sp1 + 1);
-    if (sp2 == std::string_view::npos || start.find(' ', sp2 + 1) != std::string_view::npos)
-        return {400, true};
-    const std::string_view method = start.substr(0, sp1);
-    const std::string_view target = start.substr(sp1 + 1, sp2 - sp1 - 1);
-    const std::string_view version = start.substr(sp2 + 1);
-    if (!isToken(method) || target.empty()) return {400, true};
-    for (unsigned char c : target)
-        if (c <= 0x20 || c >= 0x7F) return {400, true};
-    if (version != "HTTP/1.1" && version != "HTTP/1.0")
-        return {version.substr(0, 5) == "HTTP/" ? 505 : 400, true};
-    request.method.assign(method);
-    request.target.assign(target);
-    request.version.assign(version);
-    constexpr size_t kMaxHeaders = 100;
-    if (lines.size() - 1 > kMaxHeaders) return {431, true};
-    for (size_t i = 1; i < lines.size(); ++i) {
-        const std::string_view line = lines[i];
-        const size_t colon = line.find(':');
-        // A folded line (one starting with white space) and a name with white space are no
-        // header of ours: refused, as a proxy in front might read them otherwise.
-        if (colon == std::string_view::npos || !isToken(line.substr(0, colon))) return {400, true};
-        const std::string_view value = trimmedOf(line.substr(colon + 1));
-        if (!isFieldValue(value)) return {400, true};
-        request.headers.emplace(std::string(line.substr(0, colon)), std::string(value));
-    }
-    // Two Hosts could be read as two different ones by whatever judges them.
-    if (request.headers.count("Host") > 1) return {400, true};
-    // A body is never read: the connection ends with the answer, so its bytes are never taken
-    // for a request.
-    if (request.has_header("Transfer-Encoding")) parsed.closeAfter = true;
-    const auto length = request.headers.equal_range("Content-Length");
-    for (auto it = length.first; it != length.second; ++it)
-        if (it->second != "0") parsed.closeAfter = true;
-    for (auto [it, end] = request.headers.equal_range("Connection"); it != end; ++it)
-        if (listHas(it->second, "close")) parsed.closeAfter = true;
-    if (version == "HTTP/1.0") parsed.closeAfter = true;
-    return parsed;
+// Adds one header line, when its name and value keep the head what it says: every line of an
+// answer's head but the status line comes through here.
+void addField(std::string& head, std::string_view name, std::string_view value) {
+    if (!isToken(name) || !isFieldValue(value)) return;
+    head.append(name).append(": ").append(value).append("\r\n");
 }
 
 }  // namespace
@@ -223,10 +173,10 @@ bool DataSink::write(const char* data, size_t size) {
         const int n = std::snprintf(prefix, sizeof prefix, "%zx\r\n", size);
         static char crlf[] = "\r\n";
         iovec iov[3] = {{prefix, size_t(n)}, {const_cast<char*>(data), size}, {crlf, 2}};
-        ok = sendAll(fd_, iov, 3);
+        ok = sendAll(fd_, iov, 3, pace_);
     } else {
         iovec iov{const_cast<char*>(data), size};
-        ok = sendAll(fd_, &iov, 1);
+        ok = sendAll(fd_, &iov, 1, pace_);
     }
     if (!ok) {
         failed_ = true;
@@ -239,7 +189,7 @@ bool DataSink::write(const char* data, size_t size) {
 void DataSink::done() {
     if (done_ || failed_) return;
     done_ = true;
-    if (chunked_ && !sendAll(fd_, "0\r\n\r\n")) failed_ = true;
+    if (chunked_ && !sendAll(fd_, "0\r\n\r\n", pace_)) failed_ = true;
 }
 
 void Response::set_header(const std::string& name, const std::string& value) {
@@ -271,7 +221,8 @@ void Response::set_content_provider(const std::string& type,
     unsized_ = std::move(provider);
 }
 
-bool Server::writeResponse(int fd, const Request& req, Response& res, bool keep) {
+bool Server::writeResponse(int fd, const Request& req, Response& res, bool keep,
+                           const Limits& limits) {
     int status = res.status;
     if (status < 100 || status > 599) status = 500;
     const bool head = req.method == "HEAD";
@@ -283,32 +234,38 @@ bool Server::writeResponse(int fd, const Request& req, Response& res, bool keep)
     std::string out = "HTTP/1.1 " + std::to_string(status) + ' ' + reason(status) + "\r\n";
     for (const auto& [name, value] : res.headers) {
         // What frames the body is this server's to say.
-        if (strcasecmp(name.c_str(), "Content-Length") == 0 ||
-            strcasecmp(name.c_str(), "Transfer-Encoding") == 0 ||
-            strcasecmp(name.c_str(), "Connection") == 0 ||
-            strcasecmp(name.c_str(), "Keep-Alive") == 0)
+        if (asciiEqualNoCase(name, "Content-Length") ||
+            asciiEqualNoCase(name, "Transfer-Encoding") || asciiEqualNoCase(name, "Connection") ||
+            asciiEqualNoCase(name, "Keep-Alive"))
             continue;
-        out += name + ": " + value + "\r\n";
+        addField(out, name, value);
     }
     if (!noBody) {
         if (!res.type_.empty() && res.headers.count("Content-Type") == 0)
-            out += "Content-Type: " + res.type_ + "\r\n";
+            addField(out, "Content-Type", res.type_);
         if (res.sized_)
-            out += "Content-Length: " + std::to_string(res.length_) + "\r\n";
+            addField(out, "Content-Length", std::to_string(res.length_));
         else if (chunked)
-            out += "Transfer-Encoding: chunked\r\n";
+            addField(out, "Transfer-Encoding", "chunked");
         else if (!res.unsized_)
-            out += "Content-Length: " + std::to_string(res.body_.size()) + "\r\n";
+            addField(out, "Content-Length", std::to_string(res.body_.size()));
     }
-    out += keep ? "Keep-Alive: timeout=2\r\n\r\n" : "Connection: close\r\n\r\n";
+    if (keep) {
+        const auto idle = std::chrono::ceil<std::chrono::seconds>(limits.headDeadline);
+        addField(out, "Keep-Alive", "timeout=" + std::to_string(idle.count()));
+    } else {
+        addField(out, "Connection", "close");
+    }
+    out += "\r\n";
 
+    Pace pace{limits.writeWindow.count(), limits.writeBytes};
     if (head || noBody || (!res.sized_ && !res.unsized_)) {
         iovec iov[2] = {{out.data(), out.size()}, {res.body_.data(), res.body_.size()}};
-        return sendAll(fd, iov, head || noBody ? 1 : 2) && keep;
+        return sendAll(fd, iov, head || noBody ? 1 : 2, pace) && keep;
     }
-    if (!sendAll(fd, out)) return false;
+    if (!sendAll(fd, out, pace)) return false;
     if (res.sized_) {
-        DataSink sink(fd, false, res.length_);
+        DataSink sink(fd, false, res.length_, pace);
         while (sink.offset_ < res.length_ && !sink.done_) {
             if (!res.sized_(sink.offset_, res.length_ - sink.offset_, sink) || sink.failed_)
                 return false;
@@ -316,7 +273,7 @@ bool Server::writeResponse(int fd, const Request& req, Response& res, bool keep)
         // A body that ended before its declared length is no whole answer.
         return sink.offset_ == res.length_ && keep;
     }
-    DataSink sink(fd, chunked, SIZE_MAX);
+    DataSink sink(fd, chunked, SIZE_MAX, pace);
     while (!sink.done_)
         if (!res.unsized_(sink.offset_, sink) || sink.failed_) return false;
     return keep && !sink.failed_;
@@ -328,7 +285,8 @@ struct Server::Connection {
     int fd = -1;
     std::string in;      // bytes read and not yet answered: the head and what follows it
     size_t scanned = 0;  // of in, searched for the head's end
-    Clock::time_point since;
+    int64_t since = 0;   // on the kit's clock: when it began to owe its head
+    uint64_t round = 0;  // of accepting, in which it was accepted
     Connection* prev = nullptr;
     Connection* next = nullptr;
     bool waiting = false;
@@ -342,6 +300,8 @@ struct Server::State {
     int listenFd = -1;
     int epollFd = -1;
     int wakeFd = -1;
+    // Held to be given up when the descriptors run out with no connection to close.
+    int spareFd = -1;
     std::thread poller;
     bool started = false;
 
@@ -350,6 +310,9 @@ struct Server::State {
     Connection* newest = nullptr;
     size_t open = 0;  // every connection not closed: waiting, ready or served
     bool acceptPaused = false;
+    int64_t acceptAgainAt = 0;  // while paused, on the kit's clock
+    bool toldOut = false;       // that it ran out, since it last accepted
+    uint64_t round = 0;         // of accepting
     // Closed in this round of events: freed at its end, so that a later event of the round that
     // names one finds it closed.
     std::vector<Connection*> closed;
@@ -368,7 +331,7 @@ struct Server::State {
     char listenTag = 0, wakeTag = 0;
 
     void link(Connection* c) {
-        c->since = Clock::now();
+        c->since = nowMs();
         c->waiting = true;
         c->prev = newest;
         c->next = nullptr;
@@ -392,13 +355,36 @@ struct Server::State {
         c->fd = -1;
         closed.push_back(c);
         --open;
-        if (acceptPaused) {
-            epoll_event ev{};
-            ev.events = EPOLLIN;
-            ev.data.ptr = &listenTag;
-            epoll_ctl(epollFd, EPOLL_CTL_MOD, listenFd, &ev);
-            acceptPaused = false;
-        }
+        keepSpare();
+        if (acceptPaused) acceptAgain();
+    }
+
+    void keepSpare() {
+        if (spareFd < 0) spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    }
+
+    void pauseAccepting() {
+        epoll_event ev{};
+        ev.data.ptr = &listenTag;
+        epoll_ctl(epollFd, EPOLL_CTL_MOD, listenFd, &ev);
+        acceptPaused = true;
+        acceptAgainAt = nowMs() + limits.acceptRetry.count();
+        if (!toldOut)
+            qCWarning(lcEndpoint,
+                      "out of descriptors with no connection to close: accepting "
+                      "again in %lld ms",
+                      static_cast<long long>(limits.acceptRetry.count()));
+        toldOut = true;
+    }
+
+    void acceptAgain() {
+        // The spare first, so that the next time out of descriptors has one to give.
+        keepSpare();
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.ptr = &listenTag;
+        epoll_ctl(epollFd, EPOLL_CTL_MOD, listenFd, &ev);
+        acceptPaused = false;
     }
 
     // Refuses a head that is no request of ours, with what a client can read, and closes.
@@ -445,7 +431,7 @@ struct Server::State {
             return true;
         }
         c->request = Request();
-        const Parsed parsed = parseHead(std::string_view(c->in.data(), end), c->request);
+        const ParsedHead parsed = parseRequestHead(std::string_view(c->in.data(), end), c->request);
         c->in.erase(0, end);
         c->scanned = 0;
         if (parsed.refusal) {
@@ -487,9 +473,11 @@ struct Server::State {
     }
 
     // Makes room for one more connection: the oldest that owes a head goes, unless its head is
-    // whole by now. False when every open connection has a whole request.
+    // whole by now. One accepted in this round is kept: it has had no time to send its head, and
+    // closing it for the next would close every new one in turn. False when no connection may
+    // go.
     bool makeRoom() {
-        while (oldest) {
+        while (oldest && oldest->round != round) {
             Connection* c = oldest;
             if (readFrom(c)) {
                 close(c);
@@ -502,6 +490,7 @@ struct Server::State {
     }
 
     void accept() {
+        ++round;
         // A few at a time, so that the heads of those accepted are read between batches.
         for (int i = 0; i < 64; ++i) {
             const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
@@ -509,25 +498,26 @@ struct Server::State {
                 if (errno == EINTR || errno == ECONNABORTED) continue;
                 if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
                     if (makeRoom()) continue;
-                    // Nothing to close: accept again once a connection ends.
-                    epoll_event ev{};
-                    ev.data.ptr = &listenTag;
-                    epoll_ctl(epollFd, EPOLL_CTL_MOD, listenFd, &ev);
-                    acceptPaused = true;
+                    if (spareFd >= 0) {
+                        ::close(spareFd);
+                        spareFd = -1;
+                        continue;
+                    }
+                    // Nothing to close: accept again once a connection ends, or after a while.
+                    pauseAccepting();
                 }
                 return;
             }
+            toldOut = false;
             if (open >= limits.connections && !makeRoom()) {
                 ::close(fd);
                 continue;
             }
             const int one = 1;
             setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            timeval timeout{};
-            timeout.tv_sec = limits.writeTimeout.count();
-            setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
             auto* c = new Connection;
             c->fd = fd;
+            c->round = round;
             ++open;
             watch(c);
         }
@@ -548,10 +538,12 @@ struct Server::State {
         std::vector<epoll_event> events(64);
         for (;;) {
             int timeout = -1;
-            if (oldest) {
-                const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-                    oldest->since + limits.headDeadline - Clock::now());
-                timeout = int(std::clamp<long long>(left.count(), 0, INT_MAX));
+            if (oldest || acceptPaused) {
+                const int64_t now = nowMs();
+                int64_t next = INT64_MAX;
+                if (oldest) next = oldest->since + limits.headDeadline.count();
+                if (acceptPaused) next = std::min(next, acceptAgainAt);
+                timeout = realWaitMs(next - now);
             }
             const int n = epoll_wait(epollFd, events.data(), int(events.size()), timeout);
             if (n < 0 && errno != EINTR) break;
@@ -580,8 +572,9 @@ struct Server::State {
                     if (c->waiting) readFrom(c);
                 }
             }
-            const auto now = Clock::now();
-            while (oldest && oldest->since + limits.headDeadline <= now) close(oldest);
+            const int64_t now = nowMs();
+            while (oldest && oldest->since + limits.headDeadline.count() <= now) close(oldest);
+            if (acceptPaused && acceptAgainAt <= now) acceptAgain();
             for (Connection* c : closed) delete c;
             closed.clear();
             {
@@ -625,7 +618,7 @@ struct Server::State {
                 Response res;
                 try {
                     handler(c->request, res);
-                    keep = writeResponse(c->fd, c->request, res, !c->closeAfter);
+                    keep = writeResponse(c->fd, c->request, res, !c->closeAfter, limits);
                 } catch (...) {
                     keep = false;
                 }
@@ -676,7 +669,7 @@ Server::~Server() {
         s.work.notify_all();
         for (std::thread& t : workers) t.join();
     }
-    for (int fd : {s.listenFd, s.epollFd, s.wakeFd})
+    for (int fd : {s.listenFd, s.epollFd, s.wakeFd, s.spareFd})
         if (fd >= 0) ::close(fd);
 }
 
@@ -692,6 +685,7 @@ int Server::bind(const char* ip) {
         return 0;
     socklen_t size = sizeof address;
     if (getsockname(s.listenFd, reinterpret_cast<sockaddr*>(&address), &size) != 0) return 0;
+    s.spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     s.epollFd = epoll_create1(EPOLL_CLOEXEC);
     s.wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (s.epollFd < 0 || s.wakeFd < 0) return 0;

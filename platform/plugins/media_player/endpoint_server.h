@@ -13,34 +13,25 @@
 // Open connections are bounded: at the bound a new one makes room by closing the oldest that
 // owes a head (idle kept-alive ones included), and is itself closed when every open connection
 // has a whole request. Requests waiting for a worker are open connections, so nothing queues
-// past the bound.
+// past the bound. Out of descriptors, the same room is made, but never by closing a connection
+// accepted in the same round (it could not have sent its head yet); with none to close, a spare
+// descriptor kept for the purpose is given up for the new connection, and with no spare left the
+// server accepts again after a while by itself, so a moment without descriptors never ends its
+// accepting for the run.
 //
 // The request and answer types keep the member names the answer code was written against.
+
+#include "plugins/media_player/request_head.h"
 
 #include <chrono>
 #include <cstddef>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 
 namespace media::http {
 
-struct CaseLess {
-    bool operator()(const std::string& a, const std::string& b) const;
-};
-using Headers = std::multimap<std::string, std::string, CaseLess>;
-
-struct Request {
-    std::string method;
-    std::string target;   // as its request line has it
-    std::string version;  // "HTTP/1.1" or "HTTP/1.0"
-    Headers headers;
-
-    bool has_header(const std::string& name) const { return headers.count(name) != 0; }
-    // The first value of the header, or empty.
-    std::string get_header_value(const std::string& name) const;
-};
+struct Pace;
 
 // Where a streamed answer's body goes: write() is false once the connection can take no more.
 class DataSink {
@@ -51,10 +42,12 @@ class DataSink {
 
   private:
     friend class Server;
-    DataSink(int fd, bool chunked, size_t limit) : fd_(fd), chunked_(chunked), limit_(limit) {}
+    DataSink(int fd, bool chunked, size_t limit, Pace& pace)
+        : fd_(fd), chunked_(chunked), limit_(limit), pace_(pace) {}
     int fd_;
     bool chunked_;
     size_t limit_;  // of a declared length; SIZE_MAX without one
+    Pace& pace_;
     size_t offset_ = 0;
     bool failed_ = false;
     bool done_ = false;
@@ -68,7 +61,8 @@ struct Response {
     int status = 200;
     Headers headers;
 
-    // Headers whose name or value would break the head are dropped.
+    // Headers whose name or value would break the head are dropped, here and when the head is
+    // written, the type of a body's included.
     void set_header(const std::string& name, const std::string& value);
     void set_content(std::string body, const std::string& type);
     // A body of length bytes, read from provider as it is written.
@@ -87,14 +81,20 @@ struct Response {
 
 using Handler = std::function<void(const Request&, Response&)>;
 
+// What the server allows; every span is of the kit's clock (kit/time.h), so a test's scaled or
+// manual time runs them too.
 struct Limits {
     size_t connections = 128;
     size_t workers = 16;
+    // Also what Keep-Alive tells a client, in whole seconds.
     std::chrono::milliseconds headDeadline{2000};
     size_t headBytes = 16 * 1024;
-    // A write that makes no progress for this long ends the connection (a reader that stopped
-    // reading holds no worker for long).
-    std::chrono::seconds writeTimeout{5};
+    // An answer whose writes move less than writeBytes while they wait writeWindow for the
+    // reader ends: a reader that takes a trickle holds no worker for long.
+    std::chrono::milliseconds writeWindow{5000};
+    size_t writeBytes = 64 * 1024;
+    // Out of descriptors with nothing to close, the server accepts again after this.
+    std::chrono::milliseconds acceptRetry{250};
 };
 
 class Server {
@@ -114,7 +114,8 @@ class Server {
     struct State;
     struct Connection;
     // Writes res for req on fd: whether the connection may carry another request.
-    static bool writeResponse(int fd, const Request& req, Response& res, bool keep);
+    static bool writeResponse(int fd, const Request& req, Response& res, bool keep,
+                              const Limits& limits);
     std::unique_ptr<State> state_;
 };
 

@@ -568,8 +568,10 @@ struct LoopbackEndpoint::Server {
             medium->segmentAnswered(askKey);  // stall
         }
         copyHeader(res, "Content-Range", reply.contentRange);
-        const std::string type =
-            reply.contentType.empty() ? "application/octet-stream" : reply.contentType;
+        // A type a head cannot carry as the host wrote it is no type: the neutral one stands in.
+        const std::string type = reply.contentType.empty() || !http::isFieldValue(reply.contentType)
+                                     ? "application/octet-stream"
+                                     : reply.contentType;
         unsigned long long length = 0;
         const bool sized = *coding == ContentCoding::Identity &&
                            std::sscanf(reply.contentLength.c_str(), "%llu", &length) == 1;
