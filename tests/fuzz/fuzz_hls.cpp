@@ -14,8 +14,11 @@ namespace {
 constexpr int kPort = 4321;
 const char kPrefix[] = "http://127.0.0.1:4321/";
 
+QByteArray written;  // the whole of what was written, for the report
+
 void fail(const char* what, const QByteArray& line) {
-    std::fprintf(stderr, "the rewrite wrote %s: %s\n", what, line.constData());
+    std::fprintf(stderr, "the rewrite wrote %s: %s\nin:\n%s\n", what, line.constData(),
+                 written.constData());
     std::abort();
 }
 
@@ -40,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QUrl base(QStringLiteral("https://media.example/films/a/index.m3u8?k=1"));
     const std::optional<QByteArray> out = media::rewriteHls(text, base, map);
     if (!out) return 0;
+    written = *out;
     if (size_t(out->size()) > media::kMaxRewrittenBytes) fail("too much", QByteArray());
     for (const QByteArray& line : out->split('\n')) {
         if (line.contains('\r')) fail("a carriage return", line);
@@ -48,11 +52,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             checkAddress(line, map);
             continue;
         }
-        for (qsizetype at = line.indexOf("URI=\""); at >= 0; at = line.indexOf("URI=\"", at + 1)) {
-            const qsizetype from = at + 5;
-            const qsizetype end = line.indexOf('"', from);
-            if (end < 0) fail("an unended URI", line);
-            checkAddress(line.mid(from, end - from), map);
+        // The tag's attributes as written: NAME=value, the value quoted or up to a comma.
+        const qsizetype colon = line.indexOf(':');
+        if (colon < 0) continue;
+        for (qsizetype at = colon + 1; at < line.size();) {
+            const qsizetype equals = line.indexOf('=', at);
+            if (equals < 0) break;
+            const QByteArray name = line.mid(at, equals - at);
+            qsizetype end;
+            QByteArray value;
+            if (equals + 1 < line.size() && line[equals + 1] == '"') {
+                end = line.indexOf('"', equals + 2);
+                if (end < 0) fail("an unended quoted value", line);
+                value = line.mid(equals + 2, end - equals - 2);
+                ++end;
+            } else {
+                end = line.indexOf(',', equals + 1);
+                if (end < 0) end = line.size();
+                value = line.mid(equals + 1, end - equals - 1);
+            }
+            if (name == "URI") checkAddress(value, map);
+            at = end + 1;
         }
     }
     return 0;

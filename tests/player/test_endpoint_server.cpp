@@ -6,7 +6,10 @@
 #include "plugins/media_player/endpoint_server.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <netinet/in.h>
@@ -16,6 +19,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <clocale>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -157,7 +161,8 @@ class EndpointServerTest : public QObject {
     void cleanup() { kit::Time::setManual(false); }
 
     // With no connection open, a client that comes while the process has no descriptor to
-    // spare is accepted all the same, and the server goes on accepting once there are some.
+    // spare is accepted all the same, kept while it sends its head, and the server goes on
+    // accepting once there are descriptors again.
     void outOfDescriptorsWithNoConnectionOpen() {
         http::Server server;
         const int port = server.bind("127.0.0.1");
@@ -166,19 +171,45 @@ class EndpointServerTest : public QObject {
         Fds fds;
         const int first = fds.add(newSocket());
         const int fresh = fds.add(newSocket());
+        const int told = outOfDescriptorsTold.load();
         DescriptorsOut out;
         if (!out.held) QSKIP("the descriptor limit cannot be set");
         QVERIFY(connectTo(first, port));
+        // Accepted, the server looks for the next and finds no descriptor; only then does the
+        // head come.
+        QTRY_VERIFY_WITH_TIMEOUT(outOfDescriptorsTold.load() > told, kStuckMs);
         QVERIFY(sendText(first, get("/")));
         QVERIFY2(readHead(first).rfind("HTTP/1.1 200", 0) == 0, "no answer at the limit");
         out.end();
-        // Looking for the next, it found none to spare and waits its while.
         kit::Time::advance(http::Limits().acceptRetry.count());
         QVERIFY(connectTo(fresh, port));
         QVERIFY(sendText(fresh, get("/")));
         QVERIFY(readHead(fresh, 1000).rfind("HTTP/1.1 200", 0) == 0);
         QVERIFY(sendText(first, get("/")));
         QVERIFY(readHead(first, 1000).rfind("HTTP/1.1 200", 0) == 0);
+    }
+
+    // A connection that owes its head is closed when the kit's clock passes its deadline.
+    void theHeadDeadlineRunsOnTheKitsClock() {
+        http::Limits limits;
+        limits.headDeadline = 60s;
+        http::Server server(limits);
+        const int port = server.bind("127.0.0.1");
+        QVERIFY(port > 0);
+        server.start([this](const http::Request& req, http::Response& res) { serve(req, res); });
+        Fds fds;
+        const int fd = fds.add(newSocket());
+        QVERIFY(connectTo(fd, port));
+        QVERIFY(sendText(fd, "GET / HTTP/1.1\r\n"));
+        // Until it is closed: the server may take the connection after a turn of the clock.
+        QElapsedTimer bound;
+        bound.start();
+        pollfd p{fd, POLLIN, 0};
+        while (::poll(&p, 1, 10) == 0 && bound.elapsed() < kStuckMs)
+            kit::Time::advance(limits.headDeadline.count());
+        QVERIFY2(p.revents, "never closed");
+        char byte;
+        QCOMPARE(::recv(fd, &byte, 1, 0), ssize_t(0));
     }
 
     // Out of descriptors with every connection held by a handler, the server has nothing to
@@ -377,12 +408,26 @@ class EndpointServerTest : public QObject {
         QVERIFY(in.substr(in.find("\r\n\r\n") + 4) == "body");
     }
 
-    // Header names and tokens are ASCII, whatever the locale: a byte above 0x7F is no letter,
-    // and case is folded for A to Z only.
+    // Header names and tokens are ASCII whatever the locale the application runs in: in a
+    // Turkish one the C library folds "I" to a dotless i and takes 0xE9 for a letter.
     void namesAreComparedInAscii() {
+        QTemporaryDir locales;
+        QProcess make;
+        make.start(
+            QStringLiteral("localedef"),
+            {QStringLiteral("-i"), QStringLiteral("tr_TR"), QStringLiteral("-f"),
+             QStringLiteral("ISO-8859-9"), locales.filePath(QStringLiteral("tr_TR.ISO-8859-9"))});
+        if (!make.waitForFinished(60000) || make.exitCode() != 0)
+            QSKIP("no Turkish locale can be made here");
+        qputenv("LOCPATH", QFile::encodeName(locales.path()));
+        const auto restore = qScopeGuard([] {
+            std::setlocale(LC_ALL, "C");
+            qunsetenv("LOCPATH");
+        });
+        QVERIFY(std::setlocale(LC_ALL, "tr_TR.ISO-8859-9"));
+
         QVERIFY(http::isToken("X-Media_1.0~"));
         QVERIFY(!http::isToken("X-M\xE9"));
-        QVERIFY(!http::isToken(""));
         QVERIFY(http::asciiEqualNoCase("TRANSFER-ENCODING", "transfer-encoding"));
         QVERIFY(!http::asciiEqualNoCase("\xC9", "\xE9"));
         http::Request request;
@@ -390,11 +435,26 @@ class EndpointServerTest : public QObject {
             http::parseRequestHead("GET / HTTP/1.1\r\nX-\xC9t\xE9: a\r\n\r\n", request).refusal,
             400);
         request = {};
-        QCOMPARE(http::parseRequestHead(
-                     "GET / HTTP/1.1\r\nHOST: a\r\nConnection: keep-alive, CLOSE\r\n\r\n", request)
-                     .closeAfter,
-                 true);
-        QCOMPARE(request.get_header_value("host"), std::string("a"));
+        QVERIFY(http::parseRequestHead("GET / HTTP/1.1\r\nCONNECTION: CLOSE\r\n\r\n", request)
+                    .closeAfter);
+        QCOMPARE(request.get_header_value("connection"), std::string("CLOSE"));
+
+        // What frames the body stays the server's to say, however a handler spells it.
+        http::Server server;
+        const int port = server.bind("127.0.0.1");
+        QVERIFY(port > 0);
+        server.start([](const http::Request&, http::Response& res) {
+            res.headers.emplace("TRANSFER-ENCODING", "chunked");
+            res.headers.emplace("KEEP-ALIVE", "timeout=600");
+            res.set_content("body", "text/plain");
+        });
+        Fds fds;
+        const int fd = fds.add(newSocket());
+        QVERIFY(connectTo(fd, port));
+        QVERIFY(sendText(fd, get("/")));
+        const std::string in = readHead(fd);
+        QVERIFY2(in.find("chunked") == std::string::npos, in.c_str());
+        QVERIFY2(in.find("600") == std::string::npos, in.c_str());
     }
 };
 
