@@ -6,6 +6,7 @@
 // and its connections: heads that are no request refused, kept-alive connections reused, and a
 // crowd of idle and slow ones closed by their deadline, bounded, and no bar to a medium's request.
 
+#include "../providers/http_peer.h"
 #include "../providers/provider_fixture.h"
 #include "compressed_body.h"
 
@@ -901,6 +902,50 @@ class MediaEndpointTest : public QObject {
         QVERIFY2(peak < 300, qPrintable(QString::number(peak)));
         // And the medium is answered as before.
         QCOMPARE(request("GET", target(medium->address())).status, 200);
+    }
+
+    // A type a host writes with a line break in it is no header of the host's in what libVLC is
+    // handed: the neutral type stands in.
+    void aHostsTypeIsNoHeaderOfItsOwn() {
+        HttpPeer peer;
+        const QByteArray segmentBytes(376, '\x47');
+        peer.respond = [&](const PeerRequest& req) -> QByteArray {
+            if (req.target.endsWith(".m3u8")) {
+                const QByteArray text =
+                    "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\nseg.ts\n"
+                    "#EXT-X-ENDLIST\n";
+                return "HTTP/1.1 200 OK\r\nContent-Type: application/vnd.apple.mpegurl\r\n"
+                       "Content-Length: " +
+                       QByteArray::number(text.size()) + "\r\n\r\n" + text;
+            }
+            return "HTTP/1.1 200 OK\r\nContent-Type: video/mp2t\rX-Injected: yes\r\n"
+                   "Content-Length: " +
+                   QByteArray::number(segmentBytes.size()) + "\r\n\r\n" + segmentBytes;
+        };
+        auto medium = endpoint->add(std::make_shared<media::MediumSession>(),
+                                    QUrl(peer.origin() + QStringLiteral("/films/p.m3u8")),
+                                    media::AddressRole::HlsPlaylist);
+        QVERIFY(medium);
+        // The peer answers on this thread's event loop: the endpoint is asked from another.
+        std::string answer;
+        std::atomic<bool> done{false};
+        std::thread asking([&] {
+            const Reply playlist = request("GET", target(medium->address()));
+            const std::vector<std::string> segments = named(playlist.body);
+            if (segments.size() == 1)
+                answer = exchange(endpoint->port(), "GET " + segments[0] +
+                                                        " HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                                        std::to_string(endpoint->port()) +
+                                                        "\r\nConnection: close\r\n\r\n");
+            done = true;
+        });
+        const auto join = qScopeGuard([&] { asking.join(); });
+        QTRY_VERIFY_WITH_TIMEOUT(done.load(), 20000);
+        const std::string head = answer.substr(0, answer.find("\r\n\r\n") + 2);
+        QVERIFY2(head.rfind("HTTP/1.1 200", 0) == 0, answer.c_str());
+        QVERIFY2(head.find("X-Injected") == std::string::npos, head.c_str());
+        QVERIFY2(head.find("\r\nContent-Type: application/octet-stream\r\n") != std::string::npos,
+                 head.c_str());
     }
 
     // The endpoint is no address of a medium's, by whatever loopback name.
