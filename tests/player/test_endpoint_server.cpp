@@ -3,6 +3,7 @@
 // its answers by a trickle, and what it lets into an answer's head.
 
 #include "kit/time.h"
+#include "plugins/media_player/content_coding.h"
 #include "plugins/media_player/endpoint_server.h"
 
 #include <QElapsedTimer>
@@ -184,9 +185,9 @@ class EndpointServerTest : public QObject {
         kit::Time::advance(http::Limits().acceptRetry.count());
         QVERIFY(connectTo(fresh, port));
         QVERIFY(sendText(fresh, get("/")));
-        QVERIFY(readHead(fresh, 1000).rfind("HTTP/1.1 200", 0) == 0);
+        QVERIFY(readHead(fresh).rfind("HTTP/1.1 200", 0) == 0);
         QVERIFY(sendText(first, get("/")));
-        QVERIFY(readHead(first, 1000).rfind("HTTP/1.1 200", 0) == 0);
+        QVERIFY(readHead(first).rfind("HTTP/1.1 200", 0) == 0);
     }
 
     // A connection that owes its head is closed when the kit's clock passes its deadline.
@@ -241,7 +242,7 @@ class EndpointServerTest : public QObject {
         QVERIFY2(readHead(waiting).rfind("HTTP/1.1 200", 0) == 0, "never accepted again");
         QVERIFY(connectTo(fresh, port));
         QVERIFY(sendText(fresh, get("/")));
-        QVERIFY(readHead(fresh, 1000).rfind("HTTP/1.1 200", 0) == 0);
+        QVERIFY(readHead(fresh).rfind("HTTP/1.1 200", 0) == 0);
         QVERIFY(!answered(held));
     }
 
@@ -438,6 +439,7 @@ class EndpointServerTest : public QObject {
         QVERIFY(http::parseRequestHead("GET / HTTP/1.1\r\nCONNECTION: CLOSE\r\n\r\n", request)
                     .closeAfter);
         QCOMPARE(request.get_header_value("connection"), std::string("CLOSE"));
+        QVERIFY(media::contentCodingOf("GZIP") == media::ContentCoding::Gzip);
 
         // What frames the body stays the server's to say, however a handler spells it.
         http::Server server;

@@ -1,7 +1,6 @@
 #include "plugins/media_player/content_coding.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace media {
 
@@ -11,8 +10,9 @@ std::optional<ContentCoding> contentCodingOf(std::string_view header) {
     while (!header.empty() && (header.back() == ' ' || header.back() == '\t'))
         header.remove_suffix(1);
     std::string name(header);
+    // In ASCII: the C library's case follows the locale, and a Turkish one lowers "I" to no "i".
     std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
+                   [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
     if (name.empty() || name == "identity") return ContentCoding::Identity;
     if (name == "gzip" || name == "x-gzip") return ContentCoding::Gzip;
     if (name == "deflate") return ContentCoding::Deflate;
