@@ -7,7 +7,8 @@
 // deadline (counted in total from the connection's opening, or from the end of its previous
 // answer, however the bytes trickle in). A connection with a whole head goes to a bounded pool of
 // workers; a worker runs the handler, which may block (it waits on the host), writes the answer
-// and hands a kept-alive connection back to the epoll thread. An idle connection costs no wakeup
+// (broken off when its reader takes it too slowly: Limits) and hands a kept-alive connection back
+// to the epoll thread. An idle connection costs no wakeup
 // until its deadline.
 //
 // Open connections are bounded: at the bound a new one makes room by closing the oldest that
