@@ -7,6 +7,8 @@
 
 #include "models/home_top_title_entity.h"
 #include "screens/user/history_video_list_screen.h"
+#include "service/catalogue.h"
+#include "service/replies.h"
 #include "views/poster_grid.h"
 
 #include "ui/scroll/scroll_view.h"
@@ -15,10 +17,21 @@
 
 namespace {
 
-Navbar tab(const char* title) {
+Navbar tab(const char* title, const char* type = nullptr) {
     Navbar n;
     n.title = QString::fromUtf8(title);
+    if (type) n.type = QString::fromLatin1(type);
     return n;
+}
+
+// The home tab list as the local content service sends it in a language.
+std::vector<Navbar> serviceTabs(service::Lang lang) {
+    const service::Catalogue catalogue = service::Catalogue::build();
+    const service::Replies replies(catalogue, "http://127.0.0.1");
+    std::vector<Navbar> out;
+    const service::Json data = replies.navbar(lang);
+    for (const auto& entry : data.at("navbar")) out.push_back(Navbar::fromJson(entry));
+    return out;
 }
 
 QStringList labels(const std::vector<std::pair<QString, int>>& tabs) {
@@ -79,6 +92,27 @@ class HistoryTest : public QObject {
                                    tab("پروگرامما")}
             << QStringList{"توپلام:8",    "چولپانلار:7",  "كىنو:1",  "ناخشىلار MV:5",
                            "كارتونلار:3", "پروگرامما:10", "بارلىق:0"};
+        // Captions in another language match by the feed type, and are named by the Uyghur key.
+        QTest::newRow("Chinese captions, by type")
+            << std::vector<Navbar>{tab("推荐", "recommend"), tab("电视剧", "tv"),
+                                   tab("电影", "movie"),     tab("动漫", "cartoon"),
+                                   tab("综艺", "ZongYi"),    tab("音乐", "Mv"),
+                                   tab("全部", "all")}
+            << QStringList{"توپلام:8",    "چولپانلار:7",  "قىسىملىق:2",    "كىنو:1",
+                           "كارتونلار:3", "پروگرامما:10", "ناخشىلار MV:5", "بارلىق:0"};
+        QTest::newRow("a known caption wins over its type")
+            << std::vector<Navbar>{tab("كىنو", "tv"), tab("other", "other")}
+            << QStringList{"توپلام:8", "چولپانلار:7", "كىنو:1", "بارلىق:0"};
+        const QStringList everyKind{"توپلام:8",    "چولپانلار:7",  "قىسىملىق:2",    "كىنو:1",
+                                    "كارتونلار:3", "پروگرامما:10", "ناخشىلار MV:5", "بارلىق:0"};
+        QTest::newRow("the content service's tabs, Uyghur")
+            << serviceTabs(service::Lang::Ug) << everyKind;
+        QTest::newRow("the content service's tabs, Chinese")
+            << serviceTabs(service::Lang::Zh) << everyKind;
+        // Its Uyghur captions are the ones the row knows, without the types' help.
+        std::vector<Navbar> captionsOnly = serviceTabs(service::Lang::Ug);
+        for (Navbar& n : captionsOnly) n.type.reset();
+        QTest::newRow("the content service's Uyghur captions") << captionsOnly << everyKind;
     }
     void tabRow() {
         QFETCH(std::vector<Navbar>, navbar);
