@@ -11,7 +11,10 @@
 #include "service/replies.h"
 #include "views/poster_grid.h"
 
+#include "ui/screen_scale.h"
 #include "ui/scroll/scroll_view.h"
+
+#include <QScopeGuard>
 
 #include <map>
 
@@ -128,6 +131,23 @@ class HistoryTest : public QObject {
         QTRY_COMPARE(page->controller()->data().size(), size_t(20));
         QCOMPARE(titles(*page->controller()).mid(0, 3),
                  (QStringList{"unknown kind", "album", "star"}));
+    }
+
+    // The tab row follows the window's scale: in a larger window every tab has its label's
+    // room, with the scale's gap to the next.
+    void tabsKeepTheirLabelsRoomInALargerWindow() {
+        auto* page = app.open<HistoryVideoList>("/history");
+        const auto restore = qScopeGuard([this] {
+            app.root->resize(1280, 720);
+            app.frame();
+        });
+        app.root->resize(1920, 1080);
+        app.frame();
+        const auto& tabs = page->tabs();
+        for (size_t i = 0; i < tabs.size(); ++i) {
+            QVERIFY2(tabs[i]->width() >= tabs[i]->sizeHint().width(), qPrintable(tabs[i]->label()));
+            if (i > 0) QCOMPARE(tabs[i]->x() - tabs[i - 1]->geometry().right() - 1, int(ui::w(20)));
+        }
     }
 
     void aKindNewestFirst() {
