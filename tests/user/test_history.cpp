@@ -11,6 +11,7 @@
 #include "service/replies.h"
 #include "views/poster_grid.h"
 
+#include "kit/translations.h"
 #include "ui/screen_scale.h"
 #include "ui/scroll/scroll_view.h"
 
@@ -148,6 +149,30 @@ class HistoryTest : public QObject {
             QVERIFY2(tabs[i]->width() >= tabs[i]->sizeHint().width(), qPrintable(tabs[i]->label()));
             if (i > 0) QCOMPARE(tabs[i]->x() - tabs[i - 1]->geometry().right() - 1, int(ui::w(20)));
         }
+    }
+
+    void titleAndTabsInTheLanguageOfTheirMaking_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("allKinds");
+        QTest::newRow("Uyghur") << "ug"
+                                << "كۆرگەنلىرىم"
+                                << "بارلىق";
+        QTest::newRow("Chinese") << "zh"
+                                 << "观看记录"
+                                 << "全部";
+    }
+    void titleAndTabsInTheLanguageOfTheirMaking() {
+        QFETCH(QString, language);
+        QFETCH(QString, title);
+        QFETCH(QString, allKinds);
+        const auto restore = qScopeGuard([] {
+            kit::Translations::instance().setLocale(QStringLiteral("ug"), QStringLiteral("CN"));
+        });
+        kit::Translations::instance().setLocale(language, QStringLiteral("CN"));
+        auto* page = app.open<HistoryVideoList>("/history");
+        QCOMPARE(page->title(), title);
+        QCOMPARE(page->tabs().back()->label(), allKinds);
     }
 
     void aKindNewestFirst() {

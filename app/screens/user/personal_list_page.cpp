@@ -4,6 +4,7 @@
 #include "views/title_strip.h"
 #include "views/view_style.h"
 
+#include "kit/translations.h"
 #include "ui/focus/focus_manager.h"
 #include "ui/screen_scale.h"
 
@@ -18,7 +19,7 @@ constexpr double kPersonalTabGap = 40;
 }  // namespace
 
 PersonalListPage::PersonalListPage(QString title, QWidget* parent)
-    : QWidget(parent), title_(std::move(title)) {
+    : QWidget(parent), title_(kit::tr(title)) {
     setFocusPolicy(Qt::NoFocus);
     views::fillBackground(this);
 }
