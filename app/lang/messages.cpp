@@ -119,6 +119,10 @@ std::map<QString, kit::Translations::Table> Messages::keys() {
         {"\"ئۈندىداردا(微信支付) سىكاننىرلاپ پۇل تاپشۇرىسىز\"", "微信扫码支付"},
         {"مۇلازىمېتىرغا ئۇلىنالمىدى، ئاپتوماتىك قايتا ئۇرۇنۇۋاتىدۇ",
          "无法连接服务器，正在自动重试"},
+        // The watch history's kind tabs for films and music videos: without these two a Chinese
+        // viewer read them in Uyghur among Chinese neighbours.
+        {"كىنو", "电影"},
+        {"ناخشىلار MV", "MV音乐"},
     });
     // The Uyghur texts are their own keys; only the identifiers and the one key that carries a
     // leading blank for layout have a text of their own.

@@ -20,7 +20,7 @@ class TranslationsTest : public QObject {
     void tablesHoldEveryEntry() {
         const auto tables = Messages::keys();
         QCOMPARE(tables.size(), size_t(2));
-        QCOMPARE(tables.at("zh_CN").size(), 92);
+        QCOMPARE(tables.at("zh_CN").size(), 94);
         QCOMPARE(tables.at("ug_CN").size(), 74);
         // Every Uyghur key also has a Chinese text.
         for (auto it = tables.at("ug_CN").cbegin(); it != tables.at("ug_CN").cend(); ++it) {
@@ -44,6 +44,15 @@ class TranslationsTest : public QObject {
         QTest::newRow("zh: plain user") << "zh_CN"
                                         << "سىز ئادەتتىكى ئەزا"
                                         << "您是普通用户";
+        QTest::newRow("zh: the history's film tab") << "zh_CN"
+                                                    << "كىنو"
+                                                    << "电影";
+        QTest::newRow("zh: the history's music-video tab") << "zh_CN"
+                                                           << "ناخشىلار MV"
+                                                           << "MV音乐";
+        QTest::newRow("ug: the history's music-video tab") << "ug_CN"
+                                                           << "ناخشىلار MV"
+                                                           << "ناخشىلار MV";
         QTest::newRow("zh: key in no table") << "zh_CN"
                                              << "قايتىش"
                                              << "قايتىش";

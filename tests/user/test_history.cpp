@@ -7,18 +7,35 @@
 
 #include "models/home_top_title_entity.h"
 #include "screens/user/history_video_list_screen.h"
+#include "service/catalogue.h"
+#include "service/replies.h"
 #include "views/poster_grid.h"
 
+#include "kit/translations.h"
+#include "ui/screen_scale.h"
 #include "ui/scroll/scroll_view.h"
+
+#include <QScopeGuard>
 
 #include <map>
 
 namespace {
 
-Navbar tab(const char* title) {
+Navbar tab(const char* title, const char* type = nullptr) {
     Navbar n;
     n.title = QString::fromUtf8(title);
+    if (type) n.type = QString::fromLatin1(type);
     return n;
+}
+
+// The home tab list as the local content service sends it in a language.
+std::vector<Navbar> serviceTabs(service::Lang lang) {
+    const service::Catalogue catalogue = service::Catalogue::build();
+    const service::Replies replies(catalogue, "http://127.0.0.1");
+    std::vector<Navbar> out;
+    const service::Json data = replies.navbar(lang);
+    for (const auto& entry : data.at("navbar")) out.push_back(Navbar::fromJson(entry));
+    return out;
 }
 
 QStringList labels(const std::vector<std::pair<QString, int>>& tabs) {
@@ -79,6 +96,27 @@ class HistoryTest : public QObject {
                                    tab("پروگرامما")}
             << QStringList{"توپلام:8",    "چولپانلار:7",  "كىنو:1",  "ناخشىلار MV:5",
                            "كارتونلار:3", "پروگرامما:10", "بارلىق:0"};
+        // Captions in another language match by the feed type, and are named by the Uyghur key.
+        QTest::newRow("Chinese captions, by type")
+            << std::vector<Navbar>{tab("推荐", "recommend"), tab("电视剧", "tv"),
+                                   tab("电影", "movie"),     tab("动漫", "cartoon"),
+                                   tab("综艺", "ZongYi"),    tab("音乐", "Mv"),
+                                   tab("全部", "all")}
+            << QStringList{"توپلام:8",    "چولپانلار:7",  "قىسىملىق:2",    "كىنو:1",
+                           "كارتونلار:3", "پروگرامما:10", "ناخشىلار MV:5", "بارلىق:0"};
+        QTest::newRow("a known caption wins over its type")
+            << std::vector<Navbar>{tab("كىنو", "tv"), tab("other", "other")}
+            << QStringList{"توپلام:8", "چولپانلار:7", "كىنو:1", "بارلىق:0"};
+        const QStringList everyKind{"توپلام:8",    "چولپانلار:7",  "قىسىملىق:2",    "كىنو:1",
+                                    "كارتونلار:3", "پروگرامما:10", "ناخشىلار MV:5", "بارلىق:0"};
+        QTest::newRow("the content service's tabs, Uyghur")
+            << serviceTabs(service::Lang::Ug) << everyKind;
+        QTest::newRow("the content service's tabs, Chinese")
+            << serviceTabs(service::Lang::Zh) << everyKind;
+        // Its Uyghur captions are the ones the row knows, without the types' help.
+        std::vector<Navbar> captionsOnly = serviceTabs(service::Lang::Ug);
+        for (Navbar& n : captionsOnly) n.type.reset();
+        QTest::newRow("the content service's Uyghur captions") << captionsOnly << everyKind;
     }
     void tabRow() {
         QFETCH(std::vector<Navbar>, navbar);
@@ -94,6 +132,47 @@ class HistoryTest : public QObject {
         QTRY_COMPARE(page->controller()->data().size(), size_t(20));
         QCOMPARE(titles(*page->controller()).mid(0, 3),
                  (QStringList{"unknown kind", "album", "star"}));
+    }
+
+    // The tab row follows the window's scale: in a larger window every tab has its label's
+    // room, with the scale's gap to the next.
+    void tabsKeepTheirLabelsRoomInALargerWindow() {
+        auto* page = app.open<HistoryVideoList>("/history");
+        const auto restore = qScopeGuard([this] {
+            app.root->resize(1280, 720);
+            app.frame();
+        });
+        app.root->resize(1920, 1080);
+        app.frame();
+        const auto& tabs = page->tabs();
+        for (size_t i = 0; i < tabs.size(); ++i) {
+            QVERIFY2(tabs[i]->width() >= tabs[i]->sizeHint().width(), qPrintable(tabs[i]->label()));
+            if (i > 0) QCOMPARE(tabs[i]->x() - tabs[i - 1]->geometry().right() - 1, int(ui::w(20)));
+        }
+    }
+
+    void titleAndTabsInTheLanguageOfTheirMaking_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("allKinds");
+        QTest::newRow("Uyghur") << "ug"
+                                << "كۆرگەنلىرىم"
+                                << "بارلىق";
+        QTest::newRow("Chinese") << "zh"
+                                 << "观看记录"
+                                 << "全部";
+    }
+    void titleAndTabsInTheLanguageOfTheirMaking() {
+        QFETCH(QString, language);
+        QFETCH(QString, title);
+        QFETCH(QString, allKinds);
+        const auto restore = qScopeGuard([] {
+            kit::Translations::instance().setLocale(QStringLiteral("ug"), QStringLiteral("CN"));
+        });
+        kit::Translations::instance().setLocale(language, QStringLiteral("CN"));
+        auto* page = app.open<HistoryVideoList>("/history");
+        QCOMPARE(page->title(), title);
+        QCOMPARE(page->tabs().back()->label(), allKinds);
     }
 
     void aKindNewestFirst() {

@@ -15,7 +15,9 @@
 #include "ui/screen_scale.h"
 #include "ui/scroll/scroll_view.h"
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
 
 namespace {
 
@@ -77,17 +79,29 @@ MyFocusNode* HistoryVideoListController::getTopTitleFocus(const QString& label) 
 
 std::vector<std::pair<QString, int>> HistoryVideoListController::tabsFor(
     const std::vector<Navbar>& navbar) {
-    static const std::vector<std::pair<QString, int>> known = {
-        {QStringLiteral("ناخشىلار MV"), 5}, {QStringLiteral("پروگرامما"), 10},
-        {QStringLiteral("كارتونلار"), 3},   {QStringLiteral("كىنو"), 1},
-        {QStringLiteral("قىسىملىق"), 2},
+    struct Kind {
+        const char16_t* title;
+        const char* homeType;
+        int code;
+    };
+    // A home tab is known by its caption or by the feed type it selects: the captions come in
+    // the viewer's language (Chinese ones match no Uyghur title), the types do not. The label is
+    // always the Uyghur key, so that the translation table names it.
+    static constexpr Kind known[] = {
+        {u"ناخشىلار MV", "Mv", 5}, {u"پروگرامما", "ZongYi", 10}, {u"كارتونلار", "cartoon", 3},
+        {u"كىنو", "movie", 1},     {u"قىسىملىق", "tv", 2},
     };
     std::vector<std::pair<QString, int>> tabs = {{QStringLiteral("توپلام"), 8},
                                                  {QStringLiteral("چولپانلار"), 7}};
     for (const Navbar& entry : navbar) {
-        if (!entry.title) continue;
-        for (const auto& [title, code] : known)
-            if (*entry.title == title) tabs.emplace_back(title, code);
+        const Kind* kind = std::ranges::find_if(known, [&entry](const Kind& k) {
+            return entry.title && *entry.title == QStringView(k.title);
+        });
+        if (kind == std::end(known))
+            kind = std::ranges::find_if(known, [&entry](const Kind& k) {
+                return entry.type && *entry.type == QLatin1String(k.homeType);
+            });
+        if (kind != std::end(known)) tabs.emplace_back(QString::fromUtf16(kind->title), kind->code);
     }
     tabs.emplace_back(QStringLiteral("بارلىق"), 0);
     return tabs;

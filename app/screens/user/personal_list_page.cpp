@@ -4,6 +4,7 @@
 #include "views/title_strip.h"
 #include "views/view_style.h"
 
+#include "kit/translations.h"
 #include "ui/focus/focus_manager.h"
 #include "ui/screen_scale.h"
 
@@ -18,7 +19,7 @@ constexpr double kPersonalTabGap = 40;
 }  // namespace
 
 PersonalListPage::PersonalListPage(QString title, QWidget* parent)
-    : QWidget(parent), title_(std::move(title)) {
+    : QWidget(parent), title_(kit::tr(title)) {
     setFocusPolicy(Qt::NoFocus);
     views::fillBackground(this);
 }
@@ -38,6 +39,9 @@ void PersonalListPage::buildFrame(const std::vector<std::pair<QString, int>>& ta
         tabs_.push_back(tab);
     }
     grid_ = new PosterGrid(this);
+    // The page can be resized before the window's scale follows; lay out again once it has.
+    connect(&ui::Screen::notifier(), &ui::ScreenNotifier::windowSizeChanged, this,
+            [this] { layoutChildren(); });
     // The first arrow key on an unfocused page: the first card, or while there is none the tab
     // of the kind shown (its gain reloads that same kind), never a tab that would empty the
     // list on the way down.
@@ -64,6 +68,12 @@ void PersonalListPage::layoutChildren() {
     back_->setGeometry(int(ui::w(20)), views::belowTitleStrip(ui::h(20)), back.width(),
                        back.height());
     const double titleBottom = ui::h(kPersonalTitleTop) + ui::w(kPersonalTitleSize) * 1.4;
+    // The tabs' sizes and gaps follow the window's scale; the row's layout keeps the hints of the
+    // scale it was last laid out at, and a larger window clipped and crowded their labels.
+    auto* row = static_cast<QBoxLayout*>(tabRow_->layout());
+    row->setSpacing(int(ui::w(20)));
+    for (KindTab* tab : tabs_) tab->updateGeometry();
+    row->invalidate();
     const QSize tabs = tabRow_->sizeHint();
     const int tabTop = int(titleBottom + ui::h(kPersonalTabGap));
     tabRow_->setGeometry((width() - tabs.width()) / 2, tabTop, tabs.width(), tabs.height());

@@ -20,6 +20,8 @@ class PersonalListPage : public QWidget {
   public:
     PosterGrid* grid() const { return grid_; }
     const std::vector<KindTab*>& tabs() const { return tabs_; }
+    // The title as shown, in the language of the page's making.
+    QString title() const { return title_; }
 
     // The controller's `focusedIndex` follows the focus of the card of `index`: it is set while
     // the card has the focus and cleared when that same card loses it.
