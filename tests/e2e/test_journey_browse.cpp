@@ -50,17 +50,21 @@ class BrowseJourney : public QObject {
              {"Right", "Return"},
              {Await::route("/star-list"), Await::reply("/app_tv_v1/home/star_list"),
               Await::request("/images/star/*")}},
-            {"a star card", {"Down", "Down"}, {}, "star-list"},
+            // The page gives its first card the focus after the frame that shows it.
+            {"a star card", {}, {}, "star-list"},
             {"home from the star list", {"Escape"}, {Await::popped("/star-list")}, "browse-back"},
             {"the album list",
              {"Right", "Return"},
              // The cards asking for their pictures: before them, Down finds only the back button.
              {Await::route("/album-list"), Await::reply(list), Await::request("/images/album/*")}},
+            // The page gives its first card the focus after the frame that shows it.
+            {"the first album", {}, {}, "album-list"},
             {"an album",
-             {"Down", "Down", "Return"},
+             {"Return"},
              {Await::route("/album-show?id="), Await::reply(list),
               Await::request("/images/poster/*")}},
-            {"an album's title", {"Down", "Down"}, {}, "album"},
+            // Its first title takes the focus once it is shown.
+            {"an album's title", {}, {}, "album"},
             {"home from the album",
              {"Escape", "Escape"},
              {Await::popped("/album-show"), Await::popped("/album-list")},
@@ -92,7 +96,8 @@ class BrowseJourney : public QObject {
              {Await::route("/star-show?id=5001"),
               Await::request("/app_tv_v1/home/star_show", {{"id", "5001"}}),
               Await::reply("/app_tv_v1/home/star_show"), Await::request("/images/poster/*")}},
-            {"a star's title", {"Down", "Down"}, {}, "star"},
+            // Its first title takes the focus once it is shown.
+            {"a star's title", {}, {}, "star"},
         };
         QVERIFY2(j.run(steps), qPrintable(j.failure()));
     }
