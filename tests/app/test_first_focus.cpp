@@ -26,6 +26,8 @@
 #include "screens/video_album/video_album_list.h"
 #include "screens/video_album/video_album_show.h"
 #include "tools/current_player_controller.h"
+#include "tools/dialogs/login_dialog.h"
+#include "views/login_button.h"
 #include "views/page_back_button.h"
 #include "views/page_header.h"
 #include "views/recommand_grids.h"
@@ -133,6 +135,8 @@ struct Page {
     QString name = {};
     // The page reads a history without rows.
     bool emptyHistory = false;
+    // Opened logged out.
+    bool loggedOut = false;
 };
 
 KindTab* tabOfKind(PersonalListPage* page, int code) {
@@ -237,6 +241,18 @@ const std::vector<Page>& pages() {
              return p && !p->state()->helpItems.empty() ? p->state()->rowNode(0) : nullptr;
          },
          true},
+        // Logged out, the login prompt stands over the page.
+        {"/vip-center",
+         {},
+         [] {
+             auto* sheet = shown<LoginPromptSheet>();
+             return sheet ? sheet->loginButton()->focusNode() : nullptr;
+         },
+         true,
+         {},
+         QStringLiteral("/vip-center logged out"),
+         false,
+         true},
         // No card to go to: the first arrow key finds the tab of the kind shown, not the back
         // button above it, nor a tab that would choose another kind.
         {"/history",
@@ -322,6 +338,8 @@ class FirstFocusTest : public QObject {
         QFETCH(int, key);
         const Page& page = pages()[size_t(row)];
         app->useEmptyHistory(page.emptyHistory);
+        if (page.loggedOut)
+            services::SettingsStore::instance().remove(QLatin1String(SettingsKeys::auth));
         const auto remembered = qScopeGuard([this] { app->useEmptyHistory(false); });
         ui::FocusNode* first = open(page);
         QVERIFY2(first, "the page's first item never came");
