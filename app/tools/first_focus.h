@@ -8,6 +8,7 @@
 #include <functional>
 
 class QObject;
+class QWidget;
 namespace ui {
 class FocusNode;
 }
@@ -22,3 +23,11 @@ inline constexpr bool kGivesFirstFocus = true;
 // takes the focus and is brought into view; nothing where no first focus is given. Dropped
 // with context.
 void focusAfterNextFrame(QObject* context, std::function<ui::FocusNode*()> node);
+
+// The page's first content item (its entry, see ui::setEntryFocus) takes the focus and is
+// brought into view after the next frame, when it is shown then and nothing in the page's scope
+// has the focus: a page that loads its content opens with a visible focus without taking it from
+// where the viewer moved it. Called after each build that may show the entry; once the entry had
+// the focus, or the viewer was first, later calls do nothing. Nothing where no first focus is
+// given.
+void focusEntryOnceShown(QWidget* page);

@@ -1,5 +1,6 @@
 #include "views/header_grid_page.h"
 
+#include "tools/first_focus.h"
 #include "views/page_header.h"
 #include "views/view_style.h"
 
@@ -37,6 +38,7 @@ void HeaderGridPage::sync() {
     // A short last row takes the next page's first cards in place: its shown cards (and the
     // focus on one) stay.
     grid_->refresh(count_ ? count_() : 0);
+    focusEntryOnceShown(this);
 }
 
 void HeaderGridPage::layoutChildren() {

@@ -26,6 +26,8 @@
 #include "screens/video_album/video_album_list.h"
 #include "screens/video_album/video_album_show.h"
 #include "tools/current_player_controller.h"
+#include "tools/dialogs/login_dialog.h"
+#include "views/login_button.h"
 #include "views/page_back_button.h"
 #include "views/page_header.h"
 #include "views/recommand_grids.h"
@@ -34,6 +36,7 @@
 #include "service/catalogue_ids.h"
 #include "ui/focus/focusable_widget.h"
 
+#include <QScopeGuard>
 #include <functional>
 
 namespace {
@@ -88,6 +91,19 @@ struct App : fixture::DialogApp {
         c.createdAt = Value<QDateTime>::of(QDateTime::currentDateTime().addSecs(-60 * minutesAgo));
         fixture::run(kit::find<AppDb>()->saveVideo(c));
     }
+    // From now on the pages read a history of no rows (none of the remembered ones), or the
+    // remembered one again.
+    void useEmptyHistory(bool empty) {
+        if (empty) {
+            remembered = kit::find<AppDb>();
+            kit::Registry::instance().remove<AppDb>();
+            kit::put(std::make_shared<AppDb>(scratch.filePath(QStringLiteral("empty.sqlite"))));
+        } else if (remembered) {
+            kit::Registry::instance().remove<AppDb>();
+            kit::put(std::move(remembered));
+        }
+    }
+    std::shared_ptr<AppDb> remembered;
 };
 
 template <class Page>
@@ -115,12 +131,25 @@ struct Page {
     bool focusesItself = false;
     // A check after Down, Down from the first item, or empty.
     std::function<QString()> after = {};
+    // The row's name when the route alone does not tell it.
+    QString name = {};
+    // The page reads a history without rows.
+    bool emptyHistory = false;
+    // Opened logged out.
+    bool loggedOut = false;
 };
+
+KindTab* tabOfKind(PersonalListPage* page, int code) {
+    if (!page) return nullptr;
+    for (KindTab* tab : page->tabs())
+        if (tab->code() == code) return tab;
+    return nullptr;
+}
 
 const std::vector<Page>& pages() {
     using ids = int64_t;
     static const std::vector<Page> all = {
-        {"/login", {}, [] { return shown<LoginScreen>()->weChatButton()->focusNode(); }},
+        {"/login", {}, [] { return shown<LoginScreen>()->weChatButton()->focusNode(); }, true},
         {"/history",
          {},
          [] {
@@ -175,26 +204,30 @@ const std::vector<Page>& pages() {
          [] {
              auto* p = shown<StarListScreen>();
              return p && p->card(0) ? p->card(0)->focusNode() : nullptr;
-         }},
+         },
+         true},
         {"/star-show",
          {{"id", QString::number(ids(service::ids::kStarMany))},
           {"tag", QString::number(ids(service::ids::kStarMany))}},
          [] {
              auto* p = shown<StarShowScreen>();
              return p ? firstTitle(p->grid()) : nullptr;
-         }},
+         },
+         true},
         {"/album-list",
          {},
          [] {
              auto* p = shown<VideoAlbumList>();
              return p && p->card(0) ? p->card(0)->focusNode() : nullptr;
-         }},
+         },
+         true},
         {"/album-show",
          {{"id", QString::number(ids(service::ids::kAlbumMany))}},
          [] {
              auto* p = shown<VideoAlbumShow>();
              return p ? firstTitle(p->grid()) : nullptr;
-         }},
+         },
+         true},
         {"/vip-center",
          {},
          [] {
@@ -206,7 +239,36 @@ const std::vector<Page>& pages() {
          [] {
              auto* p = shown<UserHelpScreen>();
              return p && !p->state()->helpItems.empty() ? p->state()->rowNode(0) : nullptr;
-         }},
+         },
+         true},
+        // Logged out, the login prompt stands over the page.
+        {"/vip-center",
+         {},
+         [] {
+             auto* sheet = shown<LoginPromptSheet>();
+             return sheet ? sheet->loginButton()->focusNode() : nullptr;
+         },
+         true,
+         {},
+         QStringLiteral("/vip-center logged out"),
+         false,
+         true},
+        // No card to go to: the first arrow key finds the tab of the kind shown, not the back
+        // button above it, nor a tab that would choose another kind.
+        {"/history",
+         {},
+         [] {
+             KindTab* all = tabOfKind(shown<HistoryVideoList>(), 0);
+             return all ? all->focusNode() : nullptr;
+         },
+         false,
+         [] {
+             auto c = shown<HistoryVideoList>()->controller();
+             return c->selectedType() == 0 && c->data().empty() ? QString()
+                                                                : QStringLiteral("a tab");
+         },
+         QStringLiteral("/history without cards"),
+         true},
     };
     return all;
 }
@@ -257,7 +319,8 @@ class FirstFocusTest : public QObject {
         QTest::addColumn<int>("row");
         QTest::addColumn<int>("key");
         for (int i = 0; i < int(pages().size()); ++i) {
-            const QByteArray name = pages()[size_t(i)].route.toUtf8();
+            const Page& page = pages()[size_t(i)];
+            const QByteArray name = (page.name.isEmpty() ? page.route : page.name).toUtf8();
             QTest::newRow(name + " Down") << i << int(Qt::Key_Down);
         }
         // Whatever the first key, the first item: a row of the page reads from its right end.
@@ -274,6 +337,10 @@ class FirstFocusTest : public QObject {
         QFETCH(int, row);
         QFETCH(int, key);
         const Page& page = pages()[size_t(row)];
+        app->useEmptyHistory(page.emptyHistory);
+        if (page.loggedOut)
+            services::SettingsStore::instance().remove(QLatin1String(SettingsKeys::auth));
+        const auto remembered = qScopeGuard([this] { app->useEmptyHistory(false); });
         ui::FocusNode* first = open(page);
         QVERIFY2(first, "the page's first item never came");
         if (page.focusesItself) {

@@ -85,10 +85,9 @@ class AlbumPagesTest : public QObject {
         VideoAlbumCard* first = list()->card(0);
         VideoAlbumCard* second = list()->card(1);
         QVERIFY(first && second);
-        // Nothing focused: Down finds the first album, at the row's right end; two steps left
-        // the leftmost card of the first row, the third album.
-        app->key(Qt::Key_Down);
-        QCOMPARE(BrowseApp::primary(), first->focusNode());
+        // The first album, at the row's right end, takes the focus once it is shown, with no
+        // key; two steps left the leftmost card of the first row, the third album.
+        QVERIFY(waitFor([&] { return BrowseApp::primary() == first->focusNode(); }));
         app->key(Qt::Key_Left);
         app->key(Qt::Key_Left);
         VideoAlbumCard* third = list()->card(2);
@@ -162,7 +161,7 @@ class AlbumPagesTest : public QObject {
     // writes the flag when the focus leaves it.
     void aFlagFollowsItsNodeOutOfView() {
         QVERIFY(openList());
-        app->key(Qt::Key_Down);
+        QVERIFY(waitFor([&] { return BrowseApp::primary() == list()->card(0)->focusNode(); }));
         app->key(Qt::Key_Left);
         app->key(Qt::Key_Left);
         auto flag = [&] { return list()->controller()->data().data.list1[2].focused; };

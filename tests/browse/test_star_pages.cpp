@@ -121,11 +121,9 @@ class StarPagesTest : public QObject {
         StarListCard* first = list()->card(0);
         StarListCard* second = list()->card(1);
         QVERIFY(first && second);
-        // No card has the focus at first; Down finds the first star's card, never the back
-        // button above it, and Left the second star's, since the row runs right to left.
-        QVERIFY(!first->drawnFocused() && !second->drawnFocused());
-        app->key(Qt::Key_Down);
-        QCOMPARE(BrowseApp::primary(), first->focusNode());
+        // The first star's card takes the focus once it is shown, with no key; Left finds the
+        // second star's, since the row runs right to left.
+        QVERIFY(waitFor([&] { return BrowseApp::primary() == first->focusNode(); }));
         app->key(Qt::Key_Left);
         QCOMPARE(BrowseApp::primary(), second->focusNode());
         app->key(Qt::Key_Right);

@@ -11,6 +11,7 @@
 #include "tools/nav_utils.h"
 #include "views/mouse_arrow_btn.h"
 #include "views/movie_detail_star_list.h"
+#include "views/page_back_button.h"
 #include "views/recommand_small_list.h"
 
 #include "kit/frame_scheduler.h"
@@ -325,6 +326,56 @@ class DetailPageTest : public QObject {
         QTRY_COMPARE(stackNames().last(), QStringLiteral("/vlc-player"));
         QCOMPARE(current->currentIndex(), qint64(1));
         QCOMPARE(current->data.value().get(), c->data.value().get());
+    }
+
+    // The album strip lists the title shown: Down then OK from Play opens that title again. The
+    // new page is a page of its own: Play is focused and its first Down stays in the content.
+    // Back on the first page its controls still act, by mouse and by key.
+    void reopeningTheShownTitleFromItsAlbumStrip() {
+        auto first = open(ids::kMovieFree);
+        MovieDetailScreenState* firstPage = state();
+        QCOMPARE(first->data.value()->data.toplam.front().vid,
+                 std::optional<qint64>(ids::kMovieFree));
+        key(Qt::Key_Down);
+        QCOMPARE(focused(), first->getBigToplamFocusNode(0));
+        key(Qt::Key_Return);
+        QTRY_COMPARE(stackNames().count(QStringLiteral("/video-detail")), 2);
+
+        MovieDetailScreenState* secondPage = state();
+        QVERIFY(secondPage != firstPage);
+        auto second = secondPage->controller();
+        [&] {
+            QTRY_VERIFY(second->view().id == ids::kMovieFree && !second->detailLoadInFlight());
+            env.advance(MovieDetailScreenController::kFirstFocusMs);
+            QTRY_VERIFY(second->playFocus->hasFocus());
+        }();
+        settle();
+        key(Qt::Key_Down);
+        QVERIFY(focused() != secondPage->backButton()->focusNode());
+        QCOMPARE(focused(), second->getBigToplamFocusNode(0));
+
+        key(Qt::Key_Escape);
+        QTRY_COMPARE(stackNames().count(QStringLiteral("/video-detail")), 1);
+        QCOMPARE(state(), firstPage);
+        QCOMPARE(focused(), first->getBigToplamFocusNode(0));
+
+        // A click on the album entry opens the title again.
+        QWidget* entry = first->getBigToplamFocusNode(0)->host();
+        QVERIFY(entry);
+        QTest::mouseClick(env.window.root->windowHandle(), Qt::LeftButton, {},
+                          entry->mapTo(env.window.root.get(), entry->rect().center()));
+        QTRY_COMPARE(stackNames().count(QStringLiteral("/video-detail")), 2);
+        settle();
+        key(Qt::Key_Escape);
+        QTRY_COMPARE(stackNames().count(QStringLiteral("/video-detail")), 1);
+
+        // Up to Play, and OK plays.
+        key(Qt::Key_Up);
+        QCOMPARE(focused(), first->playFocus);
+        key(Qt::Key_Return);
+        QTRY_COMPARE(stackNames().last(), QStringLiteral("/vlc-player"));
+        QCOMPARE(kit::find<CurrentPlayerController>()->data.value().get(),
+                 first->data.value().get());
     }
 
     void theCommentsTab() {

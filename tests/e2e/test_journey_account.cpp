@@ -132,10 +132,10 @@ class AccountJourney : public QObject {
              {},
              0,
              qrPagePainted},
-            // The page gives nothing the focus: the first arrow finds the button of the mode
-            // shown, never the back button. Its focus looks are gold at 60 % over the buttons,
-            // and the fields' borders turn from blue.
-            {"the WeChat button", {"Right"}, {}, "login", true, kWeChatButton, kOverGreen},
+            // The page gives the button of the mode shown the focus, never the back button. Its
+            // focus looks are gold at 60 % over the buttons, and the fields' borders turn from
+            // blue.
+            {"the WeChat button", {}, {}, "login", true, kWeChatButton, kOverGreen},
             {"the phone login", {"Down", "Return"}, {}, {}, true, kPhoneField, kBlue},
             {"the login button", {"Left"}, {}, {}, true, kLoginButton, kOverBlue},
             {"the code button", {"Up"}, {}, {}, true, kCodeButton, kOverBlue},

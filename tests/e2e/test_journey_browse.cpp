@@ -5,6 +5,11 @@
 
 #include <QTest>
 
+namespace {
+// Below the window's title strip: where a page's focus look is awaited when it may be anywhere.
+const QRect kPage(0, 40, 1280, 680);
+}  // namespace
+
 class BrowseJourney : public QObject {
     Q_OBJECT
 
@@ -50,17 +55,22 @@ class BrowseJourney : public QObject {
              {"Right", "Return"},
              {Await::route("/star-list"), Await::reply("/app_tv_v1/home/star_list"),
               Await::request("/images/star/*")}},
-            {"a star card", {"Down", "Down"}, {}, "star-list"},
+            // The page gives its first card the focus after the frame that shows it; Down goes
+            // on from there.
+            {"the first star card", {}, {}, {}, true, kPage},
+            {"a star card", {"Down"}, {}, "star-list"},
             {"home from the star list", {"Escape"}, {Await::popped("/star-list")}, "browse-back"},
             {"the album list",
              {"Right", "Return"},
              // The cards asking for their pictures: before them, Down finds only the back button.
              {Await::route("/album-list"), Await::reply(list), Await::request("/images/album/*")}},
+            {"the first album", {}, {}, {}, true, kPage},
             {"an album",
-             {"Down", "Down", "Return"},
+             {"Down", "Return"},
              {Await::route("/album-show?id="), Await::reply(list),
               Await::request("/images/poster/*")}},
-            {"an album's title", {"Down", "Down"}, {}, "album"},
+            {"the album's first title", {}, {}, {}, true, kPage},
+            {"an album's title", {"Down"}, {}, "album"},
             {"home from the album",
              {"Escape", "Escape"},
              {Await::popped("/album-show"), Await::popped("/album-list")},
@@ -92,7 +102,8 @@ class BrowseJourney : public QObject {
              {Await::route("/star-show?id=5001"),
               Await::request("/app_tv_v1/home/star_show", {{"id", "5001"}}),
               Await::reply("/app_tv_v1/home/star_show"), Await::request("/images/poster/*")}},
-            {"a star's title", {"Down", "Down"}, {}, "star"},
+            {"the star's first title", {}, {}, {}, true, kPage},
+            {"a star's title", {"Down"}, {}, "star"},
         };
         QVERIFY2(j.run(steps), qPrintable(j.failure()));
     }

@@ -439,6 +439,40 @@ class FocusTest : public QObject {
                  static_cast<ui::TraversalPolicy*>(&fm.standardPolicy()));
     }
 
+    // The first arrow key of a page with nothing focused: a back button at the top is passed
+    // over while the page has anything else, whatever lies first in the direction, and taken
+    // when it is all there is; a page's entry wins over both.
+    void theFirstKeyPassesOverWhatIsReachedFromTheContent_data() {
+        QTest::addColumn<QStringList>("cards");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("a tab below it") << QStringList{"tab"} << QString() << "tab";
+        QTest::newRow("back alone") << QStringList{} << QString() << "back";
+        QTest::newRow("the entry") << QStringList{"tab", "card"} << "card"
+                                   << "card";
+    }
+    void theFirstKeyPassesOverWhatIsReachedFromTheContent() {
+        QFETCH(QStringList, cards);
+        QFETCH(QString, entry);
+        QFETCH(QString, focused);
+        Nodes nodes;
+        App app({route("/", [&] {
+            auto* page = new RowPage(nodes, cards);
+            // Above and left of every card, as a page's back button stands.
+            auto* back = new Card(nodes["back"], QSize(80, 40), page);
+            back->move(0, 0);
+            nodes["back"]->setReachedFromContent(true);
+            for (int i = 0; i < int(page->cards.size()); ++i)
+                page->cards[i]->move(20, 100 + 120 * i);
+            if (!entry.isEmpty()) ui::setEntryFocus(page, [&nodes, entry] { return nodes[entry]; });
+            return page;
+        })});
+        app.start();
+        QVERIFY(FocusManager::instance().primaryFocus()->isScope());
+        app.key(Qt::Key_Down);
+        QCOMPARE(primaryLabel(), focused);
+    }
+
     void nestedStackTakesTheBackRequestFirst() {
         Nodes nodes;
         kit::Navigator* inner = nullptr;

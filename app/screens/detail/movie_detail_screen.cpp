@@ -250,11 +250,18 @@ double MovieDetailScreenState::gridHeight(int shown) {
 
 void MovieDetailScreenState::build() {
     auto& registry = kit::Registry::instance();
-    // Providers first, then the controller; taken registrations keep their instance, so only the
-    // first build of a page with this tag makes the controller.
+    // Providers first (taken registrations keep their instance), then the page's own controller.
     registry.putNew<VideoProvider>();
     registry.putNew<CollectProvider>();
-    controller_ = registry.putNew<MovieDetailScreenController>(tag());
+    // A page opened on the title another open page shows (its album strip lists it) must not
+    // share that page's controller: the controller's focus nodes would act through the newer
+    // page's views and die with them. So the controller goes under the first free name that
+    // starts with the tag.
+    const QString title = tag();
+    QString name = title;
+    for (int n = 2; registry.isRegistered<MovieDetailScreenController>(name); ++n)
+        name = title + QStringLiteral("#%1").arg(n);
+    controller_ = registry.put(std::make_shared<MovieDetailScreenController>(), name);
 
     content_ = new QWidget(this);
     content_->setFocusPolicy(Qt::NoFocus);

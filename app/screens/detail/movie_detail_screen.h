@@ -2,8 +2,9 @@
 // The page of route "/video-detail": the top switch between the comments and the details tab,
 // then the details list (the movie block, the info line, the album strip, the episode grid, the
 // group tabs and the related titles, each under its condition) or the comments tab. Every bit of
-// state lives in the page's MovieDetailScreenController, registered under the page's tag; focus
-// moves under DetailTraversalPolicy.
+// state lives in the page's own MovieDetailScreenController, registered under the page's tag
+// (or a name made from it while another open page of the same title holds the tag); focus moves
+// under DetailTraversalPolicy.
 //
 // The details list stays built while the comments tab is shown (hidden, so its nodes take no
 // part and its offset stays); the comments tab is built when chosen and dropped when left.

@@ -7,6 +7,7 @@
 #include "tools/dialogs/number_keyboard.h"
 #include "tools/dialogs/success_dialog.h"
 #include "tools/dialogs/waiting_dialog.h"
+#include "tools/first_focus.h"
 #include "views/icon_font.h"
 #include "views/my_focus_node.h"
 #include "views/page_back_button.h"
@@ -365,6 +366,7 @@ void LoginScreen::buildViews() {
         if (!c->isWeChatMode() && phoneField_->isVisibleTo(this)) return phoneField_->focusNode();
         return (c->isWeChatMode() ? weChatButton_ : phoneButton_)->focusNode();
     });
+    focusEntryOnceShown(this);
 }
 
 void LoginScreen::applyState() {

@@ -1,5 +1,6 @@
 #include "screens/stars/star_show_screen.h"
 
+#include "tools/first_focus.h"
 #include "views/favourite_button.h"
 #include "views/icon_font.h"
 #include "views/page_header.h"
@@ -192,6 +193,7 @@ void StarShowScreen::sync() {
     }
     if (auto* h = starHeader()) h->update();
     list_->invalidateExtents();
+    focusEntryOnceShown(this);
 }
 
 void StarShowScreen::layoutChildren() {

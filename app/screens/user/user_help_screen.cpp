@@ -1,6 +1,7 @@
 #include "screens/user/user_help_screen.h"
 
 #include "providers/user_provider.h"
+#include "tools/first_focus.h"
 #include "views/page_back_button.h"
 #include "views/view_style.h"
 
@@ -105,6 +106,7 @@ UserHelpScreen::UserHelpScreen(QWidget* parent) : QWidget(parent), state_(new Us
     connect(state_, &UserHelpState::changed, this, [this] {
         list_->setItemCount(int(state_->helpItems.size()));
         list_->rebuildItems();
+        focusEntryOnceShown(this);
     });
     state_->initState();
 }

@@ -2,6 +2,7 @@
 
 #include "providers/album_provider.h"
 #include "providers/collect_provider.h"
+#include "tools/first_focus.h"
 #include "views/favourite_button.h"
 #include "views/page_header.h"
 #include "views/recommand_grids.h"
@@ -160,6 +161,7 @@ void VideoAlbumShow::sync() {
     }
     if (auto* h = albumHeader()) h->update();
     list_->invalidateExtents();
+    focusEntryOnceShown(this);
 }
 
 void VideoAlbumShow::layoutChildren() {
