@@ -14,8 +14,16 @@
 // cpu: the page playing a 1080p clip in a 1920 x 1080 window, and a 640x360 clip in a 1280 x 720
 //   window, against bare programs (see cpuCase): process CPU time per decoded frame, with each
 //   program's decoded, painted and distinct painted (shown) frames and its decoded size.
-// bench_player [start runs=5] [cpu runs=3] (0 skips that part); VELMOR_BENCH_VLC_ARGS adds libVLC
-//   arguments to every program alike.
+// plays: the start above, Play after Play in fresh children while the machine carries a load of at
+//   least its core count (spinning children of this program add one per core): the slowest Play
+//   against the median (aim <= 2x the median or 0.5 s, whichever is larger).
+// disk: the start above, then Back to the detail page and Back to home, with every fsync,
+//   fdatasync, msync and sync_file_range made to take 500 ms (bench_slow_sync preloaded) and
+//   without it: the UI thread's longest stop from the detail page's opening to a second after
+//   leaving it (a probe thread's queued calls, timed from their post to their run; aim <= 50 ms),
+//   and the syncs the UI thread made.
+// bench_player [start runs=5] [cpu runs=3] [plays=0] [disk runs=0] (0 skips that part);
+//   VELMOR_BENCH_VLC_ARGS adds libVLC arguments to every program alike.
 //
 // Each measurement runs in a child process of its own, with a home of its own (settings, history,
 // caches start empty), so one does not warm the other's caches beyond what the shared disk cache
@@ -48,6 +56,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -55,10 +64,13 @@
 #include <QWindow>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -233,7 +245,77 @@ T* topContent() {
     return content->findChild<T*>();
 }
 
-int runStart(const QString& origin) {
+// How long the UI thread leaves a call queued to it unrun: one call at a time, from its post to
+// its run, a few milliseconds apart. The longest wait is the longest stop a viewer meets.
+class StallProbe {
+  public:
+    explicit StallProbe(QObject* target) : target_(target) {}
+    ~StallProbe() { stop(); }
+    void start() {
+        startNs_ = nowNs();
+        thread_ = std::thread([this] {
+            while (!state_->stopping) {
+                const qint64 sent = nowNs();
+                state_->handled = false;
+                QMetaObject::invokeMethod(
+                    target_,
+                    [state = state_, sent] {
+                        const qint64 now = nowNs();
+                        if (now - sent > state->longestNs) {
+                            state->longestNs = now - sent;
+                            state->longestEndNs = now;
+                        }
+                        state->handled = true;
+                    },
+                    Qt::QueuedConnection);
+                while (!state_->handled && !state_->stopping)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    }
+    // On the UI thread: the longest stop so far, in milliseconds.
+    qint64 stop() {
+        if (thread_.joinable()) {
+            state_->stopping = true;
+            thread_.join();
+        }
+        return state_->longestNs / 1000000;
+    }
+    // Milliseconds since start(): now, and when the longest stop so far began.
+    qint64 sinceStartMs() const { return (nowNs() - startNs_) / 1000000; }
+    qint64 longestStartMs() const {
+        return (state_->longestEndNs - state_->longestNs - startNs_) / 1000000;
+    }
+
+  private:
+    static qint64 nowNs() {
+        timespec t{};
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
+    struct State {
+        std::atomic<bool> stopping{false};
+        std::atomic<bool> handled{false};
+        std::atomic<qint64> longestNs{0};
+        std::atomic<qint64> longestEndNs{0};
+    };
+    qint64 startNs_ = 0;
+    QObject* target_;
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+    std::thread thread_;
+};
+
+void sendKey(QWidget& root, Qt::Key key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(root.windowHandle(), &press);
+    QCoreApplication::sendEvent(root.windowHandle(), &release);
+}
+
+// leave: after the first frame, Back to the detail page and Back to home, with the UI thread's
+// longest stop measured from the detail page's opening to a second after that.
+int runStart(const QString& origin, bool leave) {
     qputenv("VELMOR_API_BASE", origin.toUtf8());
     // As the host does.
     media::allowWarmUp();
@@ -248,9 +330,53 @@ int runStart(const QString& origin) {
 
     PushWatch watch;
     kit::Navigator::instance().addObserver(&watch);
+    StallProbe stalls(&root);
+    qint64 stallMs = -1;
+    // Where the longest stop lies: the milliseconds since the detail page's opening of the stop
+    // and of each step (Enter, first frame, first Back, second Back).
+    QString stallPhases;
+    auto mark = [&](const char* step) {
+        stallPhases += QStringLiteral(",%1@%2").arg(QLatin1String(step)).arg(stalls.sinceStartMs());
+    };
+    // After the first frame: a second of play, Back, a second on the detail page, Back, a second
+    // on home.
+    auto leaveBy = [&] {
+        auto topName = [] {
+            const auto& stack = kit::Navigator::instance().stack();
+            return stack.empty() ? QString() : stack.back()->bareName();
+        };
+        mark("first");
+        QTimer::singleShot(1000, &root, [&, topName] {
+            mark("back");
+            sendKey(root, Qt::Key_Escape);
+            auto* poll = new QTimer(&root);
+            QObject::connect(poll, &QTimer::timeout, &root, [&, poll, topName] {
+                if (topName() == QLatin1String("/vlc-player")) return;
+                poll->stop();
+                QTimer::singleShot(1000, &root, [&, topName] {
+                    mark("back");
+                    sendKey(root, Qt::Key_Escape);
+                    auto* home = new QTimer(&root);
+                    QObject::connect(home, &QTimer::timeout, &root, [&, home, topName] {
+                        if (topName() != QLatin1String("/")) return;
+                        home->stop();
+                        QTimer::singleShot(1000, &root, [&] {
+                            stallMs = stalls.stop();
+                            stallPhases = QStringLiteral("stop@%1").arg(stalls.longestStartMs()) +
+                                          stallPhases;
+                            qApp->quit();
+                        });
+                    });
+                    home->start(20);
+                });
+            });
+            poll->start(20);
+        });
+    };
     QElapsedTimer clock;
     qint64 firstMs = -1, pushMs = -1;
-    media::Texture* texture = nullptr;
+    // The player page and its texture are gone once the page is left.
+    QPointer<media::Texture> texture;
     watch.pushed = [&](kit::Route* route) {
         if (route->bareName() != QLatin1String("/vlc-player") || !clock.isValid()) return;
         pushMs = clock.elapsed();
@@ -262,8 +388,13 @@ int runStart(const QString& origin) {
                              texture = media::texture(*id);
                              QObject::connect(texture, &media::Texture::firstFramePainted, &root,
                                               [&] {
+                                                  if (firstMs >= 0) return;
                                                   firstMs = clock.elapsed();
-                                                  qApp->quit();
+                                                  if (leave) {
+                                                      leaveBy();
+                                                  } else {
+                                                      qApp->quit();
+                                                  }
                                               });
                          });
     };
@@ -282,6 +413,7 @@ int runStart(const QString& origin) {
         if (warmMs < 0) {
             if (!media::isWarm() && sinceStart.elapsed() < 30000) return;
             warmMs = media::isWarm() ? sinceStart.elapsed() : 0;
+            if (leave) stalls.start();
             openMovieDetailPage(1001);
             return;
         }
@@ -307,6 +439,7 @@ int runStart(const QString& origin) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
         clock.start();
+        if (leave) mark("enter");
         QCoreApplication::sendEvent(window, &press);
         QCoreApplication::sendEvent(window, &release);
     });
@@ -315,10 +448,12 @@ int runStart(const QString& origin) {
     qApp->exec();
     kit::Navigator::instance().removeObserver(&watch);
     const QSize decoded = texture ? texture->frameSize() : QSize();
-    std::printf("app first_ms=%lld push_ms=%lld warm_ms=%lld frames=%llu size=%dx%d cpu_s=0\n",
-                firstMs, pushMs, warmMs,
-                texture ? (unsigned long long)texture->paintedFrames() : 0ULL, decoded.width(),
-                decoded.height());
+    std::printf(
+        "app first_ms=%lld push_ms=%lld warm_ms=%lld stall_ms=%lld stall_at=%s frames=%llu "
+        "size=%dx%d cpu_s=0\n",
+        firstMs, pushMs, warmMs, stallMs, stallPhases.isEmpty() ? "-" : qPrintable(stallPhases),
+        texture ? (unsigned long long)texture->paintedFrames() : 0ULL, decoded.width(),
+        decoded.height());
     std::fflush(stdout);
     if (firstMs < 0)
         std::fprintf(stderr, "start: %s\n",
@@ -424,8 +559,11 @@ int runApp(const QString& origin, const QString& mode, QSize window, const QStri
 struct Result {
     qint64 firstMs = -1;
     qint64 pushMs = -1;
-    qint64 warmMs = -1;  // the application's libVLC made, from its start (0: not made)
-    double frames = 0;   // decoded
+    qint64 warmMs = -1;   // the application's libVLC made, from its start (0: not made)
+    qint64 stallMs = -1;  // the UI thread's longest stop
+    QString stallAt;      // when, against the steps of the run
+    int uiSyncs = -1;     // syncs the UI thread made, when bench_slow_sync was preloaded
+    double frames = 0;    // decoded
     double painted = 0;
     double shown = 0;  // distinct frames painted
     QString size;      // the frames' decoded size
@@ -439,8 +577,9 @@ double loadAverage() {
     return f.readAll().split(' ').value(0).toDouble();
 }
 
-// Each child gets an empty home: settings, history and caches of its own.
-Result child(const QStringList& args) {
+// Each child gets an empty home: settings, history and caches of its own. preload: a library
+// to preload into it.
+Result child(const QStringList& args, const QString& preload = {}) {
     QTemporaryDir home;
     QProcess p;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
@@ -448,6 +587,7 @@ Result child(const QStringList& args) {
     e.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
     e.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     e.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    if (!preload.isEmpty()) e.insert(QStringLiteral("LD_PRELOAD"), preload);
     p.setProcessEnvironment(e);
     // libVLC and the pages write much to stderr; it is shown only when a run fails.
     const QString errors = home.filePath(QStringLiteral("stderr"));
@@ -463,11 +603,21 @@ Result child(const QStringList& args) {
             if (field.startsWith(QLatin1String("first_ms="))) r.firstMs = v.toLongLong();
             if (field.startsWith(QLatin1String("push_ms="))) r.pushMs = v.toLongLong();
             if (field.startsWith(QLatin1String("warm_ms="))) r.warmMs = v.toLongLong();
+            if (field.startsWith(QLatin1String("stall_ms="))) r.stallMs = v.toLongLong();
+            if (field.startsWith(QLatin1String("stall_at="))) r.stallAt = v;
             if (field.startsWith(QLatin1String("frames="))) r.frames = v.toDouble();
             if (field.startsWith(QLatin1String("painted="))) r.painted = v.toDouble();
             if (field.startsWith(QLatin1String("shown="))) r.shown = v.toDouble();
             if (field.startsWith(QLatin1String("size="))) r.size = v;
             if (field.startsWith(QLatin1String("cpu_s="))) r.cpu = v.toDouble();
+        }
+    }
+    if (!preload.isEmpty()) {
+        QFile log(errors);
+        if (log.open(QIODevice::ReadOnly)) {
+            const QByteArray text = log.readAll();
+            const qsizetype at = text.lastIndexOf("slow_sync main_thread_syncs=");
+            if (at >= 0) r.uiSyncs = text.mid(at + 28).split(' ').value(0).trimmed().toInt();
         }
     }
     if (r.firstMs < 0) {
@@ -579,6 +729,90 @@ void cpuCase(const char* title, const QString& clip, const QString& window, cons
     std::fflush(stdout);
 }
 
+// Play after Play, each the first of a fresh child, under a load of at least the core count.
+void playsPart(int plays) {
+    service::ContentService svc;
+    svc.start();
+    const QString origin = QString::fromStdString(svc.origin());
+    const int cores = QThread::idealThreadCount();
+    std::vector<std::unique_ptr<QProcess>> spinners;
+    for (int i = 0; i < cores; ++i) {
+        spinners.push_back(std::make_unique<QProcess>());
+        spinners.back()->start(QCoreApplication::applicationFilePath(), {"--spin"});
+    }
+    std::vector<double> ms, pushes;
+    double lowestLoad = 1e9;
+    int failed = 0;
+    for (int i = 0; i < plays; ++i) {
+        const Result a = child({"--start", origin});
+        const double load = loadAverage();
+        lowestLoad = std::min(lowestLoad, load);
+        if (a.firstMs < 0) {
+            ++failed;
+            continue;
+        }
+        ms.push_back(double(a.firstMs));
+        pushes.push_back(double(a.pushMs));
+        std::printf("play %d: Enter on Play %lld ms (player page pushed at %lld ms; load %.1f)\n",
+                    i + 1, a.firstMs, a.pushMs, load);
+        std::fflush(stdout);
+    }
+    for (auto& p : spinners) {
+        p->kill();
+        p->waitForFinished();
+    }
+    if (ms.empty()) return;
+    const double med = median(ms);
+    const double slowest = *std::max_element(ms.begin(), ms.end());
+    const double bound = std::max(2 * med, 500.0);
+    std::printf(
+        "%zu Plays (%d failed) at a load average of at least %.1f on %d cores: Enter on Play to "
+        "first frame painted median %.0f ms, slowest %.0f ms (aim <= %.0f ms: 2x the median or "
+        "0.5 s, whichever is larger); the player page pushed at median %.0f ms, slowest %.0f ms\n",
+        ms.size(), failed, lowestLoad, cores, med, slowest, bound, median(pushes),
+        *std::max_element(pushes.begin(), pushes.end()));
+    std::fflush(stdout);
+}
+
+// The detail page opened, played and left with and without a disk whose every sync takes
+// 500 ms.
+void diskPart(int runs) {
+    const QString preload =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/bench_slow_sync.so");
+    if (!QFile::exists(preload)) {
+        std::fprintf(stderr, "%s is missing (build bench_slow_sync)\n", qPrintable(preload));
+        return;
+    }
+    service::ContentService svc;
+    svc.start();
+    const QString origin = QString::fromStdString(svc.origin());
+    std::vector<double> slow, plain;
+    int uiSyncs = 0;
+    for (int i = 0; i < runs; ++i) {
+        const double load = loadAverage();
+        const Result s = child({"--start", origin, "leave"}, preload);
+        const Result p = child({"--start", origin, "leave"});
+        std::printf(
+            "disk run %d: longest UI stop with 500 ms syncs %lld ms (UI thread syncs %d, Play to "
+            "first frame %lld ms, ms from the detail page's opening: %s), without %lld ms (Play "
+            "to first frame %lld ms, %s) (load average %.1f)\n",
+            i + 1, s.stallMs, s.uiSyncs, s.firstMs, qPrintable(s.stallAt), p.stallMs, p.firstMs,
+            qPrintable(p.stallAt), load);
+        std::fflush(stdout);
+        if (s.stallMs >= 0) slow.push_back(double(s.stallMs));
+        if (p.stallMs >= 0) plain.push_back(double(p.stallMs));
+        uiSyncs = std::max(uiSyncs, s.uiSyncs);
+    }
+    if (slow.empty() || plain.empty()) return;
+    std::printf(
+        "detail page opened, played and left, every sync taking 500 ms: the UI thread's longest "
+        "stop %.0f ms at worst of %zu runs (aim <= 50 ms), %d syncs on the UI thread; on the disk "
+        "as it is: %.0f ms\n",
+        *std::max_element(slow.begin(), slow.end()), slow.size(), uiSyncs,
+        *std::max_element(plain.begin(), plain.end()));
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -592,7 +826,12 @@ int main(int argc, char** argv) {
     if (args.size() >= 4 && args[1] == QLatin1String("--bare"))
         return runBare(args[2], args[3] == QLatin1String("whole"), {}, {});
     // The application's start-up initialises the media kit itself.
-    if (args.size() >= 3 && args[1] == QLatin1String("--start")) return runStart(args[2]);
+    if (args.size() >= 3 && args[1] == QLatin1String("--start"))
+        return runStart(args[2], args.size() >= 4 && args[3] == QLatin1String("leave"));
+    if (args.size() >= 2 && args[1] == QLatin1String("--spin")) {
+        volatile unsigned long n = 0;
+        for (;;) n = n + 1;
+    }
     if (args.size() >= 6 && args[1] == QLatin1String("--app")) {
         media::initialize();
         return runApp(args[2], args[3],
@@ -679,6 +918,10 @@ int main(int argc, char** argv) {
                 launchRatios.size(), median(launchRatios));
         }
     }
+    const int plays = args.size() > 3 ? std::max(0, args[3].toInt()) : 0;
+    if (plays > 0) playsPart(plays);
+    const int diskRuns = args.size() > 4 ? std::max(0, args[4].toInt()) : 0;
+    if (diskRuns > 0) diskPart(diskRuns);
     const int cpuRuns = args.size() > 2 ? std::max(0, args[2].toInt()) : 3;
     if (cpuRuns == 0) return 0;
     cpuCase("1080p clip, 1920 x 1080 window", clip1080, QStringLiteral("1920x1080"),
