@@ -306,6 +306,12 @@ class StallProbe {
     std::thread thread_;
 };
 
+qint64 monotonicMs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
 void sendKey(QWidget& root, Qt::Key key) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
@@ -374,7 +380,7 @@ int runStart(const QString& origin, bool leave) {
         });
     };
     QElapsedTimer clock;
-    qint64 firstMs = -1, pushMs = -1;
+    qint64 firstMs = -1, pushMs = -1, enterMonoMs = -1;
     // The player page and its texture are gone once the page is left.
     QPointer<media::Texture> texture;
     watch.pushed = [&](kit::Route* route) {
@@ -439,6 +445,7 @@ int runStart(const QString& origin, bool leave) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
         clock.start();
+        enterMonoMs = monotonicMs();
         if (leave) mark("enter");
         QCoreApplication::sendEvent(window, &press);
         QCoreApplication::sendEvent(window, &release);
@@ -449,9 +456,10 @@ int runStart(const QString& origin, bool leave) {
     kit::Navigator::instance().removeObserver(&watch);
     const QSize decoded = texture ? texture->frameSize() : QSize();
     std::printf(
-        "app first_ms=%lld push_ms=%lld warm_ms=%lld stall_ms=%lld stall_at=%s frames=%llu "
-        "size=%dx%d cpu_s=0\n",
-        firstMs, pushMs, warmMs, stallMs, stallPhases.isEmpty() ? "-" : qPrintable(stallPhases),
+        "app first_ms=%lld push_ms=%lld warm_ms=%lld enter_mono_ms=%lld stall_ms=%lld "
+        "stall_at=%s frames=%llu size=%dx%d cpu_s=0\n",
+        firstMs, pushMs, warmMs, enterMonoMs, stallMs,
+        stallPhases.isEmpty() ? "-" : qPrintable(stallPhases),
         texture ? (unsigned long long)texture->paintedFrames() : 0ULL, decoded.width(),
         decoded.height());
     std::fflush(stdout);
@@ -562,8 +570,10 @@ struct Result {
     qint64 warmMs = -1;   // the application's libVLC made, from its start (0: not made)
     qint64 stallMs = -1;  // the UI thread's longest stop
     QString stallAt;      // when, against the steps of the run
-    int uiSyncs = -1;     // syncs the UI thread made, when bench_slow_sync was preloaded
-    double frames = 0;    // decoded
+    qint64 enterMonoMs = -1;
+    QList<QByteArray> uiSyncLines;  // bench_slow_sync's log of the UI thread's syncs
+    int uiSyncs = -1;               // syncs the UI thread made, when bench_slow_sync was preloaded
+    double frames = 0;              // decoded
     double painted = 0;
     double shown = 0;  // distinct frames painted
     QString size;      // the frames' decoded size
@@ -605,6 +615,7 @@ Result child(const QStringList& args, const QString& preload = {}) {
             if (field.startsWith(QLatin1String("warm_ms="))) r.warmMs = v.toLongLong();
             if (field.startsWith(QLatin1String("stall_ms="))) r.stallMs = v.toLongLong();
             if (field.startsWith(QLatin1String("stall_at="))) r.stallAt = v;
+            if (field.startsWith(QLatin1String("enter_mono_ms="))) r.enterMonoMs = v.toLongLong();
             if (field.startsWith(QLatin1String("frames="))) r.frames = v.toDouble();
             if (field.startsWith(QLatin1String("painted="))) r.painted = v.toDouble();
             if (field.startsWith(QLatin1String("shown="))) r.shown = v.toDouble();
@@ -743,8 +754,22 @@ void playsPart(int plays) {
     std::vector<double> ms, pushes;
     double lowestLoad = 1e9;
     int failed = 0;
+    // VELMOR_SLOW_SYNC_LOG set: each run with bench_slow_sync preloaded (VELMOR_SLOW_SYNC_MS
+    // sets its delay), and the UI thread's syncs from Enter to the first frame listed.
+    const QString preload =
+        qEnvironmentVariableIsSet("VELMOR_SLOW_SYNC_LOG")
+            ? QCoreApplication::applicationDirPath() + QStringLiteral("/bench_slow_sync.so")
+            : QString();
     for (int i = 0; i < plays; ++i) {
-        const Result a = child({"--start", origin});
+        const Result a = child({"--start", origin}, preload);
+        for (const QByteArray& line : a.uiSyncLines) {
+            const qint64 at =
+                line.mid(line.indexOf("at_ms=") + 6).split(' ').value(0).toLongLong() -
+                a.enterMonoMs;
+            if (a.enterMonoMs < 0 || at < 0 || at > a.firstMs) continue;
+            std::printf("  run %d: the UI thread synced %lld ms after Enter: %s\n", i + 1, at,
+                        line.mid(line.indexOf("file=") + 5).constData());
+        }
         const double load = loadAverage();
         lowestLoad = std::min(lowestLoad, load);
         if (a.firstMs < 0) {
