@@ -15,8 +15,9 @@
 //   window, against bare programs (see cpuCase): process CPU time per decoded frame, with each
 //   program's decoded, painted and distinct painted (shown) frames and its decoded size.
 // plays: the start above, Play after Play in fresh children while the machine carries a load of at
-//   least its core count (spinning children of this program add one per core): the slowest Play
-//   against the median (aim <= 2x the median or 0.5 s, whichever is larger).
+//   least its core count (spinning children of this program at the lowest priority add one per
+//   core): the slowest Play against the median (aim <= 2x the median or 0.5 s, whichever is
+//   larger).
 // disk: the start above, then Back to the detail page and Back to home, with every fsync,
 //   fdatasync, msync and sync_file_range made to take 500 ms (bench_slow_sync preloaded) and
 //   without it: the UI thread's longest stop from the detail page's opening to a second after
@@ -49,6 +50,7 @@
 #include "ui/focus/focus_manager.h"
 #include "ui/screen_scale.h"
 
+#include <sys/resource.h>
 #include <vlc/vlc.h>
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -265,6 +267,7 @@ class StallProbe {
                             state->longestNs = now - sent;
                             state->longestEndNs = now;
                         }
+                        if (now - sent > 20000000) state->longStops.push_back({sent, now - sent});
                         state->handled = true;
                     },
                     Qt::QueuedConnection);
@@ -284,6 +287,13 @@ class StallProbe {
     }
     // Milliseconds since start(): now, and when the longest stop so far began.
     qint64 sinceStartMs() const { return (nowNs() - startNs_) / 1000000; }
+    // On the UI thread, after stop(): "start+length" in ms of every stop over 20 ms.
+    QString longStops() const {
+        QStringList out;
+        for (const auto& [at, length] : state_->longStops)
+            out << QStringLiteral("%1+%2").arg((at - startNs_) / 1000000).arg(length / 1000000);
+        return out.join(u',');
+    }
     qint64 longestStartMs() const {
         return (state_->longestEndNs - state_->longestNs - startNs_) / 1000000;
     }
@@ -299,6 +309,8 @@ class StallProbe {
         std::atomic<bool> handled{false};
         std::atomic<qint64> longestNs{0};
         std::atomic<qint64> longestEndNs{0};
+        // Stops over 20 ms: their start and length (the UI thread's own list).
+        std::vector<std::pair<qint64, qint64>> longStops;
     };
     qint64 startNs_ = 0;
     QObject* target_;
@@ -369,7 +381,8 @@ int runStart(const QString& origin, bool leave) {
                         QTimer::singleShot(1000, &root, [&] {
                             stallMs = stalls.stop();
                             stallPhases = QStringLiteral("stop@%1").arg(stalls.longestStartMs()) +
-                                          stallPhases;
+                                          stallPhases + QStringLiteral(",over20ms:") +
+                                          stalls.longStops();
                             qApp->quit();
                         });
                     });
@@ -854,6 +867,9 @@ int main(int argc, char** argv) {
     if (args.size() >= 3 && args[1] == QLatin1String("--start"))
         return runStart(args[2], args.size() >= 4 && args[3] == QLatin1String("leave"));
     if (args.size() >= 2 && args[1] == QLatin1String("--spin")) {
+        // The load stands for the machine's other work: it is runnable all the time, but yields
+        // to the programs measured, as background work does.
+        setpriority(PRIO_PROCESS, 0, 19);
         volatile unsigned long n = 0;
         for (;;) n = n + 1;
     }
