@@ -75,7 +75,7 @@ db::Connection& AppDb::connection() {
                     .arg(version)
                     .arg(schemaVersion));
         }
-        useWriteAheadLog(*c);
+        const bool logged = useWriteAheadLog(*c);
         if (version == 0) {
             c->exec(QStringLiteral("BEGIN IMMEDIATE;"));
             try {
@@ -90,14 +90,16 @@ db::Connection& AppDb::connection() {
                 throw;
             }
         }
-        checkpointer_ = std::make_unique<db::Checkpointer>(path_);
-        sqlite3_wal_hook(
-            c->handle(),
-            [](void* checkpointer, sqlite3*, const char*, int) {
-                static_cast<db::Checkpointer*>(checkpointer)->request();
-                return SQLITE_OK;
-            },
-            checkpointer_.get());
+        if (logged) {
+            checkpointer_ = std::make_unique<db::Checkpointer>(path_);
+            sqlite3_wal_hook(
+                c->handle(),
+                [](void* checkpointer, sqlite3*, const char*, int) {
+                    static_cast<db::Checkpointer*>(checkpointer)->request();
+                    return SQLITE_OK;
+                },
+                checkpointer_.get());
+        }
         connection_ = std::move(c);
         return *connection_;
     } catch (const db::SqliteError& e) {
@@ -106,19 +108,28 @@ db::Connection& AppDb::connection() {
     }
 }
 
-void AppDb::useWriteAheadLog(db::Connection& c) {
+bool AppDb::useWriteAheadLog(db::Connection& c) {
     // The statements run on the UI thread and must never wait for the disk. A commit appends to
     // the log and a crash of the program loses nothing; it is the checkpointer, on its own
     // thread, that syncs (the log before copying it back, then the file). This connection makes
     // no sync at all: not at a commit, not at a checkpoint (it runs none, not even at its close),
     // and not when it starts the log afresh, which "normal" would sync here.
     c.exec(QStringLiteral("PRAGMA synchronous = OFF;"));
-    auto mode = c.prepare(QStringLiteral("PRAGMA journal_mode = WAL;"));
-    const QString got = mode.step() ? mode.textAt(0).value_or(QString()) : QString();
-    if (got.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
-        throw db::SqliteError(QStringLiteral("%1 cannot keep a write-ahead log").arg(path_));
+    QString got;
+    {
+        auto mode = c.prepare(QStringLiteral("PRAGMA journal_mode = WAL;"));
+        got = mode.step() ? mode.textAt(0).value_or(QString()) : QString();
+    }
+    if (got.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
+        // A file system without the shared memory the log needs: the history still works, with
+        // a journal whose commits sync, as without the log.
+        c.exec(QStringLiteral("PRAGMA synchronous = FULL;"));
+        kit::print(QStringLiteral("history: %1 cannot keep a write-ahead log").arg(path_));
+        return false;
+    }
     sqlite3_wal_autocheckpoint(c.handle(), 0);
     sqlite3_db_config(c.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    return true;
 }
 
 void AppDb::waitForCheckpoints() {

@@ -72,7 +72,8 @@ class AppDb {
 
   private:
     db::Connection& connection();
-    void useWriteAheadLog(db::Connection& c);
+    // False when the file system cannot keep the log (the journal then syncs at each commit).
+    bool useWriteAheadLog(db::Connection& c);
     std::vector<Video> query(const QString& where, const std::vector<int64_t>& args);
     std::optional<Video> rowById(int64_t id);
     bool writeBack(const Video& row);
