@@ -50,12 +50,17 @@
 #include "ui/focus/focus_manager.h"
 #include "ui/screen_scale.h"
 
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <vlc/vlc.h>
 #include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
@@ -70,8 +75,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -247,6 +254,84 @@ T* topContent() {
     return content->findChild<T*>();
 }
 
+// Where the UI thread spends a slow Play (VELMOR_BENCH_SAMPLE_PLAY set: a number of ms, 300 when
+// it is no number): from Enter to the player page's push, a thread interrupts the UI thread every
+// 5 ms and keeps its stack; a Play whose push took longer prints the frames in most samples.
+namespace play_samples {
+constexpr int MaxSamples = 4000;
+constexpr int Depth = 48;
+void* frames[MaxSamples][Depth];
+int depths[MaxSamples];
+std::atomic<int> taken{0};
+std::atomic<bool> running{false};
+pthread_t uiThread;
+std::thread sampler;
+
+void onSignal(int) {
+    const int i = taken.fetch_add(1);
+    if (i < MaxSamples) depths[i] = backtrace(frames[i], Depth);
+}
+
+void start() {
+    if (qEnvironmentVariableIsEmpty("VELMOR_BENCH_SAMPLE_PLAY")) return;
+    uiThread = pthread_self();
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGPROF, &action, nullptr);
+    void* warm[4];
+    backtrace(warm, 4);  // loads what backtrace needs before a signal asks for it
+    running = true;
+    sampler = std::thread([] {
+        while (running) {
+            pthread_kill(uiThread, SIGPROF);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+}
+
+void stop() {
+    if (!running) return;
+    running = false;
+    sampler.join();
+}
+
+// The frames in most samples, named by addr2line.
+void print(qint64 pushMs) {
+    const int n = std::min(taken.load(), MaxSamples);
+    const int over = qEnvironmentVariableIntValue("VELMOR_BENCH_SAMPLE_PLAY");
+    if (n == 0 || pushMs <= (over > 0 ? over : 300)) return;
+    std::map<QString, int> counts;  // "file+offset": samples holding the frame
+    for (int i = 0; i < n; ++i) {
+        std::set<QString> seen;
+        for (int f = 2; f < depths[i]; ++f) {
+            Dl_info info{};
+            if (!dladdr(frames[i][f], &info) || !info.dli_fname) continue;
+            const auto offset = quintptr(frames[i][f]) - quintptr(info.dli_fbase) - 1;
+            seen.insert(QStringLiteral("%1+%2").arg(QString::fromLocal8Bit(info.dli_fname),
+                                                    QString::number(offset, 16)));
+        }
+        for (const QString& key : seen) ++counts[key];
+    }
+    std::vector<std::pair<int, QString>> top;
+    for (const auto& [key, count] : counts) top.push_back({count, key});
+    std::sort(top.rbegin(), top.rend());
+    std::printf("samples of the UI thread from Enter to the push: %d\n", n);
+    for (size_t i = 0; i < top.size() && i < 40; ++i) {
+        const QString file = top[i].second.section('+', 0, 0);
+        const QString offset = top[i].second.section('+', 1);
+        QProcess a2l;
+        a2l.start(QStringLiteral("addr2line"),
+                  {"-f", "-C", "-e", file, QStringLiteral("0x") + offset});
+        a2l.waitForFinished();
+        const QString name =
+            QString::fromLocal8Bit(a2l.readAllStandardOutput()).section('\n', 0, 0).left(110);
+        std::printf("  %4d %s (%s)\n", top[i].first, qPrintable(name),
+                    qPrintable(QFileInfo(file).fileName()));
+    }
+}
+}  // namespace play_samples
+
 // How long the UI thread leaves a call queued to it unrun: one call at a time, from its post to
 // its run, a few milliseconds apart. The longest wait is the longest stop a viewer meets.
 class StallProbe {
@@ -399,6 +484,7 @@ int runStart(const QString& origin, bool leave) {
     watch.pushed = [&](kit::Route* route) {
         if (route->bareName() != QLatin1String("/vlc-player") || !clock.isValid()) return;
         pushMs = clock.elapsed();
+        play_samples::stop();
         VlcPlayerScreenState* page = route->content()->findChild<VlcPlayerScreenState*>();
         if (!page) page = qobject_cast<VlcPlayerScreen*>(route->content())->state();
         QObject::connect(page->player.get(), &media::MediaPlayer::textureIdChanged, &root,
@@ -460,6 +546,7 @@ int runStart(const QString& origin, bool leave) {
         clock.start();
         enterMonoMs = monotonicMs();
         if (leave) mark("enter");
+        play_samples::start();
         QCoreApplication::sendEvent(window, &press);
         QCoreApplication::sendEvent(window, &release);
     });
@@ -467,6 +554,8 @@ int runStart(const QString& origin, bool leave) {
     QTimer::singleShot(120000, qApp, &QCoreApplication::quit);
     qApp->exec();
     kit::Navigator::instance().removeObserver(&watch);
+    play_samples::stop();
+    play_samples::print(pushMs);
     const QSize decoded = texture ? texture->frameSize() : QSize();
     std::printf(
         "app first_ms=%lld push_ms=%lld warm_ms=%lld enter_mono_ms=%lld stall_ms=%lld "
@@ -585,6 +674,7 @@ struct Result {
     QString stallAt;      // when, against the steps of the run
     qint64 enterMonoMs = -1;
     QList<QByteArray> uiSyncLines;  // bench_slow_sync's log of the UI thread's syncs
+    QStringList sampleLines;        // the UI thread's samples of a slow Play
     int uiSyncs = -1;               // syncs the UI thread made, when bench_slow_sync was preloaded
     double frames = 0;              // decoded
     double painted = 0;
@@ -618,7 +708,14 @@ Result child(const QStringList& args, const QString& preload = {}) {
     p.start(QCoreApplication::applicationFilePath(), args);
     p.waitForFinished(180000);
     Result r;
+    bool inSamples = false;
     for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n')) {
+        if (line.startsWith(QLatin1String("samples of the UI thread"))) inSamples = true;
+        if (inSamples && !line.startsWith(QLatin1String("app "))) {
+            r.sampleLines << line;
+            continue;
+        }
+        inSamples = false;
         if (!line.startsWith(QLatin1String("app ")) && !line.startsWith(QLatin1String("bare ")))
             continue;
         for (const QString& field : line.split(' ')) {
@@ -791,6 +888,7 @@ void playsPart(int plays) {
         }
         ms.push_back(double(a.firstMs));
         pushes.push_back(double(a.pushMs));
+        for (const QString& line : a.sampleLines) std::printf("  %s\n", qPrintable(line));
         std::printf("play %d: Enter on Play %lld ms (player page pushed at %lld ms; load %.1f)\n",
                     i + 1, a.firstMs, a.pushMs, load);
         std::fflush(stdout);
