@@ -1,10 +1,14 @@
 #include "db/app_db.h"
 
+#include "db/checkpointer.h"
+
 #include "kit/console.h"
 #include "services/paths.h"
 
 #include <QDir>
 #include <QStringList>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -41,7 +45,12 @@ Video rowOf(const db::Statement& s) {
 
 AppDb::AppDb(QString filePath) : path_(std::move(filePath)) {}
 
-AppDb::~AppDb() = default;
+AppDb::~AppDb() {
+    // The writing connection closes first, without a checkpoint of its own; the checkpointer's,
+    // the last one, then copies back what is left on its thread.
+    connection_.reset();
+    checkpointer_.reset();
+}
 
 QString AppDb::filePath() const {
     if (!path_.isEmpty()) return path_;
@@ -54,8 +63,19 @@ db::Connection& AppDb::connection() {
     try {
         if (path_.isEmpty()) path_ = filePath();
         auto c = std::make_unique<db::Connection>(path_);
-        auto read = c->prepare(QStringLiteral("PRAGMA user_version;"));
-        const int64_t version = read.step() ? read.int64At(0).value_or(0) : 0;
+        int64_t version = 0;
+        {
+            auto read = c->prepare(QStringLiteral("PRAGMA user_version;"));
+            version = read.step() ? read.int64At(0).value_or(0) : 0;
+        }
+        if (version != 0 && version != schemaVersion) {
+            throw db::SqliteError(
+                QStringLiteral("%1 has schema version %2; this program reads version %3 only")
+                    .arg(path_)
+                    .arg(version)
+                    .arg(schemaVersion));
+        }
+        const bool logged = useWriteAheadLog(*c);
         if (version == 0) {
             c->exec(QStringLiteral("BEGIN IMMEDIATE;"));
             try {
@@ -69,12 +89,16 @@ db::Connection& AppDb::connection() {
                 }
                 throw;
             }
-        } else if (version != schemaVersion) {
-            throw db::SqliteError(
-                QStringLiteral("%1 has schema version %2; this program reads version %3 only")
-                    .arg(path_)
-                    .arg(version)
-                    .arg(schemaVersion));
+        }
+        if (logged) {
+            checkpointer_ = std::make_unique<db::Checkpointer>(path_);
+            sqlite3_wal_hook(
+                c->handle(),
+                [](void* checkpointer, sqlite3*, const char*, int) {
+                    static_cast<db::Checkpointer*>(checkpointer)->request();
+                    return SQLITE_OK;
+                },
+                checkpointer_.get());
         }
         connection_ = std::move(c);
         return *connection_;
@@ -82,6 +106,38 @@ db::Connection& AppDb::connection() {
         openError_ = e.message();
         throw;
     }
+}
+
+bool AppDb::useWriteAheadLog(db::Connection& c) {
+    // The statements run on the UI thread and must never wait for the disk. A commit appends to
+    // the log and a crash of the program loses nothing; it is the checkpointer, on its own
+    // thread, that syncs (the log before copying it back, then the file). This connection makes
+    // no sync at all: not at a commit, not at a checkpoint (it runs none, not even at its close),
+    // and not when it starts the log afresh, which "normal" would sync here.
+    c.exec(QStringLiteral("PRAGMA synchronous = OFF;"));
+    QString got;
+    {
+        auto mode = c.prepare(QStringLiteral("PRAGMA journal_mode = WAL;"));
+        got = mode.step() ? mode.textAt(0).value_or(QString()) : QString();
+    }
+    if (got.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
+        // A file system without the shared memory the log needs: the history still works, with
+        // a journal whose commits sync, as without the log.
+        c.exec(QStringLiteral("PRAGMA synchronous = FULL;"));
+        kit::print(QStringLiteral("history: %1 cannot keep a write-ahead log").arg(path_));
+        return false;
+    }
+    sqlite3_wal_autocheckpoint(c.handle(), 0);
+    sqlite3_db_config(c.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    return true;
+}
+
+void AppDb::waitForCheckpoints() {
+    if (checkpointer_) checkpointer_->drain();
+}
+
+int AppDb::checkpointsDone() {
+    return checkpointer_ ? checkpointer_->completed() : 0;
 }
 
 std::vector<Video> AppDb::query(const QString& tail, const std::vector<int64_t>& args) {

@@ -6,6 +6,8 @@
 // file of version 1 opens as it is; any other version (or a file that is no database) fails the
 // open, and every statement of the run then fails with db::SqliteError. Operations are tasks to
 // their callers but run synchronously on the UI thread, one after another in the order issued.
+// They never wait for the disk to sync: the file keeps a write-ahead log, and a thread of its own
+// moves the log back into the file after each commit.
 
 #include "db/sqlite.h"
 #include "db/video.h"
@@ -17,6 +19,10 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+namespace db {
+class Checkpointer;
+}
 
 class AppDb {
   public:
@@ -60,13 +66,20 @@ class AppDb {
     int storedSchemaVersion();
     QString filePath() const;
 
+    // Until the checkpoints that the commits so far asked for have run (tests).
+    void waitForCheckpoints();
+    int checkpointsDone();
+
   private:
     db::Connection& connection();
+    // False when the file system cannot keep the log (the journal then syncs at each commit).
+    bool useWriteAheadLog(db::Connection& c);
     std::vector<Video> query(const QString& where, const std::vector<int64_t>& args);
     std::optional<Video> rowById(int64_t id);
     bool writeBack(const Video& row);
 
     QString path_;
+    std::unique_ptr<db::Checkpointer> checkpointer_;
     std::unique_ptr<db::Connection> connection_;
     std::optional<QString> openError_;  // latched: the run keeps failing once the open failed
 };

@@ -14,8 +14,17 @@
 // cpu: the page playing a 1080p clip in a 1920 x 1080 window, and a 640x360 clip in a 1280 x 720
 //   window, against bare programs (see cpuCase): process CPU time per decoded frame, with each
 //   program's decoded, painted and distinct painted (shown) frames and its decoded size.
-// bench_player [start runs=5] [cpu runs=3] (0 skips that part); VELMOR_BENCH_VLC_ARGS adds libVLC
-//   arguments to every program alike.
+// plays: the start above, Play after Play in fresh children while the machine carries a load of at
+//   least its core count (spinning children of this program at the lowest priority add one per
+//   core): the slowest Play against the median (aim <= 2x the median or 0.5 s, whichever is
+//   larger).
+// disk: the start above, then Back to the detail page and Back to home, with every fsync,
+//   fdatasync, msync and sync_file_range made to take 500 ms (bench_slow_sync preloaded) and
+//   without it: the UI thread's longest stop from the detail page's opening to a second after
+//   leaving it (a probe thread's queued calls, timed from their post to their run; aim <= 50 ms),
+//   and the syncs the UI thread made.
+// bench_player [start runs=5] [cpu runs=3] [plays=0] [disk runs=0] (0 skips that part);
+//   VELMOR_BENCH_VLC_ARGS adds libVLC arguments to every program alike.
 //
 // Each measurement runs in a child process of its own, with a home of its own (settings, history,
 // caches start empty), so one does not warm the other's caches beyond what the shared disk cache
@@ -41,13 +50,20 @@
 #include "ui/focus/focus_manager.h"
 #include "ui/screen_scale.h"
 
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <vlc/vlc.h>
 #include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -55,10 +71,15 @@
 #include <QWindow>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <set>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -233,7 +254,171 @@ T* topContent() {
     return content->findChild<T*>();
 }
 
-int runStart(const QString& origin) {
+// Where the UI thread spends a slow Play (VELMOR_BENCH_SAMPLE_PLAY set: a number of ms, 300 when
+// it is no number): from Enter to the player page's push, a thread interrupts the UI thread every
+// 5 ms and keeps its stack; a Play whose push took longer prints the frames in most samples.
+namespace play_samples {
+constexpr int MaxSamples = 4000;
+constexpr int Depth = 48;
+void* frames[MaxSamples][Depth];
+int depths[MaxSamples];
+std::atomic<int> taken{0};
+std::atomic<bool> running{false};
+pthread_t uiThread;
+std::thread sampler;
+
+void onSignal(int) {
+    const int i = taken.fetch_add(1);
+    if (i < MaxSamples) depths[i] = backtrace(frames[i], Depth);
+}
+
+void start() {
+    if (qEnvironmentVariableIsEmpty("VELMOR_BENCH_SAMPLE_PLAY")) return;
+    uiThread = pthread_self();
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGPROF, &action, nullptr);
+    void* warm[4];
+    backtrace(warm, 4);  // loads what backtrace needs before a signal asks for it
+    running = true;
+    sampler = std::thread([] {
+        while (running) {
+            pthread_kill(uiThread, SIGPROF);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+}
+
+void stop() {
+    if (!running) return;
+    running = false;
+    sampler.join();
+}
+
+// The frames in most samples, named by addr2line.
+void print(qint64 pushMs) {
+    const int n = std::min(taken.load(), MaxSamples);
+    const int over = qEnvironmentVariableIntValue("VELMOR_BENCH_SAMPLE_PLAY");
+    if (n == 0 || pushMs <= (over > 0 ? over : 300)) return;
+    std::map<QString, int> counts;  // "file+offset": samples holding the frame
+    for (int i = 0; i < n; ++i) {
+        std::set<QString> seen;
+        for (int f = 2; f < depths[i]; ++f) {
+            Dl_info info{};
+            if (!dladdr(frames[i][f], &info) || !info.dli_fname) continue;
+            const auto offset = quintptr(frames[i][f]) - quintptr(info.dli_fbase) - 1;
+            seen.insert(QStringLiteral("%1+%2").arg(QString::fromLocal8Bit(info.dli_fname),
+                                                    QString::number(offset, 16)));
+        }
+        for (const QString& key : seen) ++counts[key];
+    }
+    std::vector<std::pair<int, QString>> top;
+    for (const auto& [key, count] : counts) top.push_back({count, key});
+    std::sort(top.rbegin(), top.rend());
+    std::printf("samples of the UI thread from Enter to the push: %d\n", n);
+    for (size_t i = 0; i < top.size() && i < 40; ++i) {
+        const QString file = top[i].second.section('+', 0, 0);
+        const QString offset = top[i].second.section('+', 1);
+        QProcess a2l;
+        a2l.start(QStringLiteral("addr2line"),
+                  {"-f", "-C", "-e", file, QStringLiteral("0x") + offset});
+        a2l.waitForFinished();
+        const QString name =
+            QString::fromLocal8Bit(a2l.readAllStandardOutput()).section('\n', 0, 0).left(110);
+        std::printf("  %4d %s (%s)\n", top[i].first, qPrintable(name),
+                    qPrintable(QFileInfo(file).fileName()));
+    }
+}
+}  // namespace play_samples
+
+// How long the UI thread leaves a call queued to it unrun: one call at a time, from its post to
+// its run, a few milliseconds apart. The longest wait is the longest stop a viewer meets.
+class StallProbe {
+  public:
+    explicit StallProbe(QObject* target) : target_(target) {}
+    ~StallProbe() { stop(); }
+    void start() {
+        startNs_ = nowNs();
+        thread_ = std::thread([this] {
+            while (!state_->stopping) {
+                const qint64 sent = nowNs();
+                state_->handled = false;
+                QMetaObject::invokeMethod(
+                    target_,
+                    [state = state_, sent] {
+                        const qint64 now = nowNs();
+                        if (now - sent > state->longestNs) {
+                            state->longestNs = now - sent;
+                            state->longestEndNs = now;
+                        }
+                        if (now - sent > 20000000) state->longStops.push_back({sent, now - sent});
+                        state->handled = true;
+                    },
+                    Qt::QueuedConnection);
+                while (!state_->handled && !state_->stopping)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    }
+    // On the UI thread: the longest stop so far, in milliseconds.
+    qint64 stop() {
+        if (thread_.joinable()) {
+            state_->stopping = true;
+            thread_.join();
+        }
+        return state_->longestNs / 1000000;
+    }
+    // Milliseconds since start(): now, and when the longest stop so far began.
+    qint64 sinceStartMs() const { return (nowNs() - startNs_) / 1000000; }
+    // On the UI thread, after stop(): "start+length" in ms of every stop over 20 ms.
+    QString longStops() const {
+        QStringList out;
+        for (const auto& [at, length] : state_->longStops)
+            out << QStringLiteral("%1+%2").arg((at - startNs_) / 1000000).arg(length / 1000000);
+        return out.join(u',');
+    }
+    qint64 longestStartMs() const {
+        return (state_->longestEndNs - state_->longestNs - startNs_) / 1000000;
+    }
+
+  private:
+    static qint64 nowNs() {
+        timespec t{};
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
+    struct State {
+        std::atomic<bool> stopping{false};
+        std::atomic<bool> handled{false};
+        std::atomic<qint64> longestNs{0};
+        std::atomic<qint64> longestEndNs{0};
+        // Stops over 20 ms: their start and length (the UI thread's own list).
+        std::vector<std::pair<qint64, qint64>> longStops;
+    };
+    qint64 startNs_ = 0;
+    QObject* target_;
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+    std::thread thread_;
+};
+
+qint64 monotonicMs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+void sendKey(QWidget& root, Qt::Key key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(root.windowHandle(), &press);
+    QCoreApplication::sendEvent(root.windowHandle(), &release);
+}
+
+// leave: after the first frame, Back to the detail page and Back to home, with the UI thread's
+// longest stop measured from the detail page's opening to a second after that.
+int runStart(const QString& origin, bool leave) {
     qputenv("VELMOR_API_BASE", origin.toUtf8());
     // As the host does.
     media::allowWarmUp();
@@ -248,12 +433,58 @@ int runStart(const QString& origin) {
 
     PushWatch watch;
     kit::Navigator::instance().addObserver(&watch);
+    StallProbe stalls(&root);
+    qint64 stallMs = -1;
+    // Where the longest stop lies: the milliseconds since the detail page's opening of the stop
+    // and of each step (Enter, first frame, first Back, second Back).
+    QString stallPhases;
+    auto mark = [&](const char* step) {
+        stallPhases += QStringLiteral(",%1@%2").arg(QLatin1String(step)).arg(stalls.sinceStartMs());
+    };
+    // After the first frame: a second of play, Back, a second on the detail page, Back, a second
+    // on home.
+    auto leaveBy = [&] {
+        auto topName = [] {
+            const auto& stack = kit::Navigator::instance().stack();
+            return stack.empty() ? QString() : stack.back()->bareName();
+        };
+        mark("first");
+        QTimer::singleShot(1000, &root, [&, topName] {
+            mark("back");
+            sendKey(root, Qt::Key_Escape);
+            auto* poll = new QTimer(&root);
+            QObject::connect(poll, &QTimer::timeout, &root, [&, poll, topName] {
+                if (topName() == QLatin1String("/vlc-player")) return;
+                poll->stop();
+                QTimer::singleShot(1000, &root, [&, topName] {
+                    mark("back");
+                    sendKey(root, Qt::Key_Escape);
+                    auto* home = new QTimer(&root);
+                    QObject::connect(home, &QTimer::timeout, &root, [&, home, topName] {
+                        if (topName() != QLatin1String("/")) return;
+                        home->stop();
+                        QTimer::singleShot(1000, &root, [&] {
+                            stallMs = stalls.stop();
+                            stallPhases = QStringLiteral("stop@%1").arg(stalls.longestStartMs()) +
+                                          stallPhases + QStringLiteral(",over20ms:") +
+                                          stalls.longStops();
+                            qApp->quit();
+                        });
+                    });
+                    home->start(20);
+                });
+            });
+            poll->start(20);
+        });
+    };
     QElapsedTimer clock;
-    qint64 firstMs = -1, pushMs = -1;
-    media::Texture* texture = nullptr;
+    qint64 firstMs = -1, pushMs = -1, enterMonoMs = -1;
+    // The player page and its texture are gone once the page is left.
+    QPointer<media::Texture> texture;
     watch.pushed = [&](kit::Route* route) {
         if (route->bareName() != QLatin1String("/vlc-player") || !clock.isValid()) return;
         pushMs = clock.elapsed();
+        play_samples::stop();
         VlcPlayerScreenState* page = route->content()->findChild<VlcPlayerScreenState*>();
         if (!page) page = qobject_cast<VlcPlayerScreen*>(route->content())->state();
         QObject::connect(page->player.get(), &media::MediaPlayer::textureIdChanged, &root,
@@ -262,8 +493,13 @@ int runStart(const QString& origin) {
                              texture = media::texture(*id);
                              QObject::connect(texture, &media::Texture::firstFramePainted, &root,
                                               [&] {
+                                                  if (firstMs >= 0) return;
                                                   firstMs = clock.elapsed();
-                                                  qApp->quit();
+                                                  if (leave) {
+                                                      leaveBy();
+                                                  } else {
+                                                      qApp->quit();
+                                                  }
                                               });
                          });
     };
@@ -282,6 +518,7 @@ int runStart(const QString& origin) {
         if (warmMs < 0) {
             if (!media::isWarm() && sinceStart.elapsed() < 30000) return;
             warmMs = media::isWarm() ? sinceStart.elapsed() : 0;
+            if (leave) stalls.start();
             openMovieDetailPage(1001);
             return;
         }
@@ -307,6 +544,9 @@ int runStart(const QString& origin) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
         clock.start();
+        enterMonoMs = monotonicMs();
+        if (leave) mark("enter");
+        play_samples::start();
         QCoreApplication::sendEvent(window, &press);
         QCoreApplication::sendEvent(window, &release);
     });
@@ -314,11 +554,16 @@ int runStart(const QString& origin) {
     QTimer::singleShot(120000, qApp, &QCoreApplication::quit);
     qApp->exec();
     kit::Navigator::instance().removeObserver(&watch);
+    play_samples::stop();
+    play_samples::print(pushMs);
     const QSize decoded = texture ? texture->frameSize() : QSize();
-    std::printf("app first_ms=%lld push_ms=%lld warm_ms=%lld frames=%llu size=%dx%d cpu_s=0\n",
-                firstMs, pushMs, warmMs,
-                texture ? (unsigned long long)texture->paintedFrames() : 0ULL, decoded.width(),
-                decoded.height());
+    std::printf(
+        "app first_ms=%lld push_ms=%lld warm_ms=%lld enter_mono_ms=%lld stall_ms=%lld "
+        "stall_at=%s frames=%llu size=%dx%d cpu_s=0\n",
+        firstMs, pushMs, warmMs, enterMonoMs, stallMs,
+        stallPhases.isEmpty() ? "-" : qPrintable(stallPhases),
+        texture ? (unsigned long long)texture->paintedFrames() : 0ULL, decoded.width(),
+        decoded.height());
     std::fflush(stdout);
     if (firstMs < 0)
         std::fprintf(stderr, "start: %s\n",
@@ -424,8 +669,14 @@ int runApp(const QString& origin, const QString& mode, QSize window, const QStri
 struct Result {
     qint64 firstMs = -1;
     qint64 pushMs = -1;
-    qint64 warmMs = -1;  // the application's libVLC made, from its start (0: not made)
-    double frames = 0;   // decoded
+    qint64 warmMs = -1;   // the application's libVLC made, from its start (0: not made)
+    qint64 stallMs = -1;  // the UI thread's longest stop
+    QString stallAt;      // when, against the steps of the run
+    qint64 enterMonoMs = -1;
+    QList<QByteArray> uiSyncLines;  // bench_slow_sync's log of the UI thread's syncs
+    QStringList sampleLines;        // the UI thread's samples of a slow Play
+    int uiSyncs = -1;               // syncs the UI thread made, when bench_slow_sync was preloaded
+    double frames = 0;              // decoded
     double painted = 0;
     double shown = 0;  // distinct frames painted
     QString size;      // the frames' decoded size
@@ -439,8 +690,9 @@ double loadAverage() {
     return f.readAll().split(' ').value(0).toDouble();
 }
 
-// Each child gets an empty home: settings, history and caches of its own.
-Result child(const QStringList& args) {
+// Each child gets an empty home: settings, history and caches of its own. preload: a library
+// to preload into it.
+Result child(const QStringList& args, const QString& preload = {}) {
     QTemporaryDir home;
     QProcess p;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
@@ -448,6 +700,7 @@ Result child(const QStringList& args) {
     e.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
     e.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     e.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    if (!preload.isEmpty()) e.insert(QStringLiteral("LD_PRELOAD"), preload);
     p.setProcessEnvironment(e);
     // libVLC and the pages write much to stderr; it is shown only when a run fails.
     const QString errors = home.filePath(QStringLiteral("stderr"));
@@ -455,7 +708,14 @@ Result child(const QStringList& args) {
     p.start(QCoreApplication::applicationFilePath(), args);
     p.waitForFinished(180000);
     Result r;
+    bool inSamples = false;
     for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n')) {
+        if (line.startsWith(QLatin1String("samples of the UI thread"))) inSamples = true;
+        if (inSamples && !line.startsWith(QLatin1String("app "))) {
+            r.sampleLines << line;
+            continue;
+        }
+        inSamples = false;
         if (!line.startsWith(QLatin1String("app ")) && !line.startsWith(QLatin1String("bare ")))
             continue;
         for (const QString& field : line.split(' ')) {
@@ -463,11 +723,22 @@ Result child(const QStringList& args) {
             if (field.startsWith(QLatin1String("first_ms="))) r.firstMs = v.toLongLong();
             if (field.startsWith(QLatin1String("push_ms="))) r.pushMs = v.toLongLong();
             if (field.startsWith(QLatin1String("warm_ms="))) r.warmMs = v.toLongLong();
+            if (field.startsWith(QLatin1String("stall_ms="))) r.stallMs = v.toLongLong();
+            if (field.startsWith(QLatin1String("stall_at="))) r.stallAt = v;
+            if (field.startsWith(QLatin1String("enter_mono_ms="))) r.enterMonoMs = v.toLongLong();
             if (field.startsWith(QLatin1String("frames="))) r.frames = v.toDouble();
             if (field.startsWith(QLatin1String("painted="))) r.painted = v.toDouble();
             if (field.startsWith(QLatin1String("shown="))) r.shown = v.toDouble();
             if (field.startsWith(QLatin1String("size="))) r.size = v;
             if (field.startsWith(QLatin1String("cpu_s="))) r.cpu = v.toDouble();
+        }
+    }
+    if (!preload.isEmpty()) {
+        QFile log(errors);
+        if (log.open(QIODevice::ReadOnly)) {
+            const QByteArray text = log.readAll();
+            const qsizetype at = text.lastIndexOf("slow_sync main_thread_syncs=");
+            if (at >= 0) r.uiSyncs = text.mid(at + 28).split(' ').value(0).trimmed().toInt();
         }
     }
     if (r.firstMs < 0) {
@@ -579,6 +850,105 @@ void cpuCase(const char* title, const QString& clip, const QString& window, cons
     std::fflush(stdout);
 }
 
+// Play after Play, each the first of a fresh child, under a load of at least the core count.
+void playsPart(int plays) {
+    service::ContentService svc;
+    svc.start();
+    const QString origin = QString::fromStdString(svc.origin());
+    const int cores = QThread::idealThreadCount();
+    std::vector<std::unique_ptr<QProcess>> spinners;
+    for (int i = 0; i < cores; ++i) {
+        spinners.push_back(std::make_unique<QProcess>());
+        spinners.back()->start(QCoreApplication::applicationFilePath(), {"--spin"});
+    }
+    std::vector<double> ms, pushes;
+    double lowestLoad = 1e9;
+    int failed = 0;
+    // VELMOR_SLOW_SYNC_LOG set: each run with bench_slow_sync preloaded (VELMOR_SLOW_SYNC_MS
+    // sets its delay), and the UI thread's syncs from Enter to the first frame listed.
+    const QString preload =
+        qEnvironmentVariableIsSet("VELMOR_SLOW_SYNC_LOG")
+            ? QCoreApplication::applicationDirPath() + QStringLiteral("/bench_slow_sync.so")
+            : QString();
+    for (int i = 0; i < plays; ++i) {
+        const Result a = child({"--start", origin}, preload);
+        for (const QByteArray& line : a.uiSyncLines) {
+            const qint64 at =
+                line.mid(line.indexOf("at_ms=") + 6).split(' ').value(0).toLongLong() -
+                a.enterMonoMs;
+            if (a.enterMonoMs < 0 || at < 0 || at > a.firstMs) continue;
+            std::printf("  run %d: the UI thread synced %lld ms after Enter: %s\n", i + 1, at,
+                        line.mid(line.indexOf("file=") + 5).constData());
+        }
+        const double load = loadAverage();
+        lowestLoad = std::min(lowestLoad, load);
+        if (a.firstMs < 0) {
+            ++failed;
+            continue;
+        }
+        ms.push_back(double(a.firstMs));
+        pushes.push_back(double(a.pushMs));
+        for (const QString& line : a.sampleLines) std::printf("  %s\n", qPrintable(line));
+        std::printf("play %d: Enter on Play %lld ms (player page pushed at %lld ms; load %.1f)\n",
+                    i + 1, a.firstMs, a.pushMs, load);
+        std::fflush(stdout);
+    }
+    for (auto& p : spinners) {
+        p->kill();
+        p->waitForFinished();
+    }
+    if (ms.empty()) return;
+    const double med = median(ms);
+    const double slowest = *std::max_element(ms.begin(), ms.end());
+    const double bound = std::max(2 * med, 500.0);
+    std::printf(
+        "%zu Plays (%d failed) at a load average of at least %.1f on %d cores: Enter on Play to "
+        "first frame painted median %.0f ms, slowest %.0f ms (aim <= %.0f ms: 2x the median or "
+        "0.5 s, whichever is larger); the player page pushed at median %.0f ms, slowest %.0f ms\n",
+        ms.size(), failed, lowestLoad, cores, med, slowest, bound, median(pushes),
+        *std::max_element(pushes.begin(), pushes.end()));
+    std::fflush(stdout);
+}
+
+// The detail page opened, played and left with and without a disk whose every sync takes
+// 500 ms.
+void diskPart(int runs) {
+    const QString preload =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/bench_slow_sync.so");
+    if (!QFile::exists(preload)) {
+        std::fprintf(stderr, "%s is missing (build bench_slow_sync)\n", qPrintable(preload));
+        return;
+    }
+    service::ContentService svc;
+    svc.start();
+    const QString origin = QString::fromStdString(svc.origin());
+    std::vector<double> slow, plain;
+    int uiSyncs = 0;
+    for (int i = 0; i < runs; ++i) {
+        const double load = loadAverage();
+        const Result s = child({"--start", origin, "leave"}, preload);
+        const Result p = child({"--start", origin, "leave"});
+        std::printf(
+            "disk run %d: longest UI stop with 500 ms syncs %lld ms (UI thread syncs %d, Play to "
+            "first frame %lld ms, ms from the detail page's opening: %s), without %lld ms (Play "
+            "to first frame %lld ms, %s) (load average %.1f)\n",
+            i + 1, s.stallMs, s.uiSyncs, s.firstMs, qPrintable(s.stallAt), p.stallMs, p.firstMs,
+            qPrintable(p.stallAt), load);
+        std::fflush(stdout);
+        if (s.stallMs >= 0) slow.push_back(double(s.stallMs));
+        if (p.stallMs >= 0) plain.push_back(double(p.stallMs));
+        uiSyncs = std::max(uiSyncs, s.uiSyncs);
+    }
+    if (slow.empty() || plain.empty()) return;
+    std::printf(
+        "detail page opened, played and left, every sync taking 500 ms: the UI thread's longest "
+        "stop %.0f ms at worst of %zu runs (aim <= 50 ms), %d syncs on the UI thread; on the disk "
+        "as it is: %.0f ms\n",
+        *std::max_element(slow.begin(), slow.end()), slow.size(), uiSyncs,
+        *std::max_element(plain.begin(), plain.end()));
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -592,7 +962,15 @@ int main(int argc, char** argv) {
     if (args.size() >= 4 && args[1] == QLatin1String("--bare"))
         return runBare(args[2], args[3] == QLatin1String("whole"), {}, {});
     // The application's start-up initialises the media kit itself.
-    if (args.size() >= 3 && args[1] == QLatin1String("--start")) return runStart(args[2]);
+    if (args.size() >= 3 && args[1] == QLatin1String("--start"))
+        return runStart(args[2], args.size() >= 4 && args[3] == QLatin1String("leave"));
+    if (args.size() >= 2 && args[1] == QLatin1String("--spin")) {
+        // The load stands for the machine's other work: it is runnable all the time, but yields
+        // to the programs measured, as background work does.
+        setpriority(PRIO_PROCESS, 0, 19);
+        volatile unsigned long n = 0;
+        for (;;) n = n + 1;
+    }
     if (args.size() >= 6 && args[1] == QLatin1String("--app")) {
         media::initialize();
         return runApp(args[2], args[3],
@@ -679,6 +1057,10 @@ int main(int argc, char** argv) {
                 launchRatios.size(), median(launchRatios));
         }
     }
+    const int plays = args.size() > 3 ? std::max(0, args[3].toInt()) : 0;
+    if (plays > 0) playsPart(plays);
+    const int diskRuns = args.size() > 4 ? std::max(0, args[4].toInt()) : 0;
+    if (diskRuns > 0) diskPart(diskRuns);
     const int cpuRuns = args.size() > 2 ? std::max(0, args[2].toInt()) : 3;
     if (cpuRuns == 0) return 0;
     cpuCase("1080p clip, 1920 x 1080 window", clip1080, QStringLiteral("1920x1080"),

@@ -16,6 +16,9 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace services {
 
@@ -47,6 +50,93 @@ const char* const SignKey = "sign";
 
 }  // namespace
 
+namespace {
+
+// One state of the store, to be written to its file.
+struct Snapshot {
+    QString path;
+    SettingsData data;
+    std::shared_ptr<SecretBox> box;
+};
+
+bool writeSnapshot(const Snapshot& s) {
+    QDir().mkpath(QFileInfo(s.path).absolutePath());
+    QSaveFile file(s.path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(s.data.serialise(*s.box));
+    return file.commit();
+}
+
+// Saves run on a thread of their own: a commit waits for the disk to sync (the key file's too,
+// at the first seal), which on a busy disk takes long enough to freeze the page. Saves keep
+// their order and only the newest state waiting is written: a state that a later one replaced
+// before its turn would be overwritten at once anyway.
+class Saver {
+  public:
+    ~Saver() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    void save(Snapshot s) {
+        {
+            std::lock_guard lock(mutex_);
+            next_ = std::move(s);
+            failed_ = false;
+            if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+        }
+        wake_.notify_all();
+    }
+
+    // Until every save handed over has been written (or has failed).
+    void drain() {
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [this] { return !next_ && !busy_; });
+    }
+
+    // The last save failed and nothing newer has been handed over since.
+    bool failed() {
+        std::lock_guard lock(mutex_);
+        return failed_;
+    }
+
+  private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return next_ || stopping_; });
+            if (!next_) return;
+            Snapshot s = std::move(*next_);
+            next_.reset();
+            busy_ = true;
+            lock.unlock();
+            const bool ok = writeSnapshot(s);
+            if (!ok) kit::print(QStringLiteral("settings: %1 cannot be written").arg(s.path));
+            lock.lock();
+            busy_ = false;
+            // A newer state waiting is saved next and clears the failure if it is written.
+            if (!next_) failed_ = !ok;
+            idle_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::optional<Snapshot> next_;
+    bool busy_ = false;
+    bool failed_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+}  // namespace
+
 struct SettingsStore::Impl {
     QString path;
     SettingsData data;  // `auth`, when it opened, held as the plain token
@@ -54,7 +144,8 @@ struct SettingsStore::Impl {
     bool savePending = false;
     bool dirty = false;
     bool quitHooked = false;
-    std::unique_ptr<SecretBox> box;
+    std::shared_ptr<SecretBox> box;
+    Saver saver;
 
     void load();
     void publishSecret(const QString& key);
@@ -145,7 +236,7 @@ void SettingsStore::init(const QString& filePath) {
     if (!d->path.isEmpty()) flush();
     d->path = filePath.isEmpty() ? paths::documentsDir() + QLatin1Char('/') + defaultFileName()
                                  : filePath;
-    d->box = std::make_unique<SecretBox>(keyFilePath());
+    d->box = std::make_shared<SecretBox>(keyFilePath());
     d->savePending = false;
     d->load();
     d->publishSecrets();
@@ -206,25 +297,24 @@ void SettingsStore::scheduleSave() {
     if (d->savePending) return;
     d->savePending = true;
     // Every write of this event-loop turn lands in one save.
-    QMetaObject::invokeMethod(this, &SettingsStore::flush, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &SettingsStore::handOver, Qt::QueuedConnection);
+}
+
+void SettingsStore::handOver() {
+    d->savePending = false;
+    // A failed save is tried again with the next one.
+    if ((!d->dirty && !d->saver.failed()) || !d->persistent || d->path.isEmpty()) return;
+    d->saver.save(Snapshot{d->path, d->data, d->box});
+    d->dirty = false;
 }
 
 void SettingsStore::flush() {
-    d->savePending = false;
-    if (!d->dirty || !d->persistent || d->path.isEmpty()) return;
-    QDir().mkpath(QFileInfo(d->path).absolutePath());
-    QSaveFile file(d->path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        kit::print(QStringLiteral("settings: %1 cannot be written").arg(d->path));
-        return;
-    }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(d->data.serialise(*d->box));
-    if (!file.commit()) {
-        kit::print(QStringLiteral("settings: %1 cannot be written").arg(d->path));
-        return;
-    }
-    d->dirty = false;
+    handOver();
+    d->saver.drain();
+}
+
+void SettingsStore::waitForSaves() {
+    d->saver.drain();
 }
 
 }  // namespace services

@@ -1,7 +1,8 @@
 #pragma once
 // The persistent key-value settings store: one JSON object in a file in the user's documents
 // directory. A write is visible to every later read at once; the writes of one event-loop turn
-// are saved together, atomically, and pending writes are flushed when the application quits.
+// are saved together, atomically, on a thread of the store's own (the UI thread never waits for
+// the disk), and pending writes are flushed when the application quits.
 // `auth` is kept encrypted in the file (see the implementation); readers see the plain token.
 //
 // The file, in order of what can go wrong: a missing file starts an empty store; a file that is
@@ -36,8 +37,12 @@ class SettingsStore : public QObject {
     void setValue(const QString& key, const QVariant& value);  // text, bool or number
     void remove(const QString& key);
 
-    // Writes pending changes now (also done at quit).
+    // Writes pending changes now and returns once every save has reached its file (also done at
+    // quit).
     void flush();
+    // Returns once the saves already handed to the saving thread have reached the file; what is
+    // still pending in this turn stays pending.
+    void waitForSaves();
 
     // False when the file exists but could not be read: the store then lives in memory only and
     // never saves over that file.
@@ -55,6 +60,8 @@ class SettingsStore : public QObject {
   private:
     SettingsStore();
     void scheduleSave();
+    // Hands the pending changes to the saving thread without waiting for them.
+    void handOver();
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -1,11 +1,15 @@
 #include "../providers/provider_fixture.h"
 
+#include "db/app_db.h"
 #include "db/video.h"
 #include "navigator_observer.h"
 #include "providers/all_category_provider.h"
+#include "providers/player_provider.h"
 #include "routes.h"
 #include "screens/all_category/all_category_screen_controller.h"
+#include "sync_watch.h"
 #include "tools/current_player_controller.h"
+#include "tools/history_tool.h"
 #include "tools/nav_utils.h"
 
 #include "kit/navigator.h"
@@ -46,6 +50,7 @@ class NavHelpersTest : public QObject {
 
   private slots:
     void initTestCase() {
+        test_support::sync_watch::markUiThread();
         fixture::freshSettings(dir);
         svc.start();
         kit::Registry::instance().reset();
@@ -154,6 +159,40 @@ class NavHelpersTest : public QObject {
         c.currentIndex.set(4);
         QCOMPARE(c.getCurrentItem()->index, qint64(4));
         QCOMPARE(c.data.value()->data.view.isVip, true);
+    }
+
+    // Play waits for the signature and the history row and for nothing else: not for the disk,
+    // not even when the signature is fetched and stored on the way and the history was written
+    // just before. A sync there held a Play for seconds on a busy disk.
+    void playWaitsOnNoDiskOnTheUiThread() {
+        namespace watch = test_support::sync_watch;
+        auto& nav = kit::Navigator::instance();
+        nav.setRoutes({{"/", [] { return new QWidget; }, {}},
+                       {"/vlc-player", [] { return new QWidget; }, {}}});
+        nav.clearAndPush("/");
+        auto db = std::make_shared<AppDb>(dir.filePath("db.sqlite"));
+        kit::put(db);
+        kit::put(std::make_shared<PlayerProvider>());
+        auto current = kit::put(std::make_shared<CurrentPlayerController>());
+        auto detail = std::make_shared<VideoDetailEntity>(detailWithEpisode(1, 0));
+        detail->data.view.id = 1001;
+        current->data.set(detail);
+        current->currentIndex.set(1);
+        watch::reset();
+        auto toEnd = [](QCoro::Task<> task) -> QCoro::Task<int> {
+            co_await std::move(task);
+            co_return 0;
+        };
+        fixture::run(
+            toEnd(saveVideo(kit::Time::now(), QString("t.jpg"), QString("T"), "movie", 1001)));
+        fixture::run(toEnd(goToPlayerPage()));
+        QCOMPARE(stackNames(), (QStringList{"/", "/vlc-player"}));
+        QVERIFY(fixture::setting("sign"));
+        services::SettingsStore::instance().flush();
+        db->waitForCheckpoints();
+        QVERIFY(watch::all() > 0);
+        QCOMPARE(watch::onUiThread(), 0);
+        nav.setRoutes(buildRoutes());
     }
 };
 

@@ -1,13 +1,19 @@
 #include "await_task.h"
 #include "db/app_db.h"
+#include "io_wait.h"
 #include "kit/registry.h"
+#include "sync_watch.h"
 #include "tools/history_tool.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdio>
 
 #include <sqlite3.h>
 
@@ -63,6 +69,7 @@ class HistoryTest : public QObject {
     }
 
   private slots:
+    void initTestCase() { test_support::sync_watch::markUiThread(); }
     void init() {
         dir_ = std::make_unique<QTemporaryDir>();
         path_ = dir_->filePath("db.sqlite");
@@ -341,7 +348,77 @@ class HistoryTest : public QObject {
         QCOMPARE(all().front().id, id);
         QVERIFY(!all().front().lastIndex);
     }
+
+    // Every statement runs on the UI thread; none of them may wait for the disk. The syncs that
+    // keep the file whole happen, but on the checkpointer's thread: for a new file, for every
+    // kind of write, and for a write after a checkpoint, which starts the log afresh.
+    void statementsNeverSyncOnTheUiThread() {
+        namespace watch = test_support::sync_watch;
+        watch::reset();
+        open("A", "movie", 5, at(0));
+        open("A", "movie", 5, at(1));
+        test_support::await(db_->saveVideo(row(5, 1, "A", at(2))));
+        open("A", "movie", 5, at(3));  // two rows: the newer is deleted
+        test_support::await(updateVideoProgress(5, 2, 40));
+        db_->waitForCheckpoints();
+        QVERIFY(db_->checkpointsDone() > 0);
+        QVERIFY(watch::all() > 0);
+        open("B", "tv", 6, at(4));
+        test_support::await(db_->allVideos());
+        db_->waitForCheckpoints();
+        QCOMPARE(watch::onUiThread(), 0);
+
+        sqlite3* raw = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(path_).constData(), &raw), SQLITE_OK);
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(raw, "PRAGMA journal_mode", -1, &s, nullptr);
+        QCOMPARE(sqlite3_step(s), SQLITE_ROW);
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))),
+                 QByteArray("wal"));
+        sqlite3_finalize(s);
+        sqlite3_close(raw);
+        QCOMPARE(all().size(), size_t(2));
+    }
+
+    // A row is kept once its write has returned, whatever becomes of the program after it.
+    void committedRowSurvivesTheProgramsKill() {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VELMOR_HISTORY_CHILD", path_);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForStarted(fixture::ioWaitMs(30000)));
+        QByteArray said;
+        while (!said.contains("saved\n") && child.waitForReadyRead(fixture::ioWaitMs(30000)))
+            said += child.readAllStandardOutput();
+        QVERIFY2(said.contains("saved\n"), said.constData());
+        child.kill();  // SIGKILL: nothing of the child runs after it
+        QVERIFY(child.waitForFinished(fixture::ioWaitMs(30000)));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        const auto rows = all();
+        QCOMPARE(rows.size(), size_t(2));
+        QCOMPARE(rows.front().title, QString("killed"));
+        QCOMPARE(rows.front().lastIndex, std::optional<int64_t>(3));
+    }
 };
 
-QTEST_GUILESS_MAIN(HistoryTest)
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    // The child of committedRowSurvivesTheProgramsKill: writes, says so, and waits to be killed.
+    const QString childPath = qEnvironmentVariable("VELMOR_HISTORY_CHILD");
+    if (!childPath.isEmpty()) {
+        auto db = std::make_shared<AppDb>(childPath);
+        kit::put(db);
+        test_support::await(db->saveVideo(row(9, 1, "kept", at(0))));
+        test_support::await(saveVideo(at(5), QString("k.jpg"), QString("killed"), "movie", 10));
+        test_support::await(db->updateMovieViewProgress(10, 3, 0));
+        std::fputs("saved\n", stdout);
+        std::fflush(stdout);
+        std::getchar();  // the parent never writes: the kill comes first
+        return 1;
+    }
+    HistoryTest test;
+    return support::runTests(&test, argc, argv);
+}
 #include "test_history.moc"

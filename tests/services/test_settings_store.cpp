@@ -14,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sync_watch.h"
+
 using services::SettingsStore;
 using Json = nlohmann::ordered_json;
 
@@ -57,6 +59,7 @@ class SettingsStoreTest : public QObject {
     void reopen() { store().init(file_); }
 
   private slots:
+    void initTestCase() { test_support::sync_watch::markUiThread(); }
     void init() {
         root_ = std::make_unique<QTemporaryDir>();
         services::paths::useTestRoot(root_->path());
@@ -95,6 +98,7 @@ class SettingsStoreTest : public QObject {
         QCOMPARE(store().text("lang"), QString("zh"));
         QVERIFY(!QFile::exists(file_));
         QCoreApplication::processEvents();
+        store().waitForSaves();
         QVERIFY(QFile::exists(file_));
         QVERIFY(fileJson(file_)["lang"] == "zh");
         QCOMPARE(modeOf(file_), OwnerRw);
@@ -109,9 +113,33 @@ class SettingsStoreTest : public QObject {
         store().setValue("isLogin", true);  // unchanged: no signal
         QCOMPARE(changed.count(), 4);
         QCoreApplication::processEvents();
+        store().waitForSaves();
         const Json j = fileJson(file_);
         QCOMPARE(j.size(), 4u);
         QVERIFY(j["auth"].is_object());
+    }
+
+    // A save waits for the disk to sync its file (and the key's, at the first seal): never on
+    // the UI thread. Saves of many turns land in their order, the last one on disk.
+    void savesSyncOffTheUiThreadInTheirOrder() {
+        namespace watch = test_support::sync_watch;
+        watch::reset();
+        store().setValue("auth", "t");
+        for (int i = 0; i < 20; ++i) {
+            store().setValue("n", i);
+            QCoreApplication::processEvents();
+        }
+        store().setValue("lang", "zh");
+        store().flush();
+        QVERIFY(watch::all() > 0);
+        QCOMPARE(watch::onUiThread(), 0);
+        const Json j = fileJson(file_);
+        QVERIFY(j["n"] == 19);
+        QVERIFY(j["lang"] == "zh");
+        QVERIFY(j["auth"].is_object());
+        QCOMPARE(modeOf(file_), OwnerRw);
+        reopen();
+        QCOMPARE(store().text("auth"), QString("t"));
     }
 
     void typesSurviveAndWrongTypesReadAsAbsent() {
