@@ -10,6 +10,7 @@
 
 #include "plugins/media_player/segment_fetch.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <atomic>
@@ -240,8 +241,11 @@ class SegmentFetchTest : public QObject {
                 // The half the host sends before it holds the rest.
                 std::string first(body.size() / 2, '\0');
                 size_t have = 0;
-                for (long long n = 1; have < first.size() && n > 0; have += size_t(n))
-                    n = fetch.read(first.data() + have, first.size() - have);
+                while (have < first.size()) {
+                    const long long n = fetch.read(first.data() + have, first.size() - have);
+                    if (n <= 0) break;
+                    have += size_t(n);
+                }
                 halfRead = true;
                 got = readAll(fetch);
                 got.first.insert(0, first.substr(0, have));
@@ -249,6 +253,19 @@ class SegmentFetchTest : public QObject {
                 got = readAll(fetch);
             }
             done = true;
+        });
+        // A failed check leaves early: the reader ends with the network back, before its
+        // variables go.
+        const auto joined = qScopeGuard([&] {
+            relay.setSilent(false);
+            if (midBody) {
+                {
+                    std::lock_guard lock(heldMutex);
+                    heldReleased = true;
+                }
+                heldChanged.notify_all();
+            }
+            reader.join();
         });
         if (midBody) {
             QTRY_VERIFY_WITH_TIMEOUT(halfRead.load(), 20000);
@@ -267,7 +284,6 @@ class SegmentFetchTest : public QObject {
             relay.setSilent(false);
         }
         QTRY_VERIFY_WITH_TIMEOUT(done.load(), 60000);
-        reader.join();
         QCOMPARE(medium->askingAgain(), 0);
         if (silentMs == 0) {
             QVERIFY(!headed);
