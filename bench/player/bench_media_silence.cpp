@@ -55,8 +55,9 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr double kFilmS = 60;
-constexpr double kEndS = kFilmS - 2.5;  // played to here: played to the end
-constexpr int kAfterMs = 80000;         // how long a case runs on after its silence or 404
+// Played to here: played to the end (libVLC's last report of a 60 s film is 57.5 s or so).
+constexpr double kEndS = kFilmS - 4;
+constexpr int kAfterMs = 80000;  // how long a case runs on after its silence or 404
 constexpr double kForGoodAimS = 75;
 constexpr double kMissingAimS = 20;
 

@@ -12,14 +12,17 @@
 // another validator), or a body that has no validator, ends the reply cut.
 //
 // A network silent for a while is no failure of the medium: bare libVLC waits on its
-// connection and plays on when the bytes come back, so a host is asked again for kBudget after
-// the request's last progress (its start, its head or its last byte), each attempt after a
-// back-off that doubles from firstBackOff up to maxBackOff, so the attempts stay a few seconds
-// apart; no attempt outlasts the budget, so the request ends when the budget does. Each back-off
-// waits through MediumSession::pause(), so a stop ends the retries at once, and every time here
-// is on the session's clock (the program's, which its tests run faster). While a request is
-// asked again, the session counts it (MediumSession::askingAgain): the player page takes a medium
-// whose bytes stopped for 15 s for a stalled one only once no host is asked any longer.
+// connection and plays on when the bytes come back. So a host is asked again for the rule's
+// budget (a minute) after the request's last progress (its start, its first head or its last
+// byte: a resumed range that breaks off before a byte is none), each attempt after a back-off
+// that doubles from firstBackOff up to maxBackOff, so the attempts stay a few seconds apart. The
+// last attempt starts lastAttempt before the budget ends and none outlasts it, so the request
+// gives up when the budget ends. Each back-off waits through MediumSession::pause(), so a stop
+// ends the retries at once, and every time here is on the session's clock (the program's, which
+// its tests run faster). While a request is asked again, the session counts it
+// (MediumSession::askingAgain): the player page takes a medium whose bytes stopped for 15 s for
+// a stalled one only once no host is asked any longer, so the notice comes 15 s after the
+// endpoint gives up.
 //
 // The surface is Fetch's, as the endpoint's answer path uses it. Calls come on one thread.
 
