@@ -199,6 +199,9 @@ class BarePlayer {
             if (trigger >= 0 && now - trigger > kAfterMs * 1000000LL) break;
             if (trigger < 0 && now - openNs > 120000000000LL) break;
         }
+        // Bare libVLC's stop waits for its read on the silent connection, which never ends: the
+        // network comes back for it first.
+        relay.setSilent(false);
         libvlc_media_player_stop(player);
         libvlc_media_player_release(player);
         libvlc_media_release(medium);
