@@ -12,6 +12,7 @@
 
 #include "kit/navigator.h"
 #include "kit/registry.h"
+#include "kit/time.h"
 #include "kit/translations.h"
 #include "plugins/media_player/media_kit.h"
 #include "services/settings_store.h"
@@ -23,6 +24,7 @@
 QWidget* startApplication() {
     // 1. The media kit first of all, before any page can make a player.
     media::initialize();
+    media::setTimeScaleSource(&kit::Time::scale);
     // 2. The settings store; everything below may read it.
     services::SettingsStore::instance().init();
     // 3. The system UI mode (no overlays) changes nothing on a desktop.

@@ -61,6 +61,7 @@ class MediaHost {
         thread_ = std::thread([this] { server_->listen_after_bind(); });
         return true;
     }
+    int port() const { return port_; }
     QString url(const std::string& path) const {
         return QString::fromStdString(scheme_ + "://127.0.0.1:" + std::to_string(port_) + path);
     }

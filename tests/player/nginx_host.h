@@ -68,6 +68,7 @@ class NginxHost {
     QString url(const QString& path) const {
         return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path);
     }
+    int port() const { return port_; }
 
   private:
     QTemporaryDir dir_;

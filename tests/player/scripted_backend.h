@@ -26,11 +26,13 @@ struct ScriptedBackend : media::MediaBackend {
     bool refuseOpen = false;
     QSize displayBox;          // the newest box the player passed on
     quint64 bytes = 0;         // what the medium's hosts sent so far
+    bool asking = false;       // a host that failed a request is being asked again
     bool drawsFrames = false;  // before the texture is made: frames come through texture
     ScriptedTexture texture;
 
     media::Texture* makeTexture() override { return drawsFrames ? &texture : nullptr; }
     quint64 receivedBytes() const override { return bytes; }
+    bool askingAgain() const override { return asking; }
 
     bool open(const QString& address) override {
         calls << QStringLiteral("open ") + address;

@@ -2,10 +2,13 @@
 // past it (libVLC 3 never asks for a failed segment again: the endpoint does); a playlist that
 // names itself, or two that name each other, are fetched a few times and no more, so that no
 // byte of the medium arrives any longer; a segment that answers 404 ends the medium short of its
-// length, still wanted. The player page ends the last two in the notice (its stall watch).
+// length, still wanted. The player page ends the last two in the notice (its stall watch). A
+// network silent for a while, between the host and the endpoint, is waited for: the endpoint asks
+// again until it is back, and gives up only after its minute.
 
 #include "../support/io_wait.h"
 #include "media_host.h"
+#include "silent_relay.h"
 
 #include "plugins/media_player/media_kit.h"
 
@@ -27,6 +30,9 @@ class MediaStallsTest : public QObject {
     // Before the host: its handlers use them until it stopped.
     std::map<std::string, std::string> files;
     MediaHost host;
+    // Between host and endpoint for the silent network's media; gone before the host.
+    std::unique_ptr<SilentRelay> relay;
+    std::atomic<int> acceptedAtSilence{0};
 
     // The set's HLS (five segments of 2 s) under prefix; fail may answer seg2.ts's first ask.
     void serveSet(const std::string& prefix,
@@ -90,9 +96,20 @@ class MediaStallsTest : public QObject {
         playlist("/loop/self.m3u8", "self.m3u8");
         playlist("/loop/a.m3u8", "b.m3u8");
         playlist("/loop/b.m3u8", "a.m3u8");
+        // The network goes silent as the host answers seg2's first ask: the answer is held.
+        serveSet("/quiet/", [this](const httplib::Request&, httplib::Response&) {
+            acceptedAtSilence = relay->accepted();
+            relay->setSilent(true);
+            return false;
+        });
         QVERIFY(host.start());
+        relay = std::make_unique<SilentRelay>(host.port());
+        QVERIFY(relay->start());
     }
-    void init() { host.clear(); }
+    void init() {
+        host.clear();
+        relay->setSilent(false);
+    }
 
     // Past seg2 (4 to 6 s), with no error: the endpoint asked seg2 again.
     void aSegmentFailingOncePlaysOn_data() {
@@ -152,6 +169,53 @@ class MediaStallsTest : public QObject {
         QVERIFY(seen <= 6);
         QCOMPARE(player.progress().receivedBytes, bytes);
         QVERIFY(player.progress().wanted || !errors.isEmpty());
+        player.dispose();
+    }
+
+    // On a clock twenty times as fast as real time: back after the endpoint asked seg2 again a
+    // few times (over 15 s of that clock, three times the time it once gave a host), the film
+    // plays on past seg2 with no error. Silent for good, the endpoint asks again for its minute,
+    // then gives up, and libVLC ends short of the length, still wanted: the page's stall watch
+    // takes it from there.
+    void aSilentNetworkIsWaitedFor_data() {
+        QTest::addColumn<bool>("comesBack");
+        QTest::newRow("back after a while") << true;
+        QTest::newRow("silent for good") << false;
+    }
+    void aSilentNetworkIsWaitedFor() {
+        QFETCH(bool, comesBack);
+        media::setTimeScaleSource([] { return 0.05; });
+        struct RealTimeAgain {
+            ~RealTimeAgain() { media::setTimeScaleSource(nullptr); }
+        } realTimeAgain;
+        media::MediaPlayer player(1, QSize(320, 180), true);
+        QSignalSpy errors(&player, &media::MediaPlayer::errorOccurred);
+        QVERIFY(player.open(
+            QStringLiteral("http://127.0.0.1:%1/quiet/master.m3u8").arg(relay->port())));
+        QTRY_VERIFY_WITH_TIMEOUT(relay->silent(), kLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(player.progress().askingAgain, kLimitMs);
+        if (comesBack) {
+            QTRY_VERIFY_WITH_TIMEOUT(relay->accepted() >= acceptedAtSilence + 4, kLimitMs);
+            QVERIFY(player.progress().askingAgain);
+            relay->setSilent(false);
+            QTRY_VERIFY_WITH_TIMEOUT(player.position().position >= 7s || !errors.isEmpty() ||
+                                         (player.hasPlayed() && !player.isPlaying()),
+                                     kLimitMs);
+            QCOMPARE(errors.count(), 0);
+            QVERIFY2(player.position().position >= 7s,
+                     qPrintable(QString::number(player.position().position.count())));
+            QVERIFY(!player.progress().askingAgain);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!player.progress().askingAgain, kLimitMs);
+            // A minute of attempts a few seconds apart, each a connection of its own.
+            QVERIFY2(relay->accepted() - acceptedAtSilence >= 8,
+                     qPrintable(QString::number(relay->accepted() - acceptedAtSilence)));
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (player.hasPlayed() && !player.isPlaying()) || !errors.isEmpty(), kLimitMs);
+            QCOMPARE(errors.count(), 0);
+            QVERIFY(player.position().position < 6s);
+            QVERIFY(player.progress().wanted);
+        }
         player.dispose();
     }
 

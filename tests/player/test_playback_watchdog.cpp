@@ -130,6 +130,27 @@ class PlaybackWatchdogTest : public QObject {
         QCOMPARE(w.stalls, 1);
     }
 
+    // While the endpoint asks a silent host again, nothing arriving is no stall, however long:
+    // the wait starts when it gives up, and the notice comes 15 s later. Asked again once more
+    // after that, the wait starts again.
+    void aHostAskedAgainHoldsTheWait() {
+        Watched w;
+        w.pass(10000);
+        w.backend->asking = true;
+        w.pass(70000);
+        QCOMPARE(w.stalls, 0);
+        w.backend->asking = false;
+        w.pass(PlaybackWatchdog::kStallMs - 1000);
+        QCOMPARE(w.stalls, 0);
+        w.backend->asking = true;
+        w.pass(5000);
+        w.backend->asking = false;
+        w.pass(PlaybackWatchdog::kStallMs - 1000);
+        QCOMPARE(w.stalls, 0);
+        w.pass(1000);
+        QCOMPARE(w.stalls, 1);
+    }
+
     // Nothing is wanted while paused by the viewer, after a stop or after the end: no stall,
     // however long.
     void nothingWantedIsNoStall_data() {

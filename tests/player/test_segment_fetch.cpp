@@ -1,12 +1,16 @@
 // The endpoint's requests against hosts that fail them once: a 5xx, a body cut short, a reply
 // that stalls are asked again after a back-off and the body comes whole; a body resumed by range
-// must be the same one (If-Range with its ETag or date), or the reply is cut; the retries are
-// bounded and a stop ends their back-off. The session's back-offs are summed, not waited.
+// must be the same one (If-Range with its ETag or date), or the reply is cut; a network silent
+// for a while (a relay that goes silent) is asked again until it is back, for a minute of the
+// session's clock at most; and a stop ends a back-off. The session's back-offs are summed, not
+// waited, except where the silence runs on a clock ten times as fast as real time.
 
 #include "media_host.h"
+#include "silent_relay.h"
 
 #include "plugins/media_player/segment_fetch.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <atomic>
@@ -112,6 +116,19 @@ class SegmentFetchTest : public QObject {
                                              return false;
                                          });
             });
+        // Half the body, then the rest once the test lets it go; a range at once.
+        host.server().Get("/held-halfway", [this](const httplib::Request& req,
+                                                  httplib::Response& res) {
+            res.set_header("ETag", "\"h\"");
+            if (!req.ranges.empty()) return res.set_content(body, "video/mp2t");
+            res.set_content_provider(
+                body.size(), "video/mp2t", [this](size_t offset, size_t, httplib::DataSink& sink) {
+                    if (offset == 0) return sink.write(body.data(), body.size() / 2);
+                    std::unique_lock lock(heldMutex);
+                    heldChanged.wait(lock, [this] { return heldReleased; });
+                    return sink.write(body.data() + offset, body.size() - offset);
+                });
+        });
         // The first answer waits until the test lets it go; later ones come at once.
         host.server().Get("/stalls-once", [this](const httplib::Request&, httplib::Response& res) {
             if (host.count("/stalls-once") == 1) {
@@ -150,26 +167,142 @@ class SegmentFetchTest : public QObject {
         QCOMPARE(other->pausedFor(), 0ms);
     }
 
-    // A host that always fails is asked a bounded number of times, each after a longer wait,
-    // and its last answer is passed on.
+    // A host that always fails is asked again, each time after a longer wait up to a few
+    // seconds, for the budget of the session's clock and no longer; its last answer is passed
+    // on.
     void theRetriesAreBounded() {
         auto medium = session();
         SegmentFetch fetch(medium, SegmentFetch::Method::Get, url("/503-always"));
         QVERIFY(fetch.waitHead());
         QCOMPARE(fetch.head().status, 503);
         const SegmentFetch::Rule rule;
-        QCOMPARE(host.count("/503-always"), size_t(rule.retries + 1));
-        QCOMPARE(medium->pausedFor(), rule.firstBackOff * ((1 << rule.retries) - 1));
-        QVERIFY(medium->pausedFor() < rule.budget);
+        QCOMPARE(host.count("/503-always"), size_t(fetch.retries() + 1));
+        // The last attempt starts with time left to be answered.
+        QVERIFY(medium->clock() >= rule.budget - rule.lastAttempt);
+        QVERIFY(medium->pausedFor() <= rule.budget);
+        // 250, 500, 1000 ms, then the longest back-off until the budget is spent.
+        const auto spacedOut = (rule.budget - rule.lastAttempt - 1750ms) / rule.maxBackOff;
+        QVERIFY2(fetch.retries() >= 3 + spacedOut - 1 && fetch.retries() <= 3 + spacedOut + 2,
+                 qPrintable(QString::number(fetch.retries())));
+        QCOMPARE(medium->askingAgain(), 0);
 
-        // A body that breaks off every time is cut after as many resumes.
+        // A body that breaks off every time is resumed while bytes come, and cut once the
+        // budget passes without one.
         host.clear();
-        SegmentFetch cut(session(), SegmentFetch::Method::Get, url("/cut-always"));
+        auto other = session();
+        SegmentFetch cut(other, SegmentFetch::Method::Get, url("/cut-always"));
         QVERIFY(cut.waitHead());
         const auto [got, whole] = readAll(cut);
         QVERIFY(!whole);
         QVERIFY(got == body.substr(0, got.size()));
-        QCOMPARE(host.count("/cut-always"), size_t(rule.retries + 1));
+        QCOMPARE(host.count("/cut-always"), size_t(cut.retries() + 1));
+        QVERIFY(other->clock() >= rule.budget - rule.lastAttempt);
+        QCOMPARE(other->askingAgain(), 0);
+    }
+
+    // The relay goes silent before the host answers (silentMs of the clock, 0 for good), or
+    // halfway through the body: the host is asked again until the network is back, and the body
+    // comes whole, the rest of it by range from where it broke. Silent for good, the request
+    // ends once the budget passed with nothing, not before.
+    void aSilentNetworkIsAskedAgainUntilItIsBack_data() {
+        QTest::addColumn<int>("silentMs");
+        QTest::addColumn<bool>("midBody");
+        QTest::newRow("silent 10 s") << 10000 << false;
+        QTest::newRow("silent 45 s") << 45000 << false;
+        QTest::newRow("silent 20 s within the body") << 20000 << true;
+        QTest::newRow("silent for good") << 0 << false;
+    }
+    void aSilentNetworkIsAskedAgainUntilItIsBack() {
+        QFETCH(int, silentMs);
+        QFETCH(bool, midBody);
+        SilentRelay relay(host.port());
+        QVERIFY(relay.start());
+        // Ten times as fast: the attempts stall after 400 ms, the budget is 6 s.
+        auto medium = std::make_shared<MediumSession>();
+        medium->setTimeScale(0.1);
+        const std::string path = midBody ? "/held-halfway" : "/500-once";
+        const QUrl address(QStringLiteral("http://127.0.0.1:%1%2")
+                               .arg(relay.port())
+                               .arg(QString::fromStdString(path)));
+        if (!midBody) relay.setSilent(true);
+        host.clear();
+        {
+            std::lock_guard lock(heldMutex);
+            heldReleased = false;
+        }
+        std::atomic<bool> halfRead{false};
+        std::atomic<bool> done{false};
+        bool headed = false;
+        std::pair<std::string, bool> got;
+        std::thread reader([&] {
+            SegmentFetch fetch(medium, SegmentFetch::Method::Get, address);
+            headed = fetch.waitHead();
+            if (headed && midBody) {
+                // The half the host sends before it holds the rest.
+                std::string first(body.size() / 2, '\0');
+                size_t have = 0;
+                while (have < first.size()) {
+                    const long long n = fetch.read(first.data() + have, first.size() - have);
+                    if (n <= 0) break;
+                    have += size_t(n);
+                }
+                halfRead = true;
+                got = readAll(fetch);
+                got.first.insert(0, first.substr(0, have));
+            } else if (headed) {
+                got = readAll(fetch);
+            }
+            done = true;
+        });
+        // A failed check leaves early: the reader ends with the network back, before its
+        // variables go.
+        const auto joined = qScopeGuard([&] {
+            relay.setSilent(false);
+            if (midBody) {
+                {
+                    std::lock_guard lock(heldMutex);
+                    heldReleased = true;
+                }
+                heldChanged.notify_all();
+            }
+            reader.join();
+        });
+        if (midBody) {
+            QTRY_VERIFY_WITH_TIMEOUT(halfRead.load(), 20000);
+            relay.setSilent(true);
+            {
+                std::lock_guard lock(heldMutex);
+                heldReleased = true;
+            }
+            heldChanged.notify_all();
+        }
+        const auto silentFrom = medium->clock();
+        if (silentMs > 0) {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                medium->clock() - silentFrom >= std::chrono::milliseconds(silentMs), 60000);
+            QCOMPARE(medium->askingAgain(), 1);
+            relay.setSilent(false);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(done.load(), 60000);
+        QCOMPARE(medium->askingAgain(), 0);
+        if (silentMs == 0) {
+            QVERIFY(!headed);
+            QVERIFY(medium->clock() - silentFrom >= SegmentFetch::Rule{}.budget);
+            QCOMPARE(host.count(path), size_t(0));
+            // Asked again all along: every attempt reached the relay.
+            QVERIFY2(relay.accepted() >= 8, qPrintable(QString::number(relay.accepted())));
+            return;
+        }
+        QVERIFY(headed);
+        QVERIFY(got.second);
+        QVERIFY(got.first == body);
+        if (midBody) {
+            const std::vector<HostRequest> seen = host.requests();
+            QVERIFY(seen.size() >= 2);
+            QCOMPARE(seen.back().range, "bytes=" + std::to_string(body.size() / 2) + "-" +
+                                            std::to_string(body.size() - 1));
+            QCOMPARE(seen.back().ifRange, std::string("\"h\""));
+        }
     }
 
     // A body cut short is resumed from where it broke, asked only from the same body; a host
@@ -245,6 +378,7 @@ class SegmentFetchTest : public QObject {
         auto medium = std::make_shared<MediumSession>();
         SegmentFetch::Rule rule;
         rule.firstBackOff = 1h;
+        rule.maxBackOff = 1h;
         rule.budget = 10h;
         std::atomic<bool> done{false};
         int status = -1;

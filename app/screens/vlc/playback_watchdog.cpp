@@ -29,12 +29,21 @@ void PlaybackWatchdog::look() {
         return;
     }
     timer_.start();
+    const qint64 at = kit::Time::monotonicMs();
     if (now != last_) {
+        // The host given up is no progress: the wait counts from the last look that saw it
+        // still asked.
+        media::Progress asked = now;
+        asked.askingAgain = true;
+        if (!(last_.askingAgain && asked == last_)) since_ = at;
         last_ = now;
-        since_ = kit::Time::monotonicMs();
         return;
     }
-    if (kit::Time::monotonicMs() - since_ < kStallMs) return;
+    if (now.askingAgain) {
+        since_ = at;
+        return;
+    }
+    if (at - since_ < kStallMs) return;
     timer_.stop();
     stalled_();
 }

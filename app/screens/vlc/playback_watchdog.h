@@ -3,7 +3,9 @@
 // showing the last picture (or black) when its medium stops giving anything, and says nothing.
 // When for kStallMs of kit time no frame is painted, the time does not move, no byte of the
 // medium arrives and nothing is asked of the player, the medium has stalled. A seek, a pause, a
-// resume or arriving bytes start the wait again, so a slow but moving link plays on.
+// resume or arriving bytes start the wait again, so a slow but moving link plays on. While the
+// endpoint still asks a host again for the medium (a network silent for a while), the medium
+// has not stalled: the wait starts when the endpoint gives up.
 //
 // It lives in its owner's scope: its timer dies with it, and it touches only the player, which
 // the owner keeps for as long as it.

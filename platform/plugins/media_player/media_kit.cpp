@@ -26,6 +26,7 @@ namespace media {
 namespace {
 
 bool initialized = false;
+std::atomic<double (*)()> timeScaleSource{nullptr};
 QStringList extraArguments;
 QString modulePath;
 
@@ -141,6 +142,16 @@ QStringList instanceArguments() {
     for (const QString& a : extraArguments)
         if (!args.contains(a)) args << a;
     return args;
+}
+
+void setTimeScaleSource(double (*scale)()) {
+    timeScaleSource = scale;
+}
+
+double timeScale() {
+    double (*source)() = timeScaleSource;
+    const double scale = source ? source() : 1.0;
+    return scale > 0 ? scale : 1.0;
 }
 
 bool isPlayableAddress(const QString& address) {
@@ -280,8 +291,12 @@ void MediaPlayer::setWanted(bool wanted) {
 
 Progress MediaPlayer::progress() const {
     // New pictures, not paints: a frozen picture is painted, and shown by libVLC, again.
-    return {wanted_, texture_ ? texture_->newPictures() : 0, position_.position,
-            disposed_ ? 0 : backend_->receivedBytes(), asked_};
+    return {wanted_,
+            texture_ ? texture_->newPictures() : 0,
+            position_.position,
+            disposed_ ? 0 : backend_->receivedBytes(),
+            asked_,
+            !disposed_ && backend_->askingAgain()};
 }
 
 void MediaPlayer::next() {

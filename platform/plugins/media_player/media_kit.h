@@ -56,6 +56,13 @@ VELMOR_ENGINE_EXPORT void hideProxyFromLibVlc();
 VELMOR_ENGINE_EXPORT void setInstanceArguments(const QStringList& extra);
 VELMOR_ENGINE_EXPORT QStringList instanceArguments();
 
+// The program's clock, for what the media path waits on its hosts (a retry's spacing and
+// budget, a stall limit): scale gives the real milliseconds to each of the clock's (the
+// application hands over its kit's time scale, which its tests raise). Each medium reads it as
+// it opens; without a source, real time.
+VELMOR_ENGINE_EXPORT void setTimeScaleSource(double (*scale)());
+VELMOR_ENGINE_EXPORT double timeScale();
+
 // Only network media are played: http and https addresses, never files or devices.
 VELMOR_ENGINE_EXPORT bool isPlayableAddress(const QString& address);
 
@@ -133,6 +140,8 @@ struct Progress {
     Duration position{0};
     quint64 receivedBytes = 0;
     quint64 asked = 0;  // opens, plays, pauses, seeks and stops
+    // A host failed a request of the medium and is being asked again: the bytes may come back.
+    bool askingAgain = false;
     bool operator==(const Progress&) const = default;
 };
 
@@ -161,6 +170,8 @@ class VELMOR_ENGINE_EXPORT MediaBackend {
     virtual void setDisplayBox(QSize) {}
     // Bytes of the open medium that reached the backend from its hosts so far.
     virtual quint64 receivedBytes() const { return 0; }
+    // Whether a host that failed a request of the open medium is being asked again.
+    virtual bool askingAgain() const { return false; }
 
   protected:
     MediaPlayer* player_ = nullptr;

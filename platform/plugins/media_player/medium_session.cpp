@@ -174,7 +174,12 @@ struct SessionState {
     int refusedPort = 0;
     double pauseScale = 1.0;                 // under mutex
     std::chrono::milliseconds pausedFor{0};  // under mutex
-    std::atomic<uint64_t> received{0};       // body bytes from every request
+    // The clock: real time since born over timeScale, plus the back-offs' time not waited.
+    const std::chrono::steady_clock::time_point born = std::chrono::steady_clock::now();
+    std::atomic<double> timeScale{1.0};
+    std::chrono::milliseconds skipped{0};  // under mutex
+    std::atomic<int> asking{0};
+    std::atomic<uint64_t> received{0};  // body bytes from every request
     std::vector<FetchState*> running;
     std::map<std::string, std::vector<std::unique_ptr<Connection>>> idle;
     // Used only under mutex: the probe and the endpoint run on several threads.
@@ -420,13 +425,40 @@ void MediumSession::refuseLoopbackPort(int port) {
     state_->refusedPort = port;
 }
 
+void MediumSession::setTimeScale(double scale) {
+    state_->timeScale = scale > 0 ? scale : 1.0;
+}
+
+std::chrono::milliseconds MediumSession::clock() const {
+    const auto real = std::chrono::steady_clock::now() - state_->born;
+    const auto counted = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::duration<double, std::milli>(real) / state_->timeScale.load());
+    std::lock_guard lock(state_->mutex);
+    return counted + state_->skipped;
+}
+
+std::chrono::milliseconds MediumSession::realTime(std::chrono::milliseconds time) const {
+    // Never shorter than asked: a wait on the clock has passed when it ends.
+    return std::chrono::ceil<std::chrono::milliseconds>(
+        std::chrono::duration<double, std::milli>(time) * state_->timeScale.load());
+}
+
 bool MediumSession::pause(std::chrono::milliseconds time) {
     std::unique_lock lock(state_->mutex);
     if (state_->stopped) return false;
     state_->pausedFor += time;
-    const auto real =
+    const auto waited =
         std::chrono::duration_cast<std::chrono::milliseconds>(time * state_->pauseScale);
-    return !state_->changed.wait_for(lock, real, [&] { return state_->stopped; });
+    state_->skipped += time - waited;
+    return !state_->changed.wait_for(lock, realTime(waited), [&] { return state_->stopped; });
+}
+
+int MediumSession::askingAgain() const {
+    return state_->asking.load();
+}
+
+void MediumSession::countAsking(int delta) {
+    state_->asking += delta;
 }
 
 void MediumSession::setPauseScale(double scale) {

@@ -67,13 +67,31 @@ class MediumSession {
     void resume();
     bool stopped() const;
 
-    // Waits for the time unless stop() comes first (false then): a retry's back-off.
+    // The program's clock, which its tests may run faster than real time: scale real
+    // milliseconds to each of its own (1, the default: real time). What the session waits on
+    // its hosts counts in it: a back-off, a stall limit, a request's budget. Before the first
+    // request.
+    void setTimeScale(double scale);
+    // Any thread: the session's time on that clock since it was made. A back-off a test shrank
+    // (setPauseScale) still counts at the length it was asked for.
+    std::chrono::milliseconds clock() const;
+    // The real time that a wait of time on the clock takes.
+    std::chrono::milliseconds realTime(std::chrono::milliseconds time) const;
+
+    // Waits for the time on the clock unless stop() comes first (false then): a retry's
+    // back-off.
     bool pause(std::chrono::milliseconds time);
     // What the back-offs really wait: their time times scale (1 unless a test shrinks it). The
     // time they were asked for is summed whatever the scale, so a test sees every back-off
     // without waiting it.
     void setPauseScale(double scale);
     std::chrono::milliseconds pausedFor() const;
+
+    // Requests of the session that their host failed and that are being asked again, any
+    // thread: while one is, the medium's bytes have not stopped for good. SegmentFetch counts
+    // itself in and out.
+    int askingAgain() const;
+    void countAsking(int delta);
 
     // Bytes of bodies that reached this session from its hosts, read or not: what tells a slow
     // medium that still moves from one that stalled. Any thread.

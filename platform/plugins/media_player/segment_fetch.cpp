@@ -28,20 +28,44 @@ SegmentFetch::SegmentFetch(std::shared_ptr<MediumSession> session, Method method
     fetch_ = attempt(range_, {});
 }
 
+SegmentFetch::~SegmentFetch() {
+    setAsking(false);
+}
+
+void SegmentFetch::setAsking(bool asking) {
+    if (asking == asking_) return;
+    asking_ = asking;
+    session_->countAsking(asking ? 1 : -1);
+}
+
 std::unique_ptr<Fetch> SegmentFetch::attempt(const std::string& range,
                                              const std::string& ifRange) const {
     auto fetch = std::make_unique<Fetch>(session_, method_, url_, range, ifRange);
-    fetch->setStallLimit(rule_.stall);
+    // The last attempt ends with the budget: the request gives up when it said it would.
+    const auto left = rule_.budget - (session_->clock() - progress_);
+    const auto stall = std::min(left, rule_.stall);
+    fetch->setStallLimit(std::max(std::chrono::milliseconds(1), session_->realTime(stall)));
     return fetch;
 }
 
 bool SegmentFetch::backOff() {
-    if (retries_ >= rule_.retries || session_->stopped()) return false;
-    const auto wait = rule_.firstBackOff * (1 << retries_);
-    if (std::chrono::steady_clock::now() - progress_ + wait > rule_.budget) return false;
+    const auto spent = session_->clock() - progress_;
+    // The last attempt starts early enough to be answered before the budget ends.
+    const auto latest = rule_.budget - rule_.lastAttempt;
+    if (session_->stopped() || spent >= latest) {
+        setAsking(false);
+        return false;
+    }
+    auto wait = rule_.firstBackOff;
+    for (int i = 0; i < streak_ && wait < rule_.maxBackOff; ++i) wait *= 2;
+    wait = std::min({wait, rule_.maxBackOff, latest - spent});
     ++retries_;
+    ++streak_;
     fetch_.reset();
-    return session_->pause(wait);
+    setAsking(true);
+    if (session_->pause(wait)) return true;
+    setAsking(false);
+    return false;
 }
 
 bool SegmentFetch::waitHead() {
@@ -82,10 +106,12 @@ bool SegmentFetch::resume() {
             (head_.totalSize() == UINT64_MAX || h.totalSize() == head_.totalSize()) &&
             (!head_.etag.empty() ? h.etag == head_.etag : h.lastModified == head_.lastModified);
         if (!same) break;
-        progressed();
+        // Only its bytes are progress: a host that answers the range and breaks off again
+        // before a byte is still the silence it was.
         return true;
     }
     fetch_.reset();
+    setAsking(false);
     return false;
 }
 

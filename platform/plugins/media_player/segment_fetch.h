@@ -4,17 +4,25 @@
 // on one 500 or one dropped connection.
 //
 // A reply that did not come (a refused or reset connection, no head within the stall limit) or
-// that is a 5xx is asked again as it was. A body that breaks off (a reset, a stall, a body cut
-// short of its length) is asked again by range from where it broke, with If-Range naming the
-// ETag (else the Last-Modified date) of the reply first passed on: only the rest of that same
-// body may follow the bytes already handed out. A host that answers otherwise (a whole body, a
-// range elsewhere, another validator), or a body that has no validator, ends the reply cut.
+// that is a 5xx is asked again as it was; any other answer, a 4xx among them, is the host's and
+// passed on at once. A body that breaks off (a reset, a stall, a body cut short of its length)
+// is asked again by range from where it broke, with If-Range naming the ETag (else the
+// Last-Modified date) of the reply first passed on: only the rest of that same body may follow
+// the bytes already handed out. A host that answers otherwise (a whole body, a range elsewhere,
+// another validator), or a body that has no validator, ends the reply cut.
 //
-// Each attempt waits its back-off first, through MediumSession::pause(), so a stop ends the
-// retries at once. The back-offs double from kFirstBackOff; no retry starts once the time since
-// the request's last progress (its start, its head or its last byte) and the back-off would pass
-// kBudget. So the last attempt ends within kBudget + kStall of the last byte, well before the
-// player page takes a medium whose bytes stopped for good (15 s) for a stalled one.
+// A network silent for a while is no failure of the medium: bare libVLC waits on its
+// connection and plays on when the bytes come back. So a host is asked again for the rule's
+// budget (a minute) after the request's last progress (its start, its first head or its last
+// byte: a resumed range that breaks off before a byte is none), each attempt after a back-off
+// that doubles from firstBackOff up to maxBackOff, so the attempts stay a few seconds apart. The
+// last attempt starts lastAttempt before the budget ends and none outlasts it, so the request
+// gives up when the budget ends. Each back-off waits through MediumSession::pause(), so a stop
+// ends the retries at once, and every time here is on the session's clock (the program's, which
+// its tests run faster). While a request is asked again, the session counts it
+// (MediumSession::askingAgain): the player page takes a medium whose bytes stopped for 15 s for
+// a stalled one only once no host is asked any longer, so the notice comes 15 s after the
+// endpoint gives up.
 //
 // The surface is Fetch's, as the endpoint's answer path uses it. Calls come on one thread.
 
@@ -31,11 +39,14 @@ class SegmentFetch {
     using Method = Fetch::Method;
 
     struct Rule {
-        int retries = 4;
         std::chrono::milliseconds firstBackOff{250};
+        std::chrono::milliseconds maxBackOff{2000};
         // No head, or no next byte of the body, for this long: the attempt failed.
         std::chrono::milliseconds stall{4000};
-        std::chrono::milliseconds budget{5000};
+        // Asked again for this long without progress, then given up.
+        std::chrono::milliseconds budget{60000};
+        // The least time the last attempt is given before the budget ends.
+        std::chrono::milliseconds lastAttempt{1000};
     };
 
     // Starts at once, as Fetch does.
@@ -43,6 +54,7 @@ class SegmentFetch {
                  std::string range = {});
     SegmentFetch(std::shared_ptr<MediumSession> session, Method method, QUrl url, std::string range,
                  Rule rule);
+    ~SegmentFetch();
     SegmentFetch(const SegmentFetch&) = delete;
     SegmentFetch& operator=(const SegmentFetch&) = delete;
 
@@ -59,14 +71,19 @@ class SegmentFetch {
 
   private:
     std::unique_ptr<Fetch> attempt(const std::string& range, const std::string& ifRange) const;
-    // Waits the next back-off; false when no retry is left, the budget is spent or the session
-    // stopped.
+    // Waits the next back-off; false when the budget is spent or the session stopped.
     bool backOff();
+    // Counted in or out of the session's requests being asked again.
+    void setAsking(bool asking);
     // After the running body broke off: true once a reply carries the rest of the same body.
     bool resume();
     // Body bytes from the running reply, resumed when it breaks off.
     long long pull(char* out, size_t length);
-    void progressed() { progress_ = std::chrono::steady_clock::now(); }
+    void progressed() {
+        progress_ = session_->clock();
+        streak_ = 0;
+        setAsking(false);
+    }
 
     std::shared_ptr<MediumSession> session_;
     Method method_;
@@ -80,7 +97,9 @@ class SegmentFetch {
     uint64_t taken_ = 0;  // bytes of the body taken from the replies, peeked or read
     std::string peeked_;  // taken, not yet read
     int retries_ = 0;
-    std::chrono::steady_clock::time_point progress_;
+    int streak_ = 0;  // back-offs since the last progress
+    bool asking_ = false;
+    std::chrono::milliseconds progress_{0};  // on the session's clock
 };
 
 }  // namespace media

@@ -213,6 +213,7 @@ class VlcBackend : public MediaBackend {
         if (!sharedInstance()) return false;
         closePlayer();
         session_ = std::make_shared<MediumSession>();
+        session_->setTimeScale(media::timeScale());
         // Nothing of the medium, first address or redirect, may lead back to the endpoint.
         if (LoopbackEndpoint* endpoint = LoopbackEndpoint::shared())
             session_->refuseLoopbackPort(endpoint->port());
@@ -272,6 +273,7 @@ class VlcBackend : public MediaBackend {
     }
     Texture* makeTexture() override { return frames_.get(); }
     quint64 receivedBytes() const override { return session_ ? session_->receivedBytes() : 0; }
+    bool askingAgain() const override { return session_ && session_->askingAgain() > 0; }
     void setDisplayBox(QSize box) override { frames_->setDisplayBox(box); }
 
   private:
