@@ -425,10 +425,10 @@ class VlcBackend : public MediaBackend {
     static unsigned formatCb(void** opaque, char* chroma, unsigned* width, unsigned* height,
                              unsigned* pitches, unsigned* lines) {
         auto* self = static_cast<VlcBackend*>(*opaque);
-        QSize visible = self->visibleSize();
-        if (visible.isEmpty()) visible = QSize(int(*width), int(*height));
+        const Picture picture = self->picture(QSize(int(*width), int(*height)));
         // libVLC's scaler, on its own thread, makes the frames the size they are shown at.
-        const QSize size = fittedDecodeSize(visible, self->frames_->displayBox(), self->preferred_);
+        const QSize size =
+            fittedDecodeSize(picture.shape, self->frames_->displayBox(), self->preferred_);
         std::memcpy(chroma, "RV32", 4);
         *width = unsigned(size.width());
         *height = unsigned(size.height());
@@ -437,25 +437,51 @@ class VlcBackend : public MediaBackend {
         self->frames_->setFormat(size);
         MediaPlayer* player = self->player_;
         // The stream tells the video's own size, whatever size it is decoded at.
-        self->post([player, visible] {
-            player->reportDimensions({visible.width(), visible.height()});
+        self->post([player, pixels = picture.pixels] {
+            player->reportDimensions({pixels.width(), pixels.height()});
         });
         return 1;
     }
 
-    // The picture's visible size: the video output's, else the track's; empty when neither
-    // is known yet (the decoder's proposal is padded).
-    QSize visibleSize() const {
-        unsigned w = 0, h = 0;
-        if (libvlc_video_get_size(player_vlc_.get(), 0, &w, &h) == 0 && w > 0 && h > 0)
-            return QSize(int(w), int(h));
+    struct Picture {
+        QSize pixels;  // the video's own
+        QSize shape;   // as it is seen: its pixels' aspect applied
+    };
+    // The picture libVLC decodes, given the buffer it proposes. Its demux tells the size of
+    // most media; for H.264 in MPEG-TS only the decoder knows it, and the proposal is its
+    // buffer, padded past the picture: the size then is what the served stream declares, when
+    // that fits the buffer (a later variant's picture may differ), else the proposal.
+    Picture picture(QSize proposed) const {
+        std::optional<PictureShape> found = trackPicture();
+        if (!found && session_)
+            if (const auto declared = session_->picture();
+                declared && declared->width <= proposed.width() &&
+                declared->height <= proposed.height() &&
+                proposed.width() - declared->width < kPaddingBound &&
+                proposed.height() - declared->height < kPaddingBound)
+                found = declared;
+        if (!found) return {proposed, proposed};
+        const QSize pixels(found->width, found->height);
+        QSize shape = pixels;
+        if (found->sarNum > 0 && found->sarDen > 0 && found->sarNum != found->sarDen)
+            shape.setWidth(std::max(
+                2, int(std::lround(double(pixels.width()) * found->sarNum / found->sarDen))));
+        return {pixels, shape};
+    }
+    // A decoder pads its buffer by less than this past the picture.
+    static constexpr int kPaddingBound = 64;
+
+    // The video track's picture as the demux tells it; nullopt when it does not yet.
+    std::optional<PictureShape> trackPicture() const {
         libvlc_media_track_t** tracks = nullptr;
         const unsigned count = libvlc_media_tracks_get(media_.get(), &tracks);
-        QSize found;
+        std::optional<PictureShape> found;
         for (unsigned i = 0; i < count; ++i) {
-            if (tracks[i]->i_type == libvlc_track_video && tracks[i]->video &&
-                tracks[i]->video->i_width > 0 && tracks[i]->video->i_height > 0) {
-                found = QSize(int(tracks[i]->video->i_width), int(tracks[i]->video->i_height));
+            const libvlc_video_track_t* video =
+                tracks[i]->i_type == libvlc_track_video ? tracks[i]->video : nullptr;
+            if (video && video->i_width > 0 && video->i_height > 0) {
+                found = PictureShape{int(video->i_width), int(video->i_height),
+                                     int(video->i_sar_num), int(video->i_sar_den)};
                 break;
             }
         }
