@@ -113,15 +113,22 @@ class MediaAdaptiveTest : public QObject {
     // decoder pads it in: H.264 in MPEG-TS tells its size to the decoder alone.
     void decodesThePictureFitted_data() {
         QTest::addColumn<QString>("path");
-        QTest::newRow("HLS, .ts") << "hls_ts/master.m3u8";
-        QTest::newRow("HLS, fMP4") << "hls_fmp4/index.m3u8";
-        QTest::newRow("DASH") << "dash/manifest.mpd";
+        QTest::addColumn<QSize>("inWide");    // decoded for a box of 1280 x 720
+        QTest::addColumn<QSize>("inSquare");  // for one of 1000 x 1000
+        // Its media playlist alone: a master names the RESOLUTION, which libVLC takes.
+        QTest::newRow("HLS, .ts") << "hls_ts/index.m3u8" << QSize(1280, 720) << QSize(1000, 562);
+        QTest::newRow("HLS, fMP4") << "hls_fmp4/index.m3u8" << QSize(1280, 720) << QSize(1000, 562);
+        QTest::newRow("DASH") << "dash/manifest.mpd" << QSize(1280, 720) << QSize(1000, 562);
+        // 320 x 180 pixels of 4:3, seen as 427 x 180.
+        QTest::newRow("HLS, .ts, wide pixels")
+            << "hls_wide/index.m3u8" << QSize(1280, 540) << QSize(1000, 420);
     }
     void decodesThePictureFitted() {
         QFETCH(QString, path);
-        // 320 x 180 in a 1280 x 720 box, and in one of another shape.
-        for (const auto& [box, decoded] : {std::pair{QSize(1280, 720), QSize(1280, 720)},
-                                           std::pair{QSize(1000, 1000), QSize(1000, 562)}}) {
+        QFETCH(QSize, inWide);
+        QFETCH(QSize, inSquare);
+        for (const auto& [box, decoded] :
+             {std::pair{QSize(1280, 720), inWide}, std::pair{QSize(1000, 1000), inSquare}}) {
             media::MediaPlayer player(1, QSize(2880, 1620), true);
             player.setDisplayBox(box);
             QTRY_VERIFY_WITH_TIMEOUT(player.textureId().has_value(), kLimitMs);

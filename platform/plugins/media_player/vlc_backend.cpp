@@ -425,10 +425,11 @@ class VlcBackend : public MediaBackend {
     static unsigned formatCb(void** opaque, char* chroma, unsigned* width, unsigned* height,
                              unsigned* pitches, unsigned* lines) {
         auto* self = static_cast<VlcBackend*>(*opaque);
-        const Picture picture = self->picture(QSize(int(*width), int(*height)));
+        const PictureShape picture = self->picture(QSize(int(*width), int(*height)));
         // libVLC's scaler, on its own thread, makes the frames the size they are shown at.
         const QSize size =
-            fittedDecodeSize(picture.shape, self->frames_->displayBox(), self->preferred_);
+            fittedDecodeSize(QSize(picture.width, picture.height), self->frames_->displayBox(),
+                             self->preferred_, picture.sarNum, picture.sarDen);
         std::memcpy(chroma, "RV32", 4);
         *width = unsigned(size.width());
         *height = unsigned(size.height());
@@ -437,36 +438,26 @@ class VlcBackend : public MediaBackend {
         self->frames_->setFormat(size);
         MediaPlayer* player = self->player_;
         // The stream tells the video's own size, whatever size it is decoded at.
-        self->post([player, pixels = picture.pixels] {
-            player->reportDimensions({pixels.width(), pixels.height()});
+        self->post([player, picture] {
+            player->reportDimensions({picture.width, picture.height});
         });
         return 1;
     }
 
-    struct Picture {
-        QSize pixels;  // the video's own
-        QSize shape;   // as it is seen: its pixels' aspect applied
-    };
     // The picture libVLC decodes, given the buffer it proposes. Its demux tells the size of
     // most media; for H.264 in MPEG-TS only the decoder knows it, and the proposal is its
     // buffer, padded past the picture: the size then is what the served stream declares, when
     // that fits the buffer (a later variant's picture may differ), else the proposal.
-    Picture picture(QSize proposed) const {
-        std::optional<PictureShape> found = trackPicture();
-        if (!found && session_)
+    PictureShape picture(QSize proposed) const {
+        if (const auto known = trackPicture()) return *known;
+        if (session_)
             if (const auto declared = session_->picture();
                 declared && declared->width <= proposed.width() &&
                 declared->height <= proposed.height() &&
                 proposed.width() - declared->width < kPaddingBound &&
                 proposed.height() - declared->height < kPaddingBound)
-                found = declared;
-        if (!found) return {proposed, proposed};
-        const QSize pixels(found->width, found->height);
-        QSize shape = pixels;
-        if (found->sarNum > 0 && found->sarDen > 0 && found->sarNum != found->sarDen)
-            shape.setWidth(std::max(
-                2, int(std::lround(double(pixels.width()) * found->sarNum / found->sarDen))));
-        return {pixels, shape};
+                return *declared;
+        return PictureShape{proposed.width(), proposed.height()};
     }
     // A decoder pads its buffer by less than this past the picture.
     static constexpr int kPaddingBound = 64;
