@@ -119,6 +119,8 @@ class MediaAdaptiveTest : public QObject {
         QTest::newRow("HLS, .ts") << "hls_ts/index.m3u8" << QSize(1280, 720) << QSize(1000, 562);
         QTest::newRow("HLS, fMP4") << "hls_fmp4/index.m3u8" << QSize(1280, 720) << QSize(1000, 562);
         QTest::newRow("DASH") << "dash/manifest.mpd" << QSize(1280, 720) << QSize(1000, 562);
+        // One MPEG-TS file, played as a film.
+        QTest::newRow("MPEG-TS") << "hls_ts/seg0.ts" << QSize(1280, 720) << QSize(1000, 562);
         // 320 x 180 pixels of 4:3, seen as 427 x 180.
         QTest::newRow("HLS, .ts, wide pixels")
             << "hls_wide/index.m3u8" << QSize(1280, 540) << QSize(1000, 420);

@@ -82,9 +82,9 @@ class MediumSession {
     // medium that still moves from one that stalled. Any thread.
     uint64_t receivedBytes() const;
 
-    // The picture the medium's newest video segment declares, where libVLC cannot tell it
-    // before it makes the frames (H.264 in MPEG-TS): the endpoint notes it as it serves one,
-    // the player reads it. Any thread.
+    // The picture the medium's stream declares, where libVLC cannot tell it before it makes
+    // the frames (H.264 in MPEG-TS): noted from the newest video segment the endpoint serves,
+    // or from a film's first bytes as it is opened; the player reads it. Any thread.
     void notePicture(const PictureShape& picture);
     std::optional<PictureShape> picture() const;
 

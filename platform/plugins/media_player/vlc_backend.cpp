@@ -221,6 +221,12 @@ class VlcBackend : public MediaBackend {
         std::thread([probe, session = session_, url = QUrl(address, QUrl::StrictMode), this] {
             probe->stream = std::make_unique<NetworkStream>(url, session);
             if (probe->stream->open()) probe->kind = sniffBody(*probe->stream);
+            // A film in MPEG-TS tells its picture's size as an HLS segment does.
+            if (probe->kind == MediaKind::Ts) {
+                std::string head(kSniffBytes, '\0');
+                head.resize(probe->stream->peek(head.data(), head.size()));
+                if (const auto picture = pictureOfTs(head)) session->notePicture(*picture);
+            }
             if (QCoreApplication* app = QCoreApplication::instance())
                 QMetaObject::invokeMethod(
                     app,
