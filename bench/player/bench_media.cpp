@@ -23,6 +23,11 @@
 //   decoded at the size the page decodes it for its window.
 //   (aims: the paused player near the bare paused libVLC; home at most 2 wakeups/s and 20 ms of
 //   CPU a minute.)
+// decoded sizes: MP4, HLS (a media playlist alone) and DASH of a picture of 360, 720 and 1080
+//   lines (made here by ffmpeg, served by its own nginx): the size the kit's player decodes each
+//   at for a 1280 x 720 view, against the size bare libVLC decodes it at for a window of that
+//   size, asked for the picture fitted in it (aim: equal). `bench_media --decoded-sizes` runs
+//   this part alone.
 // playing: four programs, each in a child process of its own, playing a 90 s HLS clip of 720p
 //   at 6 Mbit/s in 4 s segments (made here by ffmpeg, served by its own nginx), all decoding at
 //   1280 x 720: the kit's player painting each frame; bare libVLC; bare libVLC painting each
@@ -33,7 +38,8 @@
 //   milliseconds), interleaved run by run. By then libVLC's adaptive demux has filled its
 //   read-ahead and asks a segment as each one plays out, as through a whole film: bare through
 //   the endpoint against bare is what the way between the host and libVLC adds while segments
-//   come one after another and the connections wait between them (aim: wakeups <= 1.10x).
+//   come one after another and the connections wait between them (aim: wakeups <= 1.10x). The
+//   kit's CPU against bare libVLC painting its frames (aim: <= 1.25x).
 
 #include "launch.h"
 #include "my_window_app.h"
@@ -416,6 +422,113 @@ void mediaPart(const QString& origin, int runs) {
         bench::median(allStart), bench::median(allSeek));
 }
 
+// ---- decoded sizes
+// ----------------------------------------------------------------------------------
+
+// ffmpeg's arguments for seconds of its test picture of size at rate, as H.264 made quickly.
+QStringList testPicture(QSize size, int rate, int seconds) {
+    return {"-y",
+            "-loglevel",
+            "error",
+            "-f",
+            "lavfi",
+            "-i",
+            QStringLiteral("testsrc2=size=%1x%2:rate=%3")
+                .arg(size.width())
+                .arg(size.height())
+                .arg(rate),
+            "-t",
+            QString::number(seconds),
+            "-pix_fmt",
+            "yuv420p",
+            "-c:v",
+            "libx264",
+            "-preset",
+            "ultrafast"};
+}
+
+// The picture at each height and form, 4 s of it, into folder: "<form><height>/<entry>".
+bool makeSizedMedia(const QString& folder) {
+    struct Size {
+        int width, height;
+    };
+    for (const Size size : {Size{640, 360}, Size{1280, 720}, Size{1920, 1080}}) {
+        const QString h = QString::number(size.height);
+        const QStringList input =
+            testPicture(QSize(size.width, size.height), 25, 4) + QStringList{"-g", "25"};
+        const QList<QStringList> forms{
+            {"-movflags", "+faststart", folder + "/mp4" + h + ".mp4"},
+            // A media playlist alone, as most packagers serve one: no master names its size.
+            {"-f", "hls", "-hls_time", "2", "-hls_playlist_type", "vod", "-hls_segment_filename",
+             folder + "/hls" + h + "_%d.ts", folder + "/hls" + h + ".m3u8"},
+            {"-f", "dash", "-seg_duration", "2", folder + "/dash" + h + "/manifest.mpd"}};
+        QDir(folder).mkpath(QStringLiteral("dash") + h);
+        for (const QStringList& form : forms) {
+            QProcess ffmpeg;
+            ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            ffmpeg.start(QStringLiteral("ffmpeg"), input + form);
+            if (!ffmpeg.waitForFinished(600000) || ffmpeg.exitCode() != 0) return false;
+        }
+    }
+    return true;
+}
+
+// The size the kit's player decodes url at for a 1280 x 720 view, as the page makes it.
+QSize kitDecodedSize(const QString& url) {
+    media::MediaPlayer player(1, QSize(2880, 1620), true);
+    player.setDisplayBox(QSize(1280, 720));
+    if (!waitFor([&] { return player.textureId().has_value(); })) return {};
+    media::Texture* texture = media::texture(*player.textureId());
+    if (!player.open(url) || !waitFor([&] { return texture->decodedFrames() > 0; })) return {};
+    const QSize size = texture->frameSize();
+    player.dispose();
+    return size;
+}
+
+// Bare libVLC decoding url for a window of 1280 x 720, as a program that shows a picture of
+// that size fitted in its window: the size it asks libVLC for, and that libVLC decodes at.
+QSize bareDecodedSize(const QString& url, QSize picture) {
+    Bare bare;
+    bare.size = picture.scaled(QSize(1280, 720), Qt::KeepAspectRatio);
+    bare.size = QSize(bare.size.width() & ~1, bare.size.height() & ~1);
+    libvlc_media_player_t* mp = barePlayer(bare, url);
+    libvlc_media_player_play(mp);
+    const bool shown = waitFor([&] { return bare.frames.load() > 0; });
+    libvlc_media_player_stop(mp);
+    libvlc_media_player_release(mp);
+    return shown ? QSize(bare.width.load(), bare.height.load()) : QSize();
+}
+
+void decodedSizesPart() {
+    QTemporaryDir folder;
+    if (!makeSizedMedia(folder.path())) {
+        std::fprintf(stderr, "ffmpeg did not make the sized media\n");
+        return;
+    }
+    Nginx nginx;
+    if (!nginx.start(folder.path())) return;
+    std::printf("decoded sizes in a 1280 x 720 view (aim: the kit's equals bare libVLC's)\n");
+    int equal = 0, all = 0;
+    for (const auto& [height, width] :
+         {std::pair{360, 640}, std::pair{720, 1280}, std::pair{1080, 1920}}) {
+        const QString h = QString::number(height);
+        for (const auto& [label, path] :
+             {std::pair{"MP4", QStringLiteral("/mp4%1.mp4").arg(h)},
+              std::pair{"HLS", QStringLiteral("/hls%1.m3u8").arg(h)},
+              std::pair{"DASH", QStringLiteral("/dash%1/manifest.mpd").arg(h)}}) {
+            const QString url = nginx.origin() + path;
+            const QSize kit = kitDecodedSize(url);
+            const QSize bare = bareDecodedSize(url, QSize(width, height));
+            ++all;
+            equal += !kit.isEmpty() && kit == bare;
+            std::printf("%-5s %4dp: the kit %4d x %-4d bare libVLC %4d x %-4d %s\n", label, height,
+                        kit.width(), kit.height(), bare.width(), bare.height(),
+                        kit == bare ? "equal" : "DIFFERENT");
+        }
+    }
+    std::printf("decoded sizes: %d of %d equal to bare libVLC's\n", equal, all);
+}
+
 // ---- idle programs
 // -------------------------------------------------------------------------------
 
@@ -690,38 +803,12 @@ void idlePart(const QString& origin, const QString& url, int seconds) {
 bool makePlayingClip(const QString& folder) {
     QProcess ffmpeg;
     ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    ffmpeg.start(QStringLiteral("ffmpeg"), {"-y",
-                                            "-loglevel",
-                                            "error",
-                                            "-f",
-                                            "lavfi",
-                                            "-i",
-                                            "testsrc2=size=1280x720:rate=30",
-                                            "-t",
-                                            "90",
-                                            "-pix_fmt",
-                                            "yuv420p",
-                                            "-c:v",
-                                            "libx264",
-                                            "-preset",
-                                            "ultrafast",
-                                            "-g",
-                                            "60",
-                                            "-b:v",
-                                            "6M",
-                                            "-maxrate",
-                                            "6M",
-                                            "-bufsize",
-                                            "12M",
-                                            "-f",
-                                            "hls",
-                                            "-hls_time",
-                                            "4",
-                                            "-hls_playlist_type",
-                                            "vod",
-                                            "-hls_segment_filename",
-                                            folder + QStringLiteral("/seg%d.ts"),
-                                            folder + QStringLiteral("/index.m3u8")});
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 testPicture(QSize(1280, 720), 30, 90) +
+                     QStringList{"-g", "60", "-b:v", "6M", "-maxrate", "6M", "-bufsize", "12M",
+                                 "-f", "hls", "-hls_time", "4", "-hls_playlist_type", "vod",
+                                 "-hls_segment_filename", folder + QStringLiteral("/seg%d.ts"),
+                                 folder + QStringLiteral("/index.m3u8")});
     return ffmpeg.waitForFinished(600000) && ffmpeg.exitCode() == 0;
 }
 
@@ -777,7 +864,7 @@ void playingPart(int seconds, int runs) {
                           {"--playing-bare", "bare libVLC", {}, {}},
                           {"--playing-bare-painting", "bare libVLC painting its frames", {}, {}},
                           {"--playing-bare-endpoint", "bare libVLC through the endpoint", {}, {}}};
-    std::vector<double> endpointRatio, kitRatio, kitPaintingRatio;
+    std::vector<double> endpointRatio, kitRatio, kitPaintingRatio, kitPaintingCpu;
     for (int i = 0; i < runs; ++i) {
         Idle got[std::size(programs)];
         bool all = true;
@@ -793,6 +880,8 @@ void playingPart(int seconds, int runs) {
         endpointRatio.push_back(got[3].wakeupsPerSecond / got[1].wakeupsPerSecond);
         kitRatio.push_back(got[0].wakeupsPerSecond / got[1].wakeupsPerSecond);
         kitPaintingRatio.push_back(got[0].wakeupsPerSecond / got[2].wakeupsPerSecond);
+        if (got[2].cpuMsPerMinute > 0)
+            kitPaintingCpu.push_back(got[0].cpuMsPerMinute / got[2].cpuMsPerMinute);
     }
     if (endpointRatio.empty()) {
         std::printf("playing HLS: a program did not play it\n");
@@ -806,6 +895,10 @@ void playingPart(int seconds, int runs) {
         "playing HLS, wakeups: through the endpoint against bare %.2fx (aim <= 1.10); the kit "
         "against bare %.2fx, against bare painting its frames %.2fx\n",
         med(endpointRatio), med(kitRatio), med(kitPaintingRatio));
+    std::printf(
+        "playing 720p HLS, CPU: the kit against bare libVLC painting its frames %.2fx (aim <= "
+        "1.25)\n",
+        med(kitPaintingCpu));
 }
 
 }  // namespace
@@ -837,6 +930,10 @@ int main(int argc, char** argv) {
         return playingBare(args[2], args[3].toInt(), args[4].toInt(),
                            args[1] == QLatin1String("--playing-bare-painting"));
 
+    if (args.size() >= 2 && args[1] == QLatin1String("--decoded-sizes")) {
+        decodedSizesPart();
+        return 0;
+    }
     const int runs = args.size() > 1 ? std::max(0, args[1].toInt()) : 5;
     const int idleSeconds = args.size() > 2 ? std::max(0, args[2].toInt()) : 20;
     const int playingSeconds = args.size() > 3 ? std::clamp(args[3].toInt(), 0, 30) : 20;
@@ -851,6 +948,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (runs > 0) mediaPart(nginx.origin(), runs);
+    decodedSizesPart();
     if (idleSeconds > 0) {
         service::ContentService svc;
         svc.start();

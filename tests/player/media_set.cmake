@@ -64,5 +64,35 @@ if(FFMPEG_EXECUTABLE)
     -map 0:v -map 1:a -f dash -seg_duration 2 -use_template 1 -use_timeline 0
     -adaptation_sets "id=0,streams=v id=1,streams=a" @DIR@/manifest.mpd)
 
+
+  # ---- alternate audio, the on-demand profile, wide pixels ----
+  # HLS whose audio is a rendition of its own (EXT-X-MEDIA), apart from the video's variant.
+  _ms_folder(hls_renditions master.m3u8 "HLS with its audio a rendition" ${_ms_in} ${_ms_h264}
+    -map 0:v -map 1:a -f hls -hls_time 2 -hls_playlist_type vod
+    -var_stream_map "v:0,agroup:audio a:0,agroup:audio,default:yes"
+    -master_pl_name master.m3u8 -hls_segment_filename @DIR@/s%v_%d.ts @DIR@/s%v.m3u8)
+  # HLS of pixels wider than they are high (4:3), in a media playlist alone: no master names
+  # its RESOLUTION, and the demux leaves its size to the decoder.
+  _ms_folder(hls_wide index.m3u8 "HLS of wide pixels" -f lavfi -i testsrc=size=320x180:rate=10
+    -t 4 -pix_fmt yuv420p -vf setsar=4/3 -c:v libx264 -g 10 -f hls -hls_time 2
+    -hls_playlist_type vod -hls_segment_filename @DIR@/seg%d.ts @DIR@/index.m3u8)
+  # DASH's on-demand profile: one file a stream, its segments found by its sidx. ffmpeg's muxer
+  # makes the files; the manifests, good and hostile, are written over them.
+  set(_od_dir ${VELMOR_MEDIA_SET_DIR}/dash_ondemand)
+  add_custom_command(
+    OUTPUT ${_od_dir}/manifest.mpd
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${_od_dir}.tmp ${_od_dir}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${_od_dir}.tmp
+    COMMAND ${FFMPEG_EXECUTABLE} -y -loglevel error ${_ms_in} ${_ms_h264} -map 0:v -map 1:a
+      -f dash -single_file 1 -global_sidx 1 -seg_duration 2
+      -adaptation_sets "id=0,streams=v id=1,streams=a" ${_od_dir}.tmp/ffmpeg.mpd
+    COMMAND ${CMAKE_COMMAND} -DDIR=${_od_dir}.tmp -P ${CMAKE_CURRENT_LIST_DIR}/dash_on_demand.cmake
+    COMMAND ${CMAKE_COMMAND} -E rename ${_od_dir}.tmp ${_od_dir}
+    DEPENDS ${CMAKE_CURRENT_LIST_DIR}/dash_on_demand.cmake
+    COMMENT "Making the media set's DASH of the on-demand profile"
+    VERBATIM)
+  list(APPEND VELMOR_MEDIA_SET_FILES ${_od_dir}/manifest.mpd)
+  # ---- end of alternate audio, the on-demand profile, wide pixels ----
+
   add_custom_target(velmor_media_set DEPENDS ${VELMOR_MEDIA_SET_FILES})
 endif()

@@ -66,6 +66,7 @@ class MediaAdaptiveTest : public QObject {
         QTest::newRow("HLS master, .ts") << "hls_ts/master.m3u8";
         QTest::newRow("HLS, fMP4") << "hls_fmp4/index.m3u8";
         QTest::newRow("DASH, audio and video apart") << "dash/manifest.mpd";
+        QTest::newRow("DASH on demand, a file a stream") << "dash_ondemand/manifest.mpd";
     }
     void playsAndSeeks() {
         QFETCH(QString, path);
@@ -85,6 +86,60 @@ class MediaAdaptiveTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(player.position().position < 4000ms, kLimitMs);
         QTRY_VERIFY_WITH_TIMEOUT(player.position().position > 1000ms, kLimitMs);
         QCOMPARE(errors.count(), 0);
+    }
+
+    // An on-demand manifest whose indexRange names bytes that are no segment index (the moov
+    // box): libVLC asks for them and finds no segment to play, without falling over. The medium
+    // stays wanted and gives no picture, which the player page's stall watch ends in the notice.
+    void aHostileIndexIsNoCrash() {
+        media::MediaPlayer player(1, QSize(2880, 1620), true);
+        QSignalSpy errors(&player, &media::MediaPlayer::errorOccurred);
+        svc->clearRequests();
+        QVERIFY(player.open(url("dash_ondemand/hostile.mpd")));
+        const auto askedForTheIndex = [&] {
+            for (const auto& r : svc->requests())
+                if (r.path.ends_with("/dash_ondemand/ffmpeg-stream0.mp4"))
+                    for (auto [it, end] = r.headers.equal_range("range"); it != end; ++it)
+                        if (it->second == "bytes=32-819") return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(askedForTheIndex() || !errors.isEmpty(), kLimitMs);
+        QVERIFY(player.progress().wanted || !errors.isEmpty());
+        QCOMPARE(player.progress().newPictures, 0u);
+        player.dispose();
+    }
+
+    // A picture is decoded at its own size fitted in the view's box, whatever buffer libVLC's
+    // decoder pads it in: H.264 in MPEG-TS tells its size to the decoder alone.
+    void decodesThePictureFitted_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QSize>("inWide");    // decoded for a box of 1280 x 720
+        QTest::addColumn<QSize>("inSquare");  // for one of 1000 x 1000
+        // Its media playlist alone: a master names the RESOLUTION, which libVLC takes.
+        QTest::newRow("HLS, .ts") << "hls_ts/index.m3u8" << QSize(1280, 720) << QSize(1000, 562);
+        QTest::newRow("HLS, fMP4") << "hls_fmp4/index.m3u8" << QSize(1280, 720) << QSize(1000, 562);
+        QTest::newRow("DASH") << "dash/manifest.mpd" << QSize(1280, 720) << QSize(1000, 562);
+        // One MPEG-TS file, played as a film.
+        QTest::newRow("MPEG-TS") << "hls_ts/seg0.ts" << QSize(1280, 720) << QSize(1000, 562);
+        // 320 x 180 pixels of 4:3, seen as 427 x 180.
+        QTest::newRow("HLS, .ts, wide pixels")
+            << "hls_wide/index.m3u8" << QSize(1280, 540) << QSize(1000, 420);
+    }
+    void decodesThePictureFitted() {
+        QFETCH(QString, path);
+        QFETCH(QSize, inWide);
+        QFETCH(QSize, inSquare);
+        for (const auto& [box, decoded] :
+             {std::pair{QSize(1280, 720), inWide}, std::pair{QSize(1000, 1000), inSquare}}) {
+            media::MediaPlayer player(1, QSize(2880, 1620), true);
+            player.setDisplayBox(box);
+            QTRY_VERIFY_WITH_TIMEOUT(player.textureId().has_value(), kLimitMs);
+            media::Texture* texture = media::texture(*player.textureId());
+            QVERIFY(texture);
+            QVERIFY(player.open(url(path.toUtf8().constData())));
+            QTRY_VERIFY_WITH_TIMEOUT(texture->decodedFrames() > 0, kLimitMs);
+            QCOMPARE(texture->frameSize(), decoded);
+        }
     }
 
     // libVLC would send its requests for the loopback address to the proxy the environment

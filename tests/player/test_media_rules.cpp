@@ -399,6 +399,53 @@ class MediaRulesTest : public QObject {
         QVERIFY(out->contains("startNumber=\"1\"") || !manifest.contains("startNumber"));
     }
 
+    // The on-demand profile: a file a Representation, its segments found by its segment index.
+    // libVLC 3 plays a SegmentBase that names its index, and crashes on one that does not; the
+    // byte ranges are written anew, as two numbers of a bounded span.
+    void segmentBases_data() {
+        QTest::addColumn<QByteArray>("segmentBase");
+        QTest::addColumn<QByteArray>("written");  // empty: refused
+        QTest::newRow("index and initialization")
+            << QByteArray(
+                   "<SegmentBase indexRange=\"820-919\"><Initialization range=\"0-819\"/>"
+                   "</SegmentBase>")
+            << QByteArray(
+                   "<SegmentBase indexRange=\"820-919\"><Initialization range=\"0-819\"/>"
+                   "</SegmentBase>");
+        QTest::newRow("index alone, timescale kept")
+            << QByteArray("<SegmentBase timescale=\"90000\" indexRange=\" 820-919 \"/>")
+            << QByteArray("<SegmentBase indexRange=\"820-919\" timescale=\"90000\"/>");
+        QTest::newRow("no index") << QByteArray("<SegmentBase/>") << QByteArray();
+        QTest::newRow("no index, an initialization")
+            << QByteArray("<SegmentBase><Initialization range=\"0-819\"/></SegmentBase>")
+            << QByteArray();
+        for (const char* range :
+             {"", "820", "-820-919", "+820-919", "919-820", "820-919x", "0-1048576",
+              "18446744073709551615-18446744073709551615", "820 - 919"})
+            QTest::addRow("index %s", range)
+                << QByteArray("<SegmentBase indexRange=\"") + range + "\"/>" << QByteArray();
+        QTest::newRow("initialization of no range")
+            << QByteArray(
+                   "<SegmentBase indexRange=\"820-919\"><Initialization range=\"x\"/>"
+                   "</SegmentBase>")
+            << QByteArray();
+    }
+    void segmentBases() {
+        QFETCH(QByteArray, segmentBase);
+        QFETCH(QByteArray, written);
+        const QByteArray mpd =
+            "<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\"><Period><AdaptationSet>"
+            "<Representation id=\"0\"><BaseURL>v.mp4</BaseURL>" +
+            segmentBase + "</Representation></AdaptationSet></Period></MPD>";
+        media::OriginMap map = originMap();
+        const auto out = media::rewriteDash(mpd, QUrl("http://origin.example/d/m.mpd"), map);
+        QCOMPARE(out.has_value(), !written.isEmpty());
+        if (!out) return;
+        QVERIFY2(out->contains(written), out->constData());
+        // The file is the Representation's BaseURL, mapped as a segment.
+        QVERIFY(out->contains("<BaseURL>http://127.0.0.1:40000/tok/0/d/v.mp4</BaseURL>"));
+    }
+
     // Each spelling of an address-bearing attribute on each tag that bears one, and each form of
     // a DASH address: libVLC's parser reads a name by its A-Z and '-' alone, so whatever it
     // would take for URI the rewriting takes too. Read: the address is mapped; refused: the
@@ -532,8 +579,12 @@ class MediaRulesTest : public QObject {
         const auto keys = playlist(media::kMaxManifestBytes / size_t(key.size() + 1) - 8, key);
         QVERIFY(size_t(keys.size()) <= media::kMaxManifestBytes);
         QVERIFY(!media::rewriteHls(keys, base, map));
-        // Lines of no entry count too.
+        // Lines of no entry count too: 500,000 of them, within the size bound and written within
+        // the written bound, are too many.
         QVERIFY(!media::rewriteHls(playlist(1000000, "#EXT-X-DISCONTINUITY"), base, map));
+        const QByteArray lines = playlist(500000, "#EXTINF:1,");
+        QVERIFY(size_t(lines.size()) <= media::kMaxManifestBytes);
+        QVERIFY(!media::rewriteHls(lines, base, map));
 
         QByteArray mpd =
             "<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\"><Period><AdaptationSet>"

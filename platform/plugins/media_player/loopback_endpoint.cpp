@@ -567,6 +567,8 @@ struct LoopbackEndpoint::Server {
             std::lock_guard lock(medium->mutex);
             medium->segmentAnswered(askKey);  // stall
         }
+        if (kind == MediaKind::Ts)
+            if (const auto picture = pictureOfTs(sniffed)) medium->session->notePicture(*picture);
         copyHeader(res, "Content-Range", reply.contentRange);
         // A type a head cannot carry as the host wrote it is no type: the neutral one stands in.
         const std::string type = reply.contentType.empty() || !http::isFieldValue(reply.contentType)

@@ -388,7 +388,10 @@ const std::vector<DashKnown>& dashKnown() {
           "availabilityTimeOffset", "availabilityTimeComplete"},
          false},
         {QLatin1String("Role"), DashElement::Role, {"schemeIdUri", "value"}, false},
-        {QLatin1String("SegmentBase"), DashElement::SegmentBase, {}, false},
+        {QLatin1String("SegmentBase"),
+         DashElement::SegmentBase,
+         {"indexRange", "timescale", "availabilityTimeOffset", "availabilityTimeComplete"},
+         false},
         {QLatin1String("SegmentList"),
          DashElement::SegmentList,
          {"duration", "timescale", "startNumber", "availabilityTimeOffset",
@@ -453,6 +456,33 @@ bool isDashNamespace(const QString& ns) {
                               "urn:mpeg:schema:dash:mpd:2011", "urn:mpeg:DASH:schema:MPD:2011"})
         if (ns.contains(QLatin1String(known), Qt::CaseInsensitive)) return true;
     return false;
+}
+
+// What a segment index or an initialization section may span: a sidx of kMaxPlaylistEntries
+// references takes 600 KB, an initialization section a few kilobytes.
+constexpr uint64_t kMaxIndexBytes = 1u << 20;
+constexpr uint64_t kMaxInitializationBytes = 1u << 20;
+
+// A byte range "first-last" as written anew: two decimals, first <= last, spanning at most
+// limit bytes; nullopt for anything else (libVLC's reading of one would take a sign, a blank
+// or a wrapped number).
+std::optional<QString> byteRange(const QString& value, uint64_t limit) {
+    const QString text = value.trimmed();
+    const qsizetype dash = text.indexOf(u'-');
+    if (dash <= 0) return std::nullopt;
+    const auto number = [](QStringView digits) -> std::optional<uint64_t> {
+        if (digits.isEmpty() || digits.size() > 15) return std::nullopt;
+        uint64_t n = 0;
+        for (const QChar c : digits) {
+            if (c < u'0' || c > u'9') return std::nullopt;
+            n = n * 10 + uint64_t(c.unicode() - u'0');
+        }
+        return n;
+    };
+    const auto first = number(QStringView(text).left(dash));
+    const auto last = number(QStringView(text).mid(dash + 1));
+    if (!first || !last || *last < *first || *last - *first >= limit) return std::nullopt;
+    return QStringLiteral("%1-%2").arg(*first).arg(*last);
 }
 
 class DashWriter {
@@ -532,8 +562,19 @@ class DashWriter {
 
     // SegmentBase, SegmentList, SegmentTemplate: the first of each libVLC reads.
     bool segmentInformation(const DashNode& node, const QUrl& base) {
-        // libVLC 3 crashes on a SegmentBase.
-        if (node.firstChild(DashElement::SegmentBase)) return false;
+        if (const DashNode* single = node.firstChild(DashElement::SegmentBase)) {
+            // A file with its segment index (the on-demand profile) plays; libVLC 3 crashes on
+            // one that names no index to find its segments by.
+            const QString* index = single->attribute(QLatin1String("indexRange"));
+            const auto range = index ? byteRange(*index, kMaxIndexBytes) : std::nullopt;
+            if (!range) return false;
+            writer_.writeStartElement(QStringLiteral("SegmentBase"));
+            writer_.writeAttribute(QStringLiteral("indexRange"), *range);
+            attributes(*single, {QLatin1String("indexRange")});
+            if (const DashNode* init = single->firstChild(DashElement::Initialization))
+                if (!initialization(*init, base)) return false;
+            writer_.writeEndElement();
+        }
         if (const DashNode* list = node.firstChild(DashElement::SegmentList)) {
             writer_.writeStartElement(QStringLiteral("SegmentList"));
             attributes(*list);
@@ -574,7 +615,12 @@ class DashWriter {
     bool initialization(const DashNode& node, const QUrl& base) {
         writer_.writeEmptyElement(QStringLiteral("Initialization"));
         if (!address(node, QLatin1String("sourceURL"), base)) return false;
-        attributes(node, {QLatin1String("sourceURL")});
+        if (const QString* value = node.attribute(QLatin1String("range"))) {
+            const auto range = byteRange(*value, kMaxInitializationBytes);
+            if (!range) return false;
+            writer_.writeAttribute(QStringLiteral("range"), *range);
+        }
+        attributes(node, {QLatin1String("sourceURL"), QLatin1String("range")});
         return true;
     }
 

@@ -102,8 +102,8 @@ std::optional<EndpointTarget> parseEndpointTarget(std::string_view target);
 // recorded in its role. Nothing of the host's text reaches libVLC but values so rewritten.
 // nullopt refuses it: an address that cannot be read as libVLC reads it or cannot be mapped, more
 // than kMaxPlaylistEntries entries, a result over kMaxRewrittenBytes, a text too large or
-// malformed; for DASH also a DTD, a remote element (xlink) or a SegmentBase (which libVLC 3
-// cannot play: it crashes on one).
+// malformed; for DASH also a DTD, a remote element (xlink), or a SegmentBase without a segment
+// index (libVLC 3 crashes on one) or a byte range that is no "first-last" of a bounded span.
 std::optional<QByteArray> rewriteHls(const QByteArray& text, const QUrl& base, OriginMap& map);
 std::optional<QByteArray> rewriteDash(const QByteArray& text, const QUrl& base, OriginMap& map);
 

@@ -185,6 +185,29 @@ QSize fittedDecodeSize(QSize visible, QSize box, QSize preferred) {
     return fitted;
 }
 
+QSize fittedDecodeSize(QSize visible, QSize box, QSize preferred, int sarNum, int sarDen) {
+    if (sarNum <= 0 || sarDen <= 0 || sarNum == sarDen || visible.isEmpty())
+        return fittedDecodeSize(visible, box, preferred);
+    // Fitted at the aspect itself: a width rounded to whole pixels first would fit a few lines
+    // off.
+    const double aspect = double(visible.width()) * sarNum / (double(visible.height()) * sarDen);
+    const auto fit = [aspect](QSize into) {
+        return double(into.width()) >= into.height() * aspect
+                   ? QSize(int(into.height() * aspect), into.height())
+                   : QSize(into.width(), int(into.width() / aspect));
+    };
+    QSize fitted = box.isEmpty()
+                       ? QSize(int(std::lround(visible.height() * aspect)), visible.height())
+                       : fit(box);
+    if (!preferred.isEmpty() &&
+        (fitted.width() > preferred.width() || fitted.height() > preferred.height()))
+        fitted = fit(preferred);
+    // Even sizes keep the chroma planes whole.
+    fitted.setWidth(std::max(2, fitted.width() & ~1));
+    fitted.setHeight(std::max(2, fitted.height() & ~1));
+    return fitted;
+}
+
 Texture* texture(qint64 id) {
     return textures().value(id).data();
 }

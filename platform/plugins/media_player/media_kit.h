@@ -74,6 +74,10 @@ VELMOR_ENGINE_EXPORT QSize decodeSize(QSize visible, QSize preferred);
 // (contain) in a box of the given size in device pixels: the fitted size, even, and within
 // the preferred size; the visible size's decodeSize while the box is unknown (empty).
 VELMOR_ENGINE_EXPORT QSize fittedDecodeSize(QSize visible, QSize box, QSize preferred);
+// The same for pixels of the aspect sarNum:sarDen (wider than high above 1): the picture as it
+// is seen, its lines as they are, is what is fitted.
+VELMOR_ENGINE_EXPORT QSize fittedDecodeSize(QSize visible, QSize box, QSize preferred, int sarNum,
+                                            int sarDen);
 
 using Duration = std::chrono::microseconds;
 

@@ -180,6 +180,7 @@ struct SessionState {
     std::chrono::milliseconds skipped{0};  // under mutex
     std::atomic<int> asking{0};
     std::atomic<uint64_t> received{0};  // body bytes from every request
+    std::optional<PictureShape> picture;  // under mutex
     std::vector<FetchState*> running;
     std::map<std::string, std::vector<std::unique_ptr<Connection>>> idle;
     // Used only under mutex: the probe and the endpoint run on several threads.
@@ -473,6 +474,16 @@ std::chrono::milliseconds MediumSession::pausedFor() const {
 
 uint64_t MediumSession::receivedBytes() const {
     return state_->received.load(std::memory_order_relaxed);
+}
+
+void MediumSession::notePicture(const PictureShape& picture) {
+    std::lock_guard lock(state_->mutex);
+    state_->picture = picture;
+}
+
+std::optional<PictureShape> MediumSession::picture() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->picture;
 }
 
 // ---- one request ---------------------------------------------------------------------------

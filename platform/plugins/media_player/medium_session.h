@@ -15,12 +15,15 @@
 // Each request's worker is a detached thread that alone blocks in the network (a connect or a
 // TLS handshake in progress) and frees its own state when it ends.
 
+#include "plugins/media_player/picture_sniff.h"
+
 #include <QUrl>
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace media {
@@ -96,6 +99,12 @@ class MediumSession {
     // Bytes of bodies that reached this session from its hosts, read or not: what tells a slow
     // medium that still moves from one that stalled. Any thread.
     uint64_t receivedBytes() const;
+
+    // The picture the medium's stream declares, where libVLC cannot tell it before it makes
+    // the frames (H.264 in MPEG-TS): noted from the newest video segment the endpoint serves,
+    // or from a film's first bytes as it is opened; the player reads it. Any thread.
+    void notePicture(const PictureShape& picture);
+    std::optional<PictureShape> picture() const;
 
     // Before the first request: a hop to a loopback host on this port is refused like a hop to
     // another scheme (the player's own endpoint never fetches from itself).

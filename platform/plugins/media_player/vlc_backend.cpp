@@ -222,6 +222,12 @@ class VlcBackend : public MediaBackend {
         std::thread([probe, session = session_, url = QUrl(address, QUrl::StrictMode), this] {
             probe->stream = std::make_unique<NetworkStream>(url, session);
             if (probe->stream->open()) probe->kind = sniffBody(*probe->stream);
+            // A film in MPEG-TS tells its picture's size as an HLS segment does.
+            if (probe->kind == MediaKind::Ts) {
+                std::string head(kSniffBytes, '\0');
+                head.resize(probe->stream->peek(head.data(), head.size()));
+                if (const auto picture = pictureOfTs(head)) session->notePicture(*picture);
+            }
             if (QCoreApplication* app = QCoreApplication::instance())
                 QMetaObject::invokeMethod(
                     app,
@@ -427,10 +433,11 @@ class VlcBackend : public MediaBackend {
     static unsigned formatCb(void** opaque, char* chroma, unsigned* width, unsigned* height,
                              unsigned* pitches, unsigned* lines) {
         auto* self = static_cast<VlcBackend*>(*opaque);
-        QSize visible = self->visibleSize();
-        if (visible.isEmpty()) visible = QSize(int(*width), int(*height));
+        const PictureShape picture = self->picture(QSize(int(*width), int(*height)));
         // libVLC's scaler, on its own thread, makes the frames the size they are shown at.
-        const QSize size = fittedDecodeSize(visible, self->frames_->displayBox(), self->preferred_);
+        const QSize size =
+            fittedDecodeSize(QSize(picture.width, picture.height), self->frames_->displayBox(),
+                             self->preferred_, picture.sarNum, picture.sarDen);
         std::memcpy(chroma, "RV32", 4);
         *width = unsigned(size.width());
         *height = unsigned(size.height());
@@ -439,25 +446,41 @@ class VlcBackend : public MediaBackend {
         self->frames_->setFormat(size);
         MediaPlayer* player = self->player_;
         // The stream tells the video's own size, whatever size it is decoded at.
-        self->post([player, visible] {
-            player->reportDimensions({visible.width(), visible.height()});
+        self->post([player, picture] {
+            player->reportDimensions({picture.width, picture.height});
         });
         return 1;
     }
 
-    // The picture's visible size: the video output's, else the track's; empty when neither
-    // is known yet (the decoder's proposal is padded).
-    QSize visibleSize() const {
-        unsigned w = 0, h = 0;
-        if (libvlc_video_get_size(player_vlc_.get(), 0, &w, &h) == 0 && w > 0 && h > 0)
-            return QSize(int(w), int(h));
+    // The picture libVLC decodes, given the buffer it proposes. Its demux tells the size of
+    // most media; for H.264 in MPEG-TS only the decoder knows it, and the proposal is its
+    // buffer, padded past the picture: the size then is what the served stream declares, when
+    // that fits the buffer (a later variant's picture may differ), else the proposal.
+    PictureShape picture(QSize proposed) const {
+        if (const auto known = trackPicture()) return *known;
+        if (session_)
+            if (const auto declared = session_->picture();
+                declared && declared->width <= proposed.width() &&
+                declared->height <= proposed.height() &&
+                proposed.width() - declared->width < kPaddingBound &&
+                proposed.height() - declared->height < kPaddingBound)
+                return *declared;
+        return PictureShape{proposed.width(), proposed.height()};
+    }
+    // A decoder pads its buffer by less than this past the picture.
+    static constexpr int kPaddingBound = 64;
+
+    // The video track's picture as the demux tells it; nullopt when it does not yet.
+    std::optional<PictureShape> trackPicture() const {
         libvlc_media_track_t** tracks = nullptr;
         const unsigned count = libvlc_media_tracks_get(media_.get(), &tracks);
-        QSize found;
+        std::optional<PictureShape> found;
         for (unsigned i = 0; i < count; ++i) {
-            if (tracks[i]->i_type == libvlc_track_video && tracks[i]->video &&
-                tracks[i]->video->i_width > 0 && tracks[i]->video->i_height > 0) {
-                found = QSize(int(tracks[i]->video->i_width), int(tracks[i]->video->i_height));
+            const libvlc_video_track_t* video =
+                tracks[i]->i_type == libvlc_track_video ? tracks[i]->video : nullptr;
+            if (video && video->i_width > 0 && video->i_height > 0) {
+                found = PictureShape{int(video->i_width), int(video->i_height),
+                                     int(video->i_sar_num), int(video->i_sar_den)};
                 break;
             }
         }
