@@ -179,7 +179,7 @@ struct SessionState {
     std::atomic<double> timeScale{1.0};
     std::chrono::milliseconds skipped{0};  // under mutex
     std::atomic<int> asking{0};
-    std::atomic<uint64_t> received{0};  // body bytes from every request
+    std::atomic<uint64_t> received{0};    // body bytes from every request
     std::optional<PictureShape> picture;  // under mutex
     std::vector<FetchState*> running;
     std::map<std::string, std::vector<std::unique_ptr<Connection>>> idle;
