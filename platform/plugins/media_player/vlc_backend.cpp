@@ -386,9 +386,12 @@ class VlcBackend : public MediaBackend {
                 self->frames_->setPaused(false);
                 self->post([player] { player->reportPlaying(false); });
                 break;
-            case libvlc_MediaPlayerEndReached:
-                self->post([player] { player->reportEnded(); });
+            case libvlc_MediaPlayerEndReached: {
+                // Read now: a replay or a seek starts the end's count again.
+                const bool served = self->registration_ && self->registration_->endServed();
+                self->post([player, served] { player->reportEnded(served); });
                 break;
+            }
             case libvlc_MediaPlayerEncounteredError:
                 self->post([player] {
                     player->reportPlaying(false);
