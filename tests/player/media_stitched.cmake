@@ -28,12 +28,39 @@ if(FFMPEG_EXECUTABLE)
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${_st_dir}.tmp ${_st_dir}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${_st_dir}.tmp
     ${_st_commands}
-    COMMAND ${CMAKE_COMMAND} -DDIR=${_st_dir}.tmp -P ${CMAKE_CURRENT_SOURCE_DIR}/stitch_media.cmake
+    COMMAND ${CMAKE_COMMAND} -DDIR=${_st_dir}.tmp -DPARTS=advert,one,two -DLENGTHS=4,6,6
+      -DDASH=ON -P ${CMAKE_CURRENT_SOURCE_DIR}/stitch_media.cmake
     COMMAND ${CMAKE_COMMAND} -E rename ${_st_dir}.tmp ${_st_dir}
     DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/stitch_media.cmake
     COMMENT "Making the media set's stitched films"
     VERBATIM)
-  add_custom_target(velmor_media_stitched DEPENDS ${_st_dir}/periods.mpd)
+
+  # A fast film: four parts of 8 s at a constant 48 Mbit/s (filler where the small picture needs
+  # less), 190 MB in all, joined by discontinuities: more bytes after its first part than a
+  # medium may be served ahead of its play.
+  set(_fast_dir ${VELMOR_MEDIA_SET_DIR}/stitched-fast)
+  set(_fast_commands)
+  foreach(_name one two three four)
+    list(APPEND _fast_commands
+      COMMAND ${FFMPEG_EXECUTABLE} -y -loglevel error -f lavfi -i testsrc=size=320x180:rate=25
+        -t 8 -c:v libx264 -preset ultrafast -g 25 -b:v 48M -minrate 48M -maxrate 48M
+        -bufsize 48M -x264-params nal-hrd=cbr -pix_fmt yuv420p -f hls -hls_time 2
+        -hls_playlist_type vod -hls_segment_filename ${_fast_dir}.tmp/hls-${_name}-%d.ts
+        ${_fast_dir}.tmp/hls-${_name}.m3u8)
+  endforeach()
+  add_custom_command(
+    OUTPUT ${_fast_dir}/discontinuities.m3u8
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${_fast_dir}.tmp ${_fast_dir}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${_fast_dir}.tmp
+    ${_fast_commands}
+    COMMAND ${CMAKE_COMMAND} -DDIR=${_fast_dir}.tmp -DPARTS=one,two,three,four
+      -DLENGTHS=8,8,8,8 -P ${CMAKE_CURRENT_SOURCE_DIR}/stitch_media.cmake
+    COMMAND ${CMAKE_COMMAND} -E rename ${_fast_dir}.tmp ${_fast_dir}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/stitch_media.cmake
+    COMMENT "Making the media set's fast stitched film"
+    VERBATIM)
+  add_custom_target(velmor_media_stitched
+    DEPENDS ${_st_dir}/periods.mpd ${_fast_dir}/discontinuities.m3u8)
   if(TARGET velmor_media_set)
     add_dependencies(velmor_media_set velmor_media_stitched)
   endif()

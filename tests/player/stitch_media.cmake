@@ -1,9 +1,9 @@
-# cmake -DDIR=folder -P stitch_media.cmake: joins the parts ffmpeg made in DIR (hls-NAME.m3u8,
-# dash-NAME.mpd for the advert and the film's two parts) into discontinuities.m3u8, one HLS with
-# #EXT-X-DISCONTINUITY before each part after the first, and periods.mpd, one static DASH with a
-# Period for each part, of the part's length in seconds (4, 6 and 6, as they were made).
-set(_parts advert one two)
-set(_lengths 4 6 6)
+# cmake -DDIR=folder -DPARTS=a,b -DLENGTHS=4,6 [-DDASH=ON] -P stitch_media.cmake: joins the
+# parts ffmpeg made in DIR (hls-NAME.m3u8, and dash-NAME.mpd with DASH) into discontinuities.m3u8,
+# one HLS with #EXT-X-DISCONTINUITY before each part after the first, and periods.mpd, one static
+# DASH with a Period for each part, of the part's length in seconds as it was made.
+string(REPLACE "," ";" _parts "${PARTS}")
+string(REPLACE "," ";" _lengths "${LENGTHS}")
 set(_hls "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXT-X-PLAYLIST-TYPE:VOD\n")
 set(_first TRUE)
 foreach(_p ${_parts})
@@ -20,6 +20,9 @@ foreach(_p ${_parts})
 endforeach()
 string(APPEND _hls "#EXT-X-ENDLIST\n")
 file(WRITE ${DIR}/discontinuities.m3u8 "${_hls}")
+if(NOT DASH)
+  return()
+endif()
 
 set(_periods "")
 set(_start 0)

@@ -201,12 +201,17 @@ class MediaSetTest : public QObject {
     // film's own, the page stays with no notice, however long the viewer stays on it.
     void stitchedFilmsPlayToTheirEnd_data() {
         QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("seconds");
         QTest::newRow("HLS, an advert and two parts")
-            << QStringLiteral("stitched/discontinuities.m3u8");
-        QTest::newRow("DASH, three Periods") << QStringLiteral("stitched/periods.mpd");
+            << QStringLiteral("stitched/discontinuities.m3u8") << 16;
+        QTest::newRow("DASH, three Periods") << QStringLiteral("stitched/periods.mpd") << 16;
+        // More bytes after its first part than may be served ahead of the play.
+        QTest::newRow("HLS at 48 Mbit/s, four parts")
+            << QStringLiteral("stitched-fast/discontinuities.m3u8") << 32;
     }
     void stitchedFilmsPlayToTheirEnd() {
         QFETCH(QString, file);
+        QFETCH(int, seconds);
         choose(file);
         win.nav.push(QStringLiteral("/vlc-player"));
         home_fixture::settle();
