@@ -311,7 +311,9 @@ class MediaEndpointTest : public QObject {
         host.Get(R"(/ends/(\w+)\.m3u8)", [](const httplib::Request& req, httplib::Response& res) {
             const std::string kind = req.matches[1];
             std::string text = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n";
-            for (int i = 0; i < 3; ++i)
+            if (kind == "repeat")
+                for (int i = 0; i < 3; ++i) text += "#EXTINF:2.0,\n/ends/s0.ts\n";
+            for (int i = 0; i < 3 && kind != "repeat"; ++i)
                 text += kind == "ranges" ? "#EXTINF:2.0,\n#EXT-X-BYTERANGE:100" +
                                                std::string(i == 0 ? "@0" : "") + "\n/ends/all.ts\n"
                                          : "#EXTINF:2.0,\n/ends/s" + std::to_string(i) + ".ts\n";
@@ -670,7 +672,8 @@ class MediaEndpointTest : public QObject {
 
     // The end of a medium is served once the last segment of a playlist that ended, or of a
     // static manifest's last Period, or a body's last byte went whole; not an earlier segment,
-    // not a live medium's, and not again after a seek until it is served again.
+    // not a live medium's, not one the playlist names more than once, and not again after a seek
+    // until it is served again.
     void theEndOfAMediumIsKnownOnceServed() {
         const auto base = [](const media::LoopbackEndpoint::Registration& medium) {
             return target(medium.address()).substr(0, 1 + 32 + 2);
@@ -682,6 +685,8 @@ class MediaEndpointTest : public QObject {
         const Case cases[] = {
             {"/ends/vod.m3u8", {"/ends/s0.ts", "/ends/s1.ts"}, {"/ends/s2.ts"}},
             {"/ends/live.m3u8", {"/ends/s0.ts", "/ends/s1.ts", "/ends/s2.ts"}, {}},
+            // One segment named over and over: served, it is no sign of the end.
+            {"/ends/repeat.m3u8", {"/ends/s0.ts"}, {}},
             {"/ends/ranges.m3u8",
              {"/ends/all.ts bytes=0-99", "/ends/all.ts bytes=100-199"},
              {"/ends/all.ts bytes=200-299"}},
@@ -697,19 +702,24 @@ class MediaEndpointTest : public QObject {
                 dash ? media::AddressRole::DashManifest : media::AddressRole::HlsPlaylist);
             QVERIFY(medium);
             QCOMPARE(request("GET", target(medium->address())).status, 200);
+            // One kept-alive connection: the endpoint takes its next request once it is done
+            // with the last, the end's count included.
+            httplib::Client client("127.0.0.1", endpoint->port());
+            client.set_keep_alive(true);
             const auto get = [&](const std::string& segment) {
                 const auto space = segment.find(' ');
                 httplib::Headers headers;
                 if (space != std::string::npos) headers.emplace("Range", segment.substr(space + 1));
-                return request("GET", base(*medium) + segment.substr(0, space), headers).status;
+                const auto result = client.Get(base(*medium) + segment.substr(0, space), headers);
+                return result ? result->status : 0;
             };
+            const auto settled = [&] { return get(c.manifest) == 200; };
             for (const std::string& segment : c.before)
                 QVERIFY2(get(segment) / 100 == 2, c.manifest);
+            QVERIFY(settled());
             QVERIFY2(!medium->endServed(), c.manifest);
             for (const std::string& segment : c.last) QVERIFY2(get(segment) / 100 == 2, c.manifest);
-            // Told once the last byte went, which the reader may see first.
-            if (!c.last.empty())
-                QTRY_VERIFY2_WITH_TIMEOUT(medium->endServed(), c.manifest, kLongMs);
+            QVERIFY(settled());
             QVERIFY2(medium->endServed() == !c.last.empty(), c.manifest);
             medium->restartLead();
             QVERIFY2(!medium->endServed(), c.manifest);
@@ -719,10 +729,18 @@ class MediaEndpointTest : public QObject {
         auto body = progressive("/film.mp4");
         QVERIFY(body);
         const std::string path = target(body->address());
-        QCOMPARE(request("GET", path, {{"Range", "bytes=0-999"}}).status, 206);
+        httplib::Client client("127.0.0.1", endpoint->port());
+        client.set_keep_alive(true);
+        const auto status = [&](const char* range) {
+            const auto result = client.Get(path, {{"Range", range}});
+            return result ? result->status : 0;
+        };
+        QCOMPARE(status("bytes=0-999"), 206);
+        QCOMPARE(status("bytes=0-0"), 206);
         QVERIFY(!body->endServed());
-        QCOMPARE(request("GET", path, {{"Range", "bytes=300000-"}}).status, 206);
-        QTRY_VERIFY_WITH_TIMEOUT(body->endServed(), kLongMs);
+        QCOMPARE(status("bytes=300000-"), 206);
+        QCOMPARE(status("bytes=0-0"), 206);
+        QVERIFY(body->endServed());
     }
 
     // A reader that gave up while its host was away is not handed out again: once the host is

@@ -14,7 +14,6 @@
 
 #include <array>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -51,7 +50,7 @@ static std::string addressKey(size_t origin, std::string_view pathAndQuery) {
 // (libVLC's clock loses time at discontinuities, and tracks may end before the declared length).
 class Ends {
   public:
-    // A manifest at key, as rewritten.
+    // A playlist or manifest of role, as rewritten.
     void read(AddressRole role, const QByteArray& text) {
         std::vector<Last> found =
             role == AddressRole::DashManifest ? readDash(text) : readHls(text);
@@ -106,6 +105,12 @@ class Ends {
         uint64_t rangeLength = 0, rangeOffset = 0;
         bool rangeAt = false;                                  // its offset was written
         std::unordered_map<std::string, uint64_t> nextOffset;  // a byte range's default start
+        // Each segment's times named: a last one named before as well (one segment named over and
+        // over) tells nothing of where the medium ends.
+        std::unordered_map<std::string, int> named;
+        const auto nameOf = [](const Last& l) {
+            return l.key + ' ' + (l.offset ? std::to_string(*l.offset) : std::string());
+        };
         for (const QByteArray& raw : text.split('\n')) {
             const QByteArray line = raw.trimmed();
             if (line == "#EXT-X-ENDLIST") {
@@ -125,11 +130,12 @@ class Ends {
                         nextOffset[*key] = offset + rangeLength;
                         last->offset = offset;
                     }
+                    ++named[nameOf(*last)];
                 }
                 ranged = false;
             }
         }
-        if (!ended || !last) return {};
+        if (!ended || !last || named[nameOf(*last)] > 1) return {};
         return {*last};
     }
 
@@ -239,7 +245,11 @@ std::vector<Ends::Last> Ends::readDash(const QByteArray& text) {
     const auto lastOfRepresentation = [&]() -> std::optional<Last> {
         for (auto at = levels.rbegin(); at != levels.rend(); ++at)
             if (at->hasList) {
-                if (at->list.empty()) return std::nullopt;
+                if (at->list.empty() ||
+                    std::count_if(at->list.begin(), at->list.end(), [&](const Last& l) {
+                        return l.key == at->list.back().key && l.offset == at->list.back().offset;
+                    }) > 1)
+                    return std::nullopt;
                 return at->list.back();
             }
         const QString media = inherited(QLatin1String("media"));
