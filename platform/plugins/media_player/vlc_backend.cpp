@@ -250,6 +250,9 @@ class VlcBackend : public MediaBackend {
     }
     void stop() override {
         if (player_vlc_) stopVlc();
+        // A play after the stop starts from the start: nothing served before is ahead of it, and
+        // a reply still held for the old play lets go.
+        if (registration_) registration_->restartLead();
     }
     void seek(Duration position) override {
         if (!player_vlc_ || !media_) return;
