@@ -223,11 +223,12 @@ class MediaSetTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(player->textureId().has_value(), kLimitMs);
         media::Texture* texture = media::texture(*player->textureId());
         QVERIFY(texture);
-        QTRY_VERIFY_WITH_TIMEOUT(player->position().duration >= 15s, kLimitMs);
-        // 16 s at 10 frames a second.
-        QTRY_VERIFY_WITH_TIMEOUT(!player->isPlaying() || noticeShown(), 3 * kLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(player->position().duration >= std::chrono::seconds(seconds - 1),
+                                 kLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!player->isPlaying() || noticeShown(), 4 * kLimitMs);
         QVERIFY2(!noticeShown(), "the film stopped before its end");
-        QVERIFY2(texture->shownFrames() >= 120,
+        // Shown through every part: at 10 frames a second or more, three quarters of its length.
+        QVERIFY2(texture->shownFrames() >= quint64(seconds * 10 * 3 / 4),
                  qPrintable(QString::number(texture->shownFrames())));
         QVERIFY(!player->progress().wanted);
         kit::Time::advance(PlaybackWatchdog::kStallMs + 2 * PlaybackWatchdog::kLookMs);
