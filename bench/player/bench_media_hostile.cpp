@@ -15,6 +15,11 @@
 //     endless-length   one segment nginx serves from a sparse file of 1 TiB, that first segment
 //                      at its start and zeros after it: a length, but one that no play reaches
 //     repeat           a 1.05 MB playlist naming one 1 MB segment 50,000 times
+//     endless-declared the endless segment behind a master that declares 80 Gbit/s: no value a
+//                      host writes raises a bound
+//     fast             an ordinary HLS of 20 s at a constant 80 Mbit/s (a small picture and
+//                      filler), its media playlist alone, so no rate is declared: it plays to
+//                      its end
 //     lines            2 MB of 1,000,000 one-byte lines, each a one-character segment name
 //     entries          an 8.4 MB playlist of 645,246 entries
 //   and hls1080, the ordinary medium itself as the case: the reference every peak is read against.
@@ -30,7 +35,9 @@
 //   After the last level the child runs malloc_trim and reads it once more ("trimmed"): what of
 //   the rise is freed memory glibc kept rather than memory still in use.
 // aims, each case: peak <= 250 MB above hls1080's; 10 s after Back within 20 MB of the ordinary
-//   after-Back level; no UI stop over 100 ms. The summary line says whether every aim was met.
+//   after-Back level; no UI stop over 100 ms; the endless ones and repeat end in the notice
+//   within 20 s, fast plays to its end with none. The summary line says whether every aim was
+//   met.
 //   hls1080's own after-Back figure, the same medium played twice, is the level's noise.
 // One run of each case; the machine's load average is printed with the figures. A case's names
 //   on the command line run only those (hls1080 always runs: it is the reference).
@@ -90,6 +97,7 @@ using namespace std::chrono_literals;
 constexpr double kPeakAimMB = 250;
 constexpr double kLevelAimMB = 20;
 constexpr double kStopAimMs = 100;
+constexpr double kNoticeAimS = 20;
 constexpr double kKillMB = 3000;    // the watchdog's bound: the endless segment grows ~400 MB/s
 constexpr int kOrdinaryMs = 5000;   // the ordinary medium's play before its Back
 constexpr int kSettleMs = 10000;    // from Back to the level read
@@ -295,19 +303,25 @@ QByteArray mediaPlaylist(int target, const QByteArray& entry, int count) {
     return text + "#EXT-X-ENDLIST\n";
 }
 
+// What the viewer should meet at the case's end, besides the bounds every case keeps.
+enum class Expect { Any, Notice, End };
 struct Case {
     const char* name;
     const char* label;
     const char* path;  // under the origin
+    Expect expect = Expect::Any;
 };
 constexpr Case kBaseline = {"hls1080", "1080p HLS (the reference)", "hls1080/master.m3u8"};
 constexpr Case kCases[] = {
     kBaseline,
-    {"endless", "endless segment, chunked", "hostile/endless.m3u8"},
-    {"endless-length", "endless segment, 1 TiB long", "hostile/length.m3u8"},
-    {"repeat", "1 MB segment named 50,000 times", "hostile/repeat.m3u8"},
+    {"endless", "endless segment, chunked", "hostile/endless.m3u8", Expect::Notice},
+    {"endless-length", "endless segment, 1 TiB long", "hostile/length.m3u8", Expect::Notice},
+    {"repeat", "1 MB segment named 50,000 times", "hostile/repeat.m3u8", Expect::Notice},
     {"lines", "1,000,000 one-byte lines", "hostile/lines.m3u8"},
     {"entries", "645,246 entries", "hostile/entries.m3u8"},
+    {"endless-declared", "endless segment, 80 Gbit/s master", "hostile/declared.m3u8",
+     Expect::Notice},
+    {"fast", "80 Mbit/s HLS, no rate declared", "fast/index.m3u8", Expect::End},
 };
 
 // Makes the 1080p HLS and the hostile files under root; the first segment's bytes, for the
@@ -339,6 +353,18 @@ QByteArray makeMedia(const QDir& root) {
                 QStringList{small}) ||
         !QFile::rename(small, hostile + QStringLiteral("/a")))
         return {};
+    // 20 s at a constant 80 Mbit/s: 2 s segments of 20 MB.
+    root.mkpath(QStringLiteral("fast"));
+    const QString fast = root.filePath(QStringLiteral("fast"));
+    if (!ffmpeg(QStringLiteral("-f lavfi -i testsrc=size=320x180:rate=25 -t 20 -c:v libx264 "
+                               "-preset ultrafast -g 25 -b:v 80M -minrate 80M -maxrate 80M "
+                               "-bufsize 80M -x264-params nal-hrd=cbr -pix_fmt yuv420p -f hls "
+                               "-hls_time 2 -hls_playlist_type vod")
+                    .split(u' ') +
+                QStringList{QStringLiteral("-hls_segment_filename"),
+                            fast + QStringLiteral("/seg%d.ts"),
+                            fast + QStringLiteral("/index.m3u8")}))
+        return {};
     QFile big(hostile + QStringLiteral("/big.ts"));
     const bool made =
         writeFile(hostile + QStringLiteral("/seg.ts"), segment) &&
@@ -346,6 +372,9 @@ QByteArray makeMedia(const QDir& root) {
                   mediaPlaylist(10, "#EXTINF:10.0,\n/endless/seg.ts\n", 1)) &&
         writeFile(hostile + QStringLiteral("/length.m3u8"),
                   mediaPlaylist(10, "#EXTINF:10.0,\nbig.ts\n", 1)) &&
+        writeFile(hostile + QStringLiteral("/declared.m3u8"),
+                  "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=80000000000,CODECS=\"avc1.640028,"
+                  "mp4a.40.2\"\nendless.m3u8\n") &&
         writeFile(hostile + QStringLiteral("/repeat.m3u8"),
                   mediaPlaylist(2, "#EXTINF:2.0,\nseg.ts\n", 50000)) &&
         writeFile(hostile + QStringLiteral("/lines.m3u8"), mediaPlaylist(1, "a\n", 1000000)) &&
@@ -502,7 +531,7 @@ class Child {
         const qint64 startNs = bench::monotonicNs();
         const Opened o = open(hostile_);
         probe.watch(o.player);
-        double noticeS = -1;
+        double noticeS = -1, endedS = -1;
         QElapsedTimer progress;
         progress.start();
         co_await waitFor(seconds_ * 1000, [&] {
@@ -515,8 +544,16 @@ class Child {
                            .arg(probe.frames())
                            .toUtf8());
             }
-            return noticeS >= 0;
+            // Played to its end: stopped of itself, nothing wanted any longer.
+            if (endedS < 0 && o.player && o.player->hasPlayed() && !o.player->isPlaying() &&
+                !o.player->progress().wanted)
+                endedS = double(bench::monotonicNs() - startNs) / 1e9;
+            return noticeS >= 0 || endedS >= 0;
         });
+        // A notice that follows an end comes within the watchdog's time.
+        if (endedS >= 0) co_await waitFor(20000, [] { return errorNoticeOpen(); });
+        if (noticeS < 0 && (errorNoticeOpen() || errored_))
+            noticeS = double(bench::monotonicNs() - startNs) / 1e9;
         // The player's error shows the notice; the viewer reads it before Back.
         if (noticeS >= 0) co_await waitFor(2000, errorNoticeOpen);
         const bool noticeShown = errorNoticeOpen();
@@ -542,7 +579,7 @@ class Child {
                    "values ordinaryPlayedS %1 ordinaryPeakKiB %2 ordinaryLevelKiB %3 peakKiB %4 "
                    "peakPlayingKiB %5 levelKiB %6 stopPlayingMs %7 stopBackMs %8 noticeS %9 "
                    "noticeShown %10 erroredSignal %11 playedS %12 frames %13 firstFrameS %14 "
-                   "lastFrameS %15 frameGapMs %16 pageGone %17 trimmedKiB %18")
+                   "lastFrameS %15 frameGapMs %16 pageGone %17 trimmedKiB %18 endedS %19")
                    .arg(ordinaryPlayedS, 0, 'f', 2)
                    .arg(ordinaryPeak)
                    .arg(ordinaryLevel)
@@ -561,6 +598,7 @@ class Child {
                    .arg(probe.longestFrameGapMs(), 0, 'f', 1)
                    .arg(pageGone ? 1 : 0)
                    .arg(trimmed)
+                   .arg(endedS, 0, 'f', 2)
                    .toUtf8());
         qApp->exit(0);
     }
@@ -689,6 +727,12 @@ QString ending(const Outcome& o, int seconds) {
             .arg(o.value("noticeS"), 0, 'f', 2)
             .arg(o.value("frames"));
     const double frames = o.value("frames", 0);
+    if (o.value("endedS") >= 0)
+        return QStringLiteral("its end after %1 s, played to %2 s (%3 frames, longest gap %4 ms)")
+            .arg(o.value("endedS"), 0, 'f', 1)
+            .arg(o.value("playedS"), 0, 'f', 1)
+            .arg(frames)
+            .arg(o.value("frameGapMs"), 0, 'f', 0);
     if (frames <= 0) return QStringLiteral("black for %1 s, no notice").arg(seconds);
     const double still = seconds - o.value("lastFrameS");
     if (still > 2)
@@ -799,6 +843,10 @@ int main(int argc, char** argv) {
                        .arg(o.value("stopBackMs"), 0, 'f', 0);
             met = (reference || over <= kPeakAimMB) && std::abs(o.levelMB()) <= kLevelAimMB &&
                   o.stopMs() <= kStopAimMs;
+            if (c->expect == Expect::Notice)
+                met = met && o.value("noticeS") >= 0 && o.value("noticeS") <= kNoticeAimS;
+            if (c->expect == Expect::End)
+                met = met && o.value("endedS") >= 0 && o.value("noticeS") < 0;
         }
         if (!reference) {
             ++measured;
@@ -809,10 +857,11 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "\nhostile set: %s (aims: peak <= +%.0f MB over the 1080p HLS, 10 s after Back within "
-        "%.0f MB of the ordinary after-Back level, no UI stop over %.0f ms)\n",
+        "%.0f MB of the ordinary after-Back level, no UI stop over %.0f ms; the endless cases and "
+        "repeat end in the notice within %.0f s, fast plays to its end with none)\n",
         missed == 0 && base.finished
             ? "every aim met"
             : qPrintable(QStringLiteral("%1 of %2 cases missed an aim").arg(missed).arg(measured)),
-        kPeakAimMB, kLevelAimMB, kStopAimMs);
+        kPeakAimMB, kLevelAimMB, kStopAimMs, kNoticeAimS);
     return missed == 0 && base.finished ? 0 : 3;
 }

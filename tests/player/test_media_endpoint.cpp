@@ -8,6 +8,7 @@
 
 #include "../providers/http_peer.h"
 #include "../providers/provider_fixture.h"
+#include "../support/io_wait.h"
 #include "compressed_body.h"
 
 #include "plugins/media_player/loopback_endpoint.h"
@@ -15,6 +16,7 @@
 #include "plugins/media_player/media_sniff.h"
 #include "plugins/media_player/medium_session.h"
 #include "plugins/media_player/network_stream.h"
+#include "plugins/media_player/play_lead.h"
 
 #include <httplib.h>
 
@@ -35,6 +37,9 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+// A bound on a reply that never comes, not a time measured.
+const int kLongMs = fixture::ioWaitMs(60000);
 
 struct Reply {
     int status = 0;
@@ -302,6 +307,57 @@ class MediaEndpointTest : public QObject {
                 text += "#EXTINF:2.0,\n/endless.ts?" + std::to_string(i) + "\n";
             res.set_content(text + "#EXT-X-ENDLIST\n", "application/vnd.apple.mpegurl");
         });
+        // Media whose end is known, or not: a playlist that ended, one still live, one of byte
+        // ranges; a static manifest of two Periods, one of a timeline, a live one.
+        host.Get(R"(/ends/(\w+)\.m3u8)", [](const httplib::Request& req, httplib::Response& res) {
+            const std::string kind = req.matches[1];
+            std::string text = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n";
+            if (kind == "repeat")
+                for (int i = 0; i < 3; ++i) text += "#EXTINF:2.0,\n/ends/s0.ts\n";
+            for (int i = 0; i < 3 && kind != "repeat"; ++i)
+                text += kind == "ranges" ? "#EXTINF:2.0,\n#EXT-X-BYTERANGE:100" +
+                                               std::string(i == 0 ? "@0" : "") + "\n/ends/all.ts\n"
+                                         : "#EXTINF:2.0,\n/ends/s" + std::to_string(i) + ".ts\n";
+            res.set_content(text + (kind == "live" ? "" : "#EXT-X-ENDLIST\n"),
+                            "application/vnd.apple.mpegurl");
+        });
+        host.Get(R"(/ends/(\w+)\.mpd)", [](const httplib::Request& req, httplib::Response& res) {
+            const std::string kind = req.matches[1];
+            const std::string head =
+                "<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" "
+                "profiles=\"urn:mpeg:dash:profile:isoff-live:2011\" minBufferTime=\"PT2S\" ";
+            std::string text;
+            if (kind == "timeline")
+                text = head +
+                       "type=\"static\" mediaPresentationDuration=\"PT7S\"><Period>"
+                       "<AdaptationSet mimeType=\"video/mp4\"><SegmentTemplate timescale=\"1000\" "
+                       "media=\"/ends/t-$Time$.m4s\" initialization=\"/ends/init.m4s\">"
+                       "<SegmentTimeline><S t=\"0\" d=\"2000\" r=\"2\"/><S d=\"1000\"/>"
+                       "</SegmentTimeline></SegmentTemplate>"
+                       "<Representation id=\"v\" bandwidth=\"100000\"/></AdaptationSet></Period>"
+                       "</MPD>\n";
+            else
+                text =
+                    head +
+                    (kind == "live" ? std::string("type=\"dynamic\" "
+                                                  "availabilityStartTime=\"2020-01-01T00:00:00Z\"")
+                                    : std::string("type=\"static\"")) +
+                    " mediaPresentationDuration=\"PT10S\"><Period id=\"1\" duration=\"PT4S\">"
+                    "<AdaptationSet mimeType=\"video/mp4\"><SegmentTemplate duration=\"2\" "
+                    "startNumber=\"1\" media=\"/ends/p1-$Number%03d$.m4s\" "
+                    "initialization=\"/ends/init.m4s\"/><Representation id=\"v\" "
+                    "bandwidth=\"100000\"/></AdaptationSet></Period><Period id=\"2\" "
+                    "start=\"PT4S\"><AdaptationSet mimeType=\"video/mp4\"><SegmentTemplate "
+                    "timescale=\"1000\" duration=\"2000\" startNumber=\"1\" "
+                    "media=\"/ends/p2-$RepresentationID$-$Number$.m4s\" "
+                    "initialization=\"/ends/init.m4s\"/><Representation id=\"v\" "
+                    "bandwidth=\"100000\"/></AdaptationSet></Period></MPD>\n";
+            res.set_content(text, "application/dash+xml");
+        });
+        host.Get(R"(/ends/[\w-]+\.(ts|m4s))",
+                 [this](const httplib::Request&, httplib::Response& res) {
+                     res.set_content(segment, "video/mp2t");
+                 });
         // A segment without end.
         host.Get("/endless.ts", [](const httplib::Request&, httplib::Response& res) {
             res.set_chunked_content_provider("video/mp2t", [](size_t, httplib::DataSink& sink) {
@@ -530,68 +586,162 @@ class MediaEndpointTest : public QObject {
         QCOMPARE(request("GET", base + "/coded/br.ts").status, 502);
     }
 
-    // One segment is served up to its bound, however long the host sends; a medium is served up
-    // to its bound ahead of its play, and more once the play moves on.
-    void aSegmentAndAMediumAreBounded() {
-        constexpr uint64_t kBound = uint64_t(256) << 20;
+    // One segment is served up to its bound, however long the host sends and however fast its
+    // play moves; a medium is served up to its bound ahead of its play, and there its replies
+    // wait, the one under way and the next, until the play moves on or the medium goes.
+    void aSegmentIsBoundedAndAMediumWaitsForItsPlay() {
+        constexpr uint64_t kSegment = uint64_t(256) << 20;
         auto medium = hls("/segments.m3u8");
         QVERIFY(medium);
         const std::string endless = target(medium->address()).substr(0, 1 + 32 + 2) + "/endless.ts";
         // Played on as it is served: only the segment's own bound ends it.
         auto played = 0ms;
-        medium->playedTo(played);
+        auto at = std::chrono::steady_clock::time_point{};
+        medium->playedTo(played, at);
         uint64_t nextPlay = 32u << 20;
         bool cut = false;
         const uint64_t segmentBytes = drain(
-            endless, kBound + (64u << 20),
+            endless, kSegment + (64u << 20),
             [&](uint64_t got) {
                 if (got < nextPlay) return;
                 nextPlay += 32u << 20;
-                medium->playedTo(played += 6s);
+                medium->playedTo(played += 6s, at += 6s);
             },
             &cut);
-        QVERIFY2(segmentBytes >= kBound - (1u << 20) && segmentBytes <= kBound,
+        QVERIFY2(segmentBytes >= kSegment - (1u << 20) && segmentBytes <= kSegment,
                  qPrintable(QString::number(segmentBytes)));
         // Cut, and seen to be: a segment ended early is never taken for a whole one.
         QVERIFY(cut);
 
-        // Nothing played: the medium's bound ends the reply, and the next is refused.
+        // Nothing played: the reply stops at the medium's bound and waits there, as does the
+        // next one; the play moving on lets both go on.
         medium->restartLead();
-        const uint64_t aheadBytes = drain(endless, kBound + (64u << 20));
-        QVERIFY2(aheadBytes <= kBound, qPrintable(QString::number(aheadBytes)));
-        QCOMPARE(request("GET", endless).status, 503);
-        // The play moved on past what was served.
-        medium->playedTo(played += 1s);
-        medium->playedTo(played += 6s);
-        QCOMPARE(request("GET", target(medium->address())).status, 200);
-        QVERIFY(drain(endless, 1u << 20) > (1u << 20));
+        std::atomic<uint64_t> held{0};
+        std::thread first([&] {
+            drain(endless, media::PlayLead::kAheadBytes + (8u << 20),
+                  [&](uint64_t got) { held = got; });
+        });
+        QVERIFY(QTest::qWaitFor([&] { return held >= media::PlayLead::kAheadBytes; }, kLongMs));
+        std::atomic<uint64_t> next{0};
+        std::thread second([&] { next = drain(endless, 1u << 20); });
+        const uint64_t heldAt = held;
+        QVERIFY2(heldAt <= media::PlayLead::kAheadBytes + (128u << 10),
+                 qPrintable(QString::number(heldAt)));
+        medium->playedTo(played, at += 1s);
+        medium->playedTo(played += 3s, at += 3s);
+        first.join();
+        second.join();
+        QVERIFY(held > media::PlayLead::kAheadBytes + (8u << 20));
+        QVERIFY(next > (1u << 20));
+
+        // A reply waiting for a play that never comes ends with its medium.
+        medium->restartLead();
+        cut = false;
+        held = 0;
+        std::thread waiting([&] {
+            drain(
+                endless, UINT64_MAX, [&](uint64_t got) { held = got; }, &cut);
+        });
+        QVERIFY(QTest::qWaitFor([&] { return held >= media::PlayLead::kAheadBytes; }, kLongMs));
+        medium.reset();
+        waiting.join();
+        QVERIFY(cut);
     }
 
-    // A rate the master declares moves the bounds: a segment is cut near its declared bytes
-    // (16 MiB at the least), and a fast medium may run further ahead than an undeclared one.
-    void declaredRatesMoveTheBounds() {
-        const auto segmentsOf = [this](const media::LoopbackEndpoint::Registration& medium) {
-            const std::string variant = variantOf(medium);
-            return variant.empty() ? QStringList() : addresses(request("GET", variant).body);
-        };
-        auto slow = hls("/declared/master/800000");
-        QVERIFY(slow);
-        const QStringList slowSegments = segmentsOf(*slow);
-        QCOMPARE(slowSegments.size(), 5);
-        const uint64_t slowBytes = drain(target(slowSegments[0]), 64u << 20);
-        QVERIFY2(slowBytes > (15u << 20) && slowBytes <= (16u << 20),
-                 qPrintable(QString::number(slowBytes)));
-
-        // 100 Mbit/s: 100 MB a segment, and three of them ahead of a play that never began.
-        auto fast = hls("/declared/master/100000000");
+    // What a master declares of its rates moves no bound: not a segment's, not the medium's
+    // ahead of its play.
+    void noDeclaredRateMovesABound() {
+        auto fast = hls("/declared/master/80000000000");
         QVERIFY(fast);
-        const QStringList fastSegments = segmentsOf(*fast);
-        QCOMPARE(fastSegments.size(), 5);
-        for (int i = 0; i < 3; ++i) {
-            const uint64_t bytes = drain(target(fastSegments[i]), 128u << 20);
-            QVERIFY2(bytes > 99000000 && bytes <= 100000000, qPrintable(QString::number(bytes)));
+        const std::string variant = variantOf(*fast);
+        QVERIFY(!variant.empty());
+        const QStringList segments = addresses(request("GET", variant).body);
+        QCOMPARE(segments.size(), 5);
+        std::atomic<uint64_t> held{0};
+        bool cut = false;
+        std::thread reply([&] {
+            drain(
+                target(segments[0]), UINT64_MAX, [&](uint64_t got) { held = got; }, &cut);
+        });
+        QVERIFY(QTest::qWaitFor([&] { return held >= media::PlayLead::kAheadBytes; }, kLongMs));
+        QVERIFY2(held <= media::PlayLead::kAheadBytes + (128u << 10),
+                 qPrintable(QString::number(held)));
+        fast.reset();
+        reply.join();
+        QVERIFY(cut);
+    }
+
+    // The end of a medium is served once the last segment of a playlist that ended, or of a
+    // static manifest's last Period, or a body's last byte went whole; not an earlier segment,
+    // not a live medium's, not one the playlist names more than once, and not again after a seek
+    // until it is served again.
+    void theEndOfAMediumIsKnownOnceServed() {
+        const auto base = [](const media::LoopbackEndpoint::Registration& medium) {
+            return target(medium.address()).substr(0, 1 + 32 + 2);
+        };
+        struct Case {
+            const char* manifest;
+            std::vector<std::string> before, last;  // segments, and their Range, or none
+        };
+        const Case cases[] = {
+            {"/ends/vod.m3u8", {"/ends/s0.ts", "/ends/s1.ts"}, {"/ends/s2.ts"}},
+            {"/ends/live.m3u8", {"/ends/s0.ts", "/ends/s1.ts", "/ends/s2.ts"}, {}},
+            // One segment named over and over: served, it is no sign of the end.
+            {"/ends/repeat.m3u8", {"/ends/s0.ts"}, {}},
+            {"/ends/ranges.m3u8",
+             {"/ends/all.ts bytes=0-99", "/ends/all.ts bytes=100-199"},
+             {"/ends/all.ts bytes=200-299"}},
+            {"/ends/periods.mpd", {"/ends/p1-002.m4s", "/ends/p2-v-2.m4s"}, {"/ends/p2-v-3.m4s"}},
+            {"/ends/timeline.mpd", {"/ends/t-4000.m4s"}, {"/ends/t-6000.m4s"}},
+            {"/ends/live.mpd", {"/ends/p2-v-3.m4s"}, {}},
+        };
+        for (const Case& c : cases) {
+            const bool dash = QByteArray(c.manifest).endsWith(".mpd");
+            auto medium = endpoint->add(
+                std::make_shared<media::MediumSession>(),
+                QUrl(QString::fromStdString(hostOrigin() + c.manifest)),
+                dash ? media::AddressRole::DashManifest : media::AddressRole::HlsPlaylist);
+            QVERIFY(medium);
+            QCOMPARE(request("GET", target(medium->address())).status, 200);
+            // One kept-alive connection: the endpoint takes its next request once it is done
+            // with the last, the end's count included.
+            httplib::Client client("127.0.0.1", endpoint->port());
+            client.set_keep_alive(true);
+            const auto get = [&](const std::string& segment) {
+                const auto space = segment.find(' ');
+                httplib::Headers headers;
+                if (space != std::string::npos) headers.emplace("Range", segment.substr(space + 1));
+                const auto result = client.Get(base(*medium) + segment.substr(0, space), headers);
+                return result ? result->status : 0;
+            };
+            const auto settled = [&] { return get(c.manifest) == 200; };
+            for (const std::string& segment : c.before)
+                QVERIFY2(get(segment) / 100 == 2, c.manifest);
+            QVERIFY(settled());
+            QVERIFY2(!medium->endServed(), c.manifest);
+            for (const std::string& segment : c.last) QVERIFY2(get(segment) / 100 == 2, c.manifest);
+            QVERIFY(settled());
+            QVERIFY2(medium->endServed() == !c.last.empty(), c.manifest);
+            medium->restartLead();
+            QVERIFY2(!medium->endServed(), c.manifest);
         }
-        QVERIFY(drain(target(fastSegments[3]), 1u << 20) > (1u << 20));
+
+        // A body: only its last byte ends it.
+        auto body = progressive("/film.mp4");
+        QVERIFY(body);
+        const std::string path = target(body->address());
+        httplib::Client client("127.0.0.1", endpoint->port());
+        client.set_keep_alive(true);
+        const auto status = [&](const char* range) {
+            const auto result = client.Get(path, {{"Range", range}});
+            return result ? result->status : 0;
+        };
+        QCOMPARE(status("bytes=0-999"), 206);
+        QCOMPARE(status("bytes=0-0"), 206);
+        QVERIFY(!body->endServed());
+        QCOMPARE(status("bytes=300000-"), 206);
+        QCOMPARE(status("bytes=0-0"), 206);
+        QVERIFY(body->endServed());
     }
 
     // A reader that gave up while its host was away is not handed out again: once the host is

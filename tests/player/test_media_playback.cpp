@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtEndian>
 
 using namespace std::chrono_literals;
 
@@ -20,6 +21,17 @@ constexpr int kLimitMs = 30000;
 QByteArray mediaSetFile(const char* name) {
     QFile file(QStringLiteral(VELMOR_MEDIA_SET_DIR "/") + QLatin1String(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The MP4 with the length its index declares (mvhd, version 0) doubled: its tracks end halfway,
+// as a host's files whose tracks were cut after the index was written do.
+QByteArray declaredLonger(QByteArray mp4) {
+    const qsizetype at = mp4.indexOf("mvhd");
+    if (at < 0 || mp4.size() < at + 24 || mp4[at + 4] != 0) return {};
+    auto* field = reinterpret_cast<uchar*>(mp4.data() + at + 20);
+    const quint32 length = qFromBigEndian<quint32>(field);
+    qToBigEndian<quint32>(length * 2, field);
+    return mp4;
 }
 
 // Paints every frame the texture announces, as the player's view does: a texture unpainted
@@ -76,6 +88,8 @@ class MediaPlaybackTest : public QObject {
             << QByteArray("\xff\xfb\x90\x64", 4) + junk << true;
         QTest::newRow("the MP3 to its end") << mediaSetFile("audio.mp3") << false;
         QTest::newRow("the MP4 to its end") << mp4 << false;
+        QTest::newRow("an MP4 whose tracks end before its declared length")
+            << declaredLonger(mp4) << false;
     }
     void endedBeforeShown() {
         QFETCH(QByteArray, body);
@@ -99,6 +113,9 @@ class MediaPlaybackTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(!player.isPlaying(), kLimitMs);
         QTRY_VERIFY_WITH_TIMEOUT(player.position().position > 5s, kLimitMs);
         QCOMPARE(errors.count(), 0);
+        // Its end is its own, whatever length it declared: nothing is wanted of it any more, so
+        // no stall is told.
+        QVERIFY(!player.progress().wanted);
     }
 
     // libVLC shows a paused picture again and again; the same pixels announce no new frame, so

@@ -8,6 +8,7 @@
 
 #include "lang/messages.h"
 #include "providers/video_provider.h"
+#include "screens/vlc/playback_watchdog.h"
 #include "screens/vlc/player_video_view.h"
 #include "screens/vlc/vlc_player_screen.h"
 #include "tools/current_player_controller.h"
@@ -192,6 +193,48 @@ class MediaSetTest : public QObject {
         QVERIFY(!page());
         QCOMPARE(win.nav.current()->bareName(), QStringLiteral("/"));
         QVERIFY(!noticeShown());
+    }
+
+    // Films joined from parts whose clocks each start again (an advert and two parts with
+    // discontinuities between them, Periods) play through every part to their end, as bare
+    // libVLC plays them, though libVLC's clock ends far short of their length: the end is the
+    // film's own, the page stays with no notice, however long the viewer stays on it.
+    void stitchedFilmsPlayToTheirEnd_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("HLS, an advert and two parts")
+            << QStringLiteral("stitched/discontinuities.m3u8") << 16;
+        QTest::newRow("DASH, three Periods") << QStringLiteral("stitched/periods.mpd") << 16;
+        // More bytes after its first part than may be served ahead of the play.
+        QTest::newRow("HLS at 48 Mbit/s, four parts")
+            << QStringLiteral("stitched-fast/discontinuities.m3u8") << 32;
+    }
+    void stitchedFilmsPlayToTheirEnd() {
+        QFETCH(QString, file);
+        QFETCH(int, seconds);
+        choose(file);
+        win.nav.push(QStringLiteral("/vlc-player"));
+        home_fixture::settle();
+        VlcPlayerScreenState* state = page();
+        QVERIFY(state);
+        media::MediaPlayer* player = state->player.get();
+        QTRY_VERIFY_WITH_TIMEOUT(player->hasPlayed() || noticeShown(), kLimitMs);
+        QVERIFY2(!noticeShown(), "the medium failed");
+        QTRY_VERIFY_WITH_TIMEOUT(player->textureId().has_value(), kLimitMs);
+        media::Texture* texture = media::texture(*player->textureId());
+        QVERIFY(texture);
+        QTRY_VERIFY_WITH_TIMEOUT(player->position().duration >= std::chrono::seconds(seconds - 1),
+                                 kLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!player->isPlaying() || noticeShown(), 4 * kLimitMs);
+        QVERIFY2(!noticeShown(), "the film stopped before its end");
+        // Shown through every part: at 10 frames a second or more, three quarters of its length.
+        QVERIFY2(texture->shownFrames() >= quint64(seconds * 10 * 3 / 4),
+                 qPrintable(QString::number(texture->shownFrames())));
+        QVERIFY(!player->progress().wanted);
+        kit::Time::advance(PlaybackWatchdog::kStallMs + 2 * PlaybackWatchdog::kLookMs);
+        home_fixture::settle();
+        QVERIFY(!noticeShown());
+        QVERIFY(page());
     }
 };
 

@@ -159,6 +159,8 @@ class PlaybackWatchdogTest : public QObject {
         QTest::newRow("stopped") << 1;
         QTest::newRow("ended") << 2;
         QTest::newRow("failed") << 3;
+        // libVLC's clock stands short of the length at the end of a film with discontinuities.
+        QTest::newRow("ended short of its length, its last segment served") << 4;
     }
     void nothingWantedIsNoStall() {
         QFETCH(int, how);
@@ -178,6 +180,10 @@ class PlaybackWatchdogTest : public QObject {
                 break;
             case 3:
                 w.player->reportError();
+                break;
+            case 4:
+                w.player->reportPosition(3600ms, 10s);
+                w.player->reportEnded(true);
                 break;
         }
         w.pass(120000);

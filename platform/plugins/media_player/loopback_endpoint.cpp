@@ -6,12 +6,14 @@
 #include "plugins/media_player/media_sniff.h"
 #include "plugins/media_player/medium_session.h"
 #include "plugins/media_player/network_stream.h"
+#include "plugins/media_player/play_lead.h"
 #include "plugins/media_player/segment_fetch.h"
 
 #include <QRandomGenerator>
 #include <QXmlStreamReader>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -33,123 +35,53 @@ struct ProgressiveBody {
     bool openedJudged = true;  // the opened reader's first bytes are the ones judged, under mutex
 };
 
-// The bytes a medium was served ahead of its play. What the play has used is judged from the
-// medium itself, declared rates aside: what had been served when the play stood kUsedBehind
-// earlier is taken as used by now. libVLC reads ahead by media time, so a medium whose time never
-// moves (repeated timestamps, one segment named over and over) gets no further than the bound,
-// while one that plays is let through at whatever rate it plays. A seek or a replay, which the
-// kit reports, starts the count afresh; the play time going back by itself does not.
-class PlayLead {
-  public:
-    explicit PlayLead(uint64_t bound) : bound_(bound) {}
-
-    // A rate the medium's manifests declared lets a faster medium run further ahead.
-    void raiseBound(uint64_t bound) {
-        std::lock_guard lock(mutex_);
-        bound_ = std::max(bound_, bound);
-    }
-
-    // Any thread: n more bytes served; false once they take the medium past its bound.
-    bool serve(uint64_t n) {
-        std::lock_guard lock(mutex_);
-        served_ += n;
-        return served_ - used_ <= bound_;
-    }
-    bool over() const {
-        std::lock_guard lock(mutex_);
-        return served_ - used_ > bound_;
-    }
-    void playedTo(std::chrono::milliseconds time) {
-        std::lock_guard lock(mutex_);
-        if (marks_.empty() || time >= marks_.back().first + kMarkEvery)
-            marks_.emplace_back(time, served_);
-        while (!marks_.empty() && marks_.front().first <= time - kUsedBehind) {
-            used_ = std::max(used_, marks_.front().second);
-            marks_.pop_front();
-        }
-    }
-    void restart() {
-        std::lock_guard lock(mutex_);
-        marks_.clear();
-        used_ = served_;
-    }
-
-  private:
-    static constexpr std::chrono::milliseconds kUsedBehind{5000};
-    static constexpr std::chrono::milliseconds kMarkEvery{500};
-    mutable std::mutex mutex_;
-    uint64_t bound_;
-    uint64_t served_ = 0;
-    uint64_t used_ = 0;
-    std::deque<std::pair<std::chrono::milliseconds, uint64_t>> marks_;  // play time, served then
-};
-
-// Without a declared rate: bench/'s 150 Mbit/s clip is served whole, one endless segment or a
-// playlist naming one segment without end is not.
-constexpr uint64_t kUndeclaredBytes = uint64_t(256) << 20;
-// A declared rate moves the bounds within these: a rate declared too low (declarations are often
-// wrong) costs no play, and one declared without limit buys no more than a gigabyte.
-constexpr uint64_t kLeastSegmentBytes = uint64_t(16) << 20;
-constexpr uint64_t kMostDeclaredBytes = uint64_t(1) << 30;
-// A segment's bytes at its declared rate, times this.
-constexpr double kSegmentMargin = 4;
-// How far ahead of its play libVLC's adaptive demux reads (its largest buffering, which we leave
-// as it is), and the slack and margin on top: bandwidth x (lead + 30 s) x 2.
-constexpr double kLeadSeconds = 30;
-constexpr double kAheadSeconds = (kLeadSeconds + 30) * 2;
-// Segment bounds kept per medium; past this they are forgotten (falling back to the undeclared
-// bound) and gathered again from the next playlist read.
-constexpr size_t kMaxSegmentBounds = 100000;
+// One segment's bytes: an endless segment, or a playlist naming one segment without end, is cut
+// here, whatever a manifest declares of its rate.
+constexpr uint64_t kSegmentBytes = uint64_t(256) << 20;
 
 static std::string addressKey(size_t origin, std::string_view pathAndQuery) {
     return std::to_string(origin) + ' ' + std::string(pathAndQuery);
 }
 
-// What a medium's manifests declare of its rates, read from the text the endpoint wrote of them
-// (one attribute form, every address its own): the bandwidth each playlist was named with in its
-// master, and from it and each segment's duration the segment's bytes.
-class Declared {
+// Where a medium ends, read from the text the endpoint wrote of its manifests (one form, every
+// address its own): the last segment of each playlist that says it has ended (#EXT-X-ENDLIST)
+// and of each static DASH manifest's last Period. Once one of them was served whole, an end
+// libVLC reports is the medium's own, however short of the declared length its clock stands
+// (libVLC's clock loses time at discontinuities, and tracks may end before the declared length).
+class Ends {
   public:
-    // A manifest at key, as rewritten.
-    void read(const std::string& key, AddressRole role, const QByteArray& text) {
+    // A playlist or manifest of role, as rewritten.
+    void read(AddressRole role, const QByteArray& text) {
+        std::vector<Last> found =
+            role == AddressRole::DashManifest ? readDash(text) : readHls(text);
         std::lock_guard lock(mutex_);
-        if (role == AddressRole::DashManifest)
-            readDash(text);
-        else
-            readHls(key, text);
+        for (Last& last : found) {
+            if (lasts_.size() >= kMaxLasts) lasts_.clear();
+            lasts_[last.key] = last.offset;
+        }
     }
-    // The bound of the segment at key's bytes.
-    uint64_t segmentBound(const std::string& key) const {
+    // The segment at key, from offset (0 when asked whole), was served whole.
+    void served(const std::string& key, uint64_t offset) {
         std::lock_guard lock(mutex_);
-        const auto found = segments_.find(key);
-        return found == segments_.end() ? kUndeclaredBytes : found->second;
+        const auto found = lasts_.find(key);
+        if (found != lasts_.end() && (!found->second || *found->second == offset)) reached_ = true;
     }
-    // The highest rate declared, in bits a second; 0 when none was.
-    double bandwidth() const {
+    // A progressive body was served to its end.
+    void reached() {
         std::lock_guard lock(mutex_);
-        return bandwidth_;
+        reached_ = true;
+    }
+    bool wasReached() const {
+        std::lock_guard lock(mutex_);
+        return reached_;
+    }
+    // A seek or a replay: the end is reached anew, or not.
+    void restart() {
+        std::lock_guard lock(mutex_);
+        reached_ = false;
     }
 
-  private:
-    // The value of attribute name in an attribute list, quoted values read through.
-    static std::optional<QString> attribute(QStringView list, QStringView name) {
-        for (qsizetype i = 0; i < list.size();) {
-            const qsizetype equals = list.indexOf(u'=', i);
-            if (equals < 0) break;
-            const QStringView key = list.mid(i, equals - i).trimmed();
-            qsizetype end = equals + 1;
-            if (end < list.size() && list[end] == u'"') {
-                end = list.indexOf(u'"', end + 1);
-                if (end < 0) break;
-                ++end;
-            }
-            end = list.indexOf(u',', end);
-            if (end < 0) end = list.size();
-            if (key == name) return list.mid(equals + 1, end - equals - 1).toString();
-            i = end + 1;
-        }
-        return std::nullopt;
-    }
+    // The endpoint key of an address the endpoint wrote.
     static std::optional<std::string> keyOf(QStringView address) {
         const qsizetype at = address.indexOf(u'/', qsizetype(sizeof "http://") - 1);
         if (at < 0) return std::nullopt;
@@ -158,48 +90,272 @@ class Declared {
         return addressKey(target->origin, target->pathAndQuery);
     }
 
-    void readHls(const std::string& key, const QByteArray& text) {
-        const auto own = playlists_.find(key);
-        const double rate = own == playlists_.end() ? 0 : own->second;
-        double variant = 0;  // the next address line's BANDWIDTH, in a master
-        double duration = -1;
+  private:
+    struct Last {
+        std::string key;
+        std::optional<uint64_t> offset;  // of a byte range; none for a whole segment
+    };
+    // Media playlists and manifests a medium keeps ends of; past this they are gathered afresh.
+    static constexpr size_t kMaxLasts = 1000;
+
+    static std::vector<Last> readHls(const QByteArray& text) {
+        std::optional<Last> last;
+        bool ended = false;
+        bool ranged = false;  // a byte range for the next segment
+        uint64_t rangeLength = 0, rangeOffset = 0;
+        bool rangeAt = false;                                  // its offset was written
+        std::unordered_map<std::string, uint64_t> nextOffset;  // a byte range's default start
+        // Each segment's times named: a last one named before as well (one segment named over and
+        // over) tells nothing of where the medium ends.
+        std::unordered_map<std::string, int> named;
+        const auto nameOf = [](const Last& l) {
+            return l.key + ' ' + (l.offset ? std::to_string(*l.offset) : std::string());
+        };
         for (const QByteArray& raw : text.split('\n')) {
-            const QString line = QString::fromUtf8(raw).trimmed();
-            if (line.startsWith(QLatin1String("#EXT-X-STREAM-INF:"))) {
-                variant = attribute(QStringView(line).mid(18), u"BANDWIDTH")
-                              .value_or(QString())
-                              .toDouble();
-            } else if (line.startsWith(QLatin1String("#EXTINF:"))) {
-                duration = QStringView(line).mid(8).split(u',').front().toDouble();
-            } else if (!line.isEmpty() && !line.startsWith(u'#')) {
-                const auto at = keyOf(line);
-                if (at && variant > 0) {
-                    playlists_[*at] = variant;
-                    bandwidth_ = std::max(bandwidth_, variant);
-                } else if (at && rate > 0 && duration > 0) {
-                    if (segments_.size() >= kMaxSegmentBounds) segments_.clear();
-                    segments_[*at] = std::clamp<uint64_t>(
-                        uint64_t(std::min(rate / 8 * duration * kSegmentMargin, 1e18)),
-                        kLeastSegmentBytes, kMostDeclaredBytes);
+            const QByteArray line = raw.trimmed();
+            if (line == "#EXT-X-ENDLIST") {
+                ended = true;
+            } else if (line.startsWith("#EXT-X-BYTERANGE:")) {
+                const QList<QByteArray> parts = line.mid(17).split('@');
+                ranged = true;
+                rangeLength = parts[0].toULongLong();
+                rangeAt = parts.size() > 1;
+                rangeOffset = rangeAt ? parts[1].toULongLong() : 0;
+            } else if (!line.isEmpty() && !line.startsWith('#')) {
+                const auto key = keyOf(QString::fromUtf8(line));
+                if (key) {
+                    last = Last{*key, std::nullopt};
+                    if (ranged) {
+                        const uint64_t offset = rangeAt ? rangeOffset : nextOffset[*key];
+                        nextOffset[*key] = offset + rangeLength;
+                        last->offset = offset;
+                    }
+                    ++named[nameOf(*last)];
                 }
-                variant = 0;
-                duration = -1;
+                ranged = false;
+            }
+        }
+        if (!ended || !last || named[nameOf(*last)] > 1) return {};
+        return {*last};
+    }
+
+    static std::vector<Last> readDash(const QByteArray& text);
+
+    mutable std::mutex mutex_;
+    std::unordered_map<std::string, std::optional<uint64_t>> lasts_;
+    bool reached_ = false;
+};
+
+namespace {
+
+// An ISO 8601 duration as DASH writes it ("PT1H2M3.5S", "P1DT2S"), in seconds; nullopt for none.
+std::optional<double> isoSeconds(QStringView text) {
+    if (!text.startsWith(u'P')) return std::nullopt;
+    double total = 0;
+    bool inTime = false, any = false;
+    qsizetype from = 1;
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'T') {
+            inTime = true;
+            from = i + 1;
+            continue;
+        }
+        if (c.isDigit() || c == u'.') continue;
+        bool ok = false;
+        const double value = text.mid(from, i - from).toDouble(&ok);
+        if (!ok) return std::nullopt;
+        if (c == u'D' && !inTime)
+            total += value * 86400;
+        else if (c == u'H' && inTime)
+            total += value * 3600;
+        else if (c == u'M' && inTime)
+            total += value * 60;
+        else if (c == u'S' && inTime)
+            total += value;
+        else if (!(c == u'Y' || c == u'M') || inTime)  // years and months: none in a film
+            return std::nullopt;
+        any = true;
+        from = i + 1;
+    }
+    return any ? std::optional(total) : std::nullopt;
+}
+
+// A SegmentTemplate's address with its identifiers filled in, as libVLC fills them.
+QString filled(const QString& pattern, const QString& id, const QString& bandwidth, uint64_t number,
+               uint64_t time) {
+    QString out;
+    for (qsizetype i = 0; i < pattern.size();) {
+        const qsizetype open = pattern.indexOf(u'$', i);
+        const qsizetype close = open < 0 ? -1 : pattern.indexOf(u'$', open + 1);
+        if (close < 0) {
+            out += pattern.mid(i);
+            break;
+        }
+        out += pattern.mid(i, open - i);
+        const QString name = pattern.mid(open + 1, close - open - 1);
+        const qsizetype percent = name.indexOf(u'%');
+        const QString ident = percent < 0 ? name : name.left(percent);
+        const int width = percent < 0 ? 0 : name.mid(percent + 1).remove(u'd').toInt();
+        if (ident.isEmpty())
+            out += u'$';
+        else if (ident == QLatin1String("RepresentationID"))
+            out += id;
+        else if (ident == QLatin1String("Bandwidth"))
+            out += bandwidth;
+        else if (ident == QLatin1String("Number"))
+            out += QStringLiteral("%1").arg(number, width, 10, QChar(u'0'));
+        else if (ident == QLatin1String("Time"))
+            out += QStringLiteral("%1").arg(time, width, 10, QChar(u'0'));
+        else
+            out += pattern.mid(open, close - open + 1);
+        i = close + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<Ends::Last> Ends::readDash(const QByteArray& text) {
+    // The segment information in force at each level (Period, AdaptationSet, Representation):
+    // a level's attributes over its parent's.
+    struct Info {
+        QXmlStreamAttributes attributes;
+        std::vector<std::pair<uint64_t, uint64_t>> timeline;  // each segment's time, duration
+        bool hasTimeline = false;
+        std::vector<Last> list;  // a SegmentList's segments
+        bool hasList = false;
+    };
+    QXmlStreamReader reader(text);
+    std::optional<double> total, periodStart, periodDuration;
+    bool dynamic = false;
+    std::vector<Last> lasts;
+    std::vector<Info> levels;  // Period, AdaptationSet, Representation
+    QString repId, repBandwidth;
+    uint64_t nextTime = 0;
+    const auto attribute = [](const Info& info, QLatin1String name) -> QString {
+        return info.attributes.value(name).toString();
+    };
+    const auto inherited = [&](QLatin1String name) -> QString {
+        for (auto at = levels.rbegin(); at != levels.rend(); ++at)
+            if (at->attributes.hasAttribute(name)) return attribute(*at, name);
+        return {};
+    };
+    // The last segment of the Representation just read, from what its levels say.
+    const auto lastOfRepresentation = [&]() -> std::optional<Last> {
+        for (auto at = levels.rbegin(); at != levels.rend(); ++at)
+            if (at->hasList) {
+                if (at->list.empty() ||
+                    std::count_if(at->list.begin(), at->list.end(), [&](const Last& l) {
+                        return l.key == at->list.back().key && l.offset == at->list.back().offset;
+                    }) > 1)
+                    return std::nullopt;
+                return at->list.back();
+            }
+        const QString media = inherited(QLatin1String("media"));
+        if (media.isEmpty()) return std::nullopt;
+        const uint64_t start = inherited(QLatin1String("startNumber")).isEmpty()
+                                   ? 1
+                                   : inherited(QLatin1String("startNumber")).toULongLong();
+        const double scale = inherited(QLatin1String("timescale")).isEmpty()
+                                 ? 1
+                                 : inherited(QLatin1String("timescale")).toDouble();
+        const std::vector<std::pair<uint64_t, uint64_t>>* timeline = nullptr;
+        for (auto at = levels.rbegin(); at != levels.rend() && !timeline; ++at)
+            if (at->hasTimeline) timeline = &at->timeline;
+        uint64_t count = 0, time = 0;
+        if (timeline) {
+            if (timeline->empty()) return std::nullopt;
+            count = timeline->size();
+            time = timeline->back().first;
+        } else {
+            const double duration = inherited(QLatin1String("duration")).toDouble();
+            if (duration <= 0 || scale <= 0 || !periodDuration || *periodDuration <= 0)
+                return std::nullopt;
+            count = uint64_t(std::ceil(*periodDuration * scale / duration - 1e-6));
+            if (count == 0) return std::nullopt;
+            time = uint64_t((count - 1) * duration);
+        }
+        const auto key = keyOf(filled(media, repId, repBandwidth, start + count - 1, time));
+        if (!key) return std::nullopt;
+        return Last{*key, std::nullopt};
+    };
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        const QStringView name = reader.name();
+        if (token == QXmlStreamReader::StartElement) {
+            const QXmlStreamAttributes at = reader.attributes();
+            if (name == u"MPD") {
+                dynamic = at.value(QLatin1String("type")) == u"dynamic";
+                total = isoSeconds(at.value(QLatin1String("mediaPresentationDuration")));
+            } else if (name == u"Period") {
+                // Only the last Period's segments end the medium.
+                lasts.clear();
+                levels.assign(1, Info{});
+                periodStart = isoSeconds(at.value(QLatin1String("start")));
+                periodDuration = isoSeconds(at.value(QLatin1String("duration")));
+                if (!periodDuration && total) periodDuration = *total - periodStart.value_or(0);
+            } else if (name == u"AdaptationSet" || name == u"Representation") {
+                if (levels.empty()) continue;
+                levels.push_back(Info{});
+                levels.back().attributes = at;
+                if (name == u"Representation") {
+                    repId = at.value(QLatin1String("id")).toString();
+                    repBandwidth = at.value(QLatin1String("bandwidth")).toString();
+                }
+            } else if (name == u"SegmentTemplate" && !levels.empty()) {
+                for (const QXmlStreamAttribute& a : at) {
+                    levels.back().attributes.removeIf(
+                        [&](const QXmlStreamAttribute& o) { return o.name() == a.name(); });
+                    levels.back().attributes.append(a);
+                }
+            } else if (name == u"SegmentTimeline" && !levels.empty()) {
+                levels.back().hasTimeline = true;
+                nextTime = 0;
+            } else if (name == u"S" && !levels.empty() && levels.back().hasTimeline) {
+                auto& timeline = levels.back().timeline;
+                const uint64_t d = at.value(QLatin1String("d")).toULongLong();
+                if (at.hasAttribute(QLatin1String("t")))
+                    nextTime = at.value(QLatin1String("t")).toULongLong();
+                long long r = at.value(QLatin1String("r")).toLongLong();
+                if (d == 0) continue;
+                // A repeat to the end of the Period, by the Period's length.
+                if (r < 0) {
+                    const double scale = inherited(QLatin1String("timescale")).isEmpty()
+                                             ? 1
+                                             : inherited(QLatin1String("timescale")).toDouble();
+                    if (!periodDuration) continue;
+                    const double end = *periodDuration * scale;
+                    r = nextTime < end ? (long long)(std::ceil((end - double(nextTime)) / d)) - 1
+                                       : 0;
+                }
+                for (long long i = 0; i <= r && timeline.size() < kMaxPlaylistEntries; ++i) {
+                    timeline.emplace_back(nextTime, d);
+                    nextTime += d;
+                }
+            } else if (name == u"SegmentList" && !levels.empty()) {
+                levels.back().hasList = true;
+                levels.back().list.clear();
+            } else if (name == u"SegmentURL" && !levels.empty() && levels.back().hasList) {
+                const auto key = keyOf(at.value(QLatin1String("media")));
+                if (!key) continue;
+                Last last{*key, std::nullopt};
+                const QStringView range = at.value(QLatin1String("mediaRange"));
+                if (!range.isEmpty()) last.offset = range.split(u'-').front().toULongLong();
+                levels.back().list.push_back(last);
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (name == u"Representation" && !levels.empty()) {
+                if (auto last = lastOfRepresentation()) lasts.push_back(*last);
+                levels.pop_back();
+            } else if (name == u"AdaptationSet" && !levels.empty()) {
+                levels.pop_back();
             }
         }
     }
-    void readDash(const QByteArray& text) {
-        QXmlStreamReader reader(text);
-        while (!reader.atEnd())
-            if (reader.readNext() == QXmlStreamReader::StartElement)
-                bandwidth_ = std::max(
-                    bandwidth_, reader.attributes().value(QLatin1String("bandwidth")).toDouble());
-    }
-
-    mutable std::mutex mutex_;
-    std::unordered_map<std::string, double> playlists_;  // a variant's declared rate
-    std::unordered_map<std::string, uint64_t> segments_;
-    double bandwidth_ = 0;
-};
+    if (dynamic || reader.hasError()) return {};
+    return lasts;
+}
 
 struct EndpointMedium {
     EndpointMedium(int port, std::string token, std::shared_ptr<MediumSession> s)
@@ -208,8 +364,8 @@ struct EndpointMedium {
     std::mutex mutex;  // the map grows as the manifests name new origins
     OriginMap map;
     std::unique_ptr<ProgressiveBody> body;  // a progressive medium's, set before it is found
-    PlayLead lead{kUndeclaredBytes};
-    Declared declared;
+    PlayLead lead;
+    Ends ends;
 
     // -- stall: a playlist asked again and again ------------------------------------------------
     // A playlist that names itself (or A -> B -> A, or one whose body libVLC cannot read) is
@@ -435,12 +591,15 @@ void serveBody(const http::Request& req, http::Response& res,
         res.status = 502;
         return;
     }
-    if (medium->lead.over()) {
+    // Past the medium's bound the reply waits for the play; the reader itself is sound.
+    if (!medium->lead.hold(*medium->session)) {
         res.status = 503;
         return;
     }
     auto lease = std::make_shared<Lease>(medium, std::move(reader));
-    auto provide = [lease, at = first, end](http::DataSink& sink) mutable {
+    auto provide = [lease, at = first, end, size](http::DataSink& sink) mutable {
+        EndpointMedium& medium = lease->medium();
+        if (!medium.lead.hold(*medium.session)) return false;
         unsigned char chunk[kChunkBytes];
         const long long n =
             lease->reader().read(chunk, size_t(std::min<uint64_t>(sizeof chunk, end - at)));
@@ -451,12 +610,14 @@ void serveBody(const http::Request& req, http::Response& res,
         }
         if (n == 0) {
             sink.done();
+            medium.ends.reached();
             return true;
         }
         at += uint64_t(n);
-        // Past the medium's bound the reply ends; the reader itself is sound.
-        if (!lease->medium().lead.serve(uint64_t(n))) return false;
-        return sink.write(reinterpret_cast<const char*>(chunk), size_t(n));
+        medium.lead.serve(uint64_t(n));
+        if (!sink.write(reinterpret_cast<const char*>(chunk), size_t(n))) return false;
+        if (at == size) medium.ends.reached();
+        return true;
     };
     if (end != UINT64_MAX)
         res.set_content_provider(
@@ -503,7 +664,8 @@ struct LoopbackEndpoint::Server {
             return;
         }
         const bool manifest = role != AddressRole::Segment;
-        if (!manifest && medium->lead.over()) {
+        // Past the medium's bound a segment waits for the play before its host is asked.
+        if (!manifest && !medium->lead.hold(*medium->session)) {
             res.status = 503;
             return;
         }
@@ -538,8 +700,8 @@ struct LoopbackEndpoint::Server {
         }
         // A segment's reply is already the range asked for; a manifest's range is cut here.
         if (manifest) {
-            answerManifest(res, *medium, addressKey(target->origin, target->pathAndQuery), role,
-                           HostBody(fetch, *coding), req.get_header_value("Range"));
+            answerManifest(res, *medium, role, HostBody(fetch, *coding),
+                           req.get_header_value("Range"));
             return;
         }
         // A compressed segment is passed on decoded, whole: a range of compressed bytes is
@@ -581,22 +743,33 @@ struct LoopbackEndpoint::Server {
             res.set_content("", type);
             return;
         }
-        const uint64_t bound =
-            medium->declared.segmentBound(addressKey(target->origin, target->pathAndQuery));
-        auto provide = [body, medium, bound, sent = uint64_t(0)](http::DataSink& sink) mutable {
+        // The segment is whole once its last byte went: the end of a medium is judged by it.
+        const auto whole = [medium, key = addressKey(target->origin, target->pathAndQuery),
+                            offset =
+                                parseRange(range).value_or(std::pair<uint64_t, uint64_t>()).first] {
+            medium->ends.served(key, offset);
+        };
+        auto provide = [body, medium, whole, sized, length,
+                        sent = uint64_t(0)](http::DataSink& sink) mutable {
+            // Past the medium's bound the reply waits for the play: libVLC keeps what it is
+            // given, and a play that never moves gets no more.
+            if (!medium->lead.hold(*medium->session)) return false;
             char chunk[kChunkBytes];
             const long long n = body->read(chunk, sizeof chunk);
             if (n < 0) return false;
             if (n == 0) {
                 sink.done();
+                whole();
                 return true;
             }
             sent += uint64_t(n);
-            // Past a segment's bound, or the medium's, the reply ends: libVLC keeps what it is
-            // given, and an endless body would take all the memory there is.
-            const bool withinLead = medium->lead.serve(uint64_t(n));
-            if (sent > bound || !withinLead) return false;
-            return sink.write(chunk, size_t(n));
+            // Past a segment's bound the reply ends: an endless body would take all the memory
+            // there is.
+            if (sent > kSegmentBytes) return false;
+            medium->lead.serve(uint64_t(n));
+            if (!sink.write(chunk, size_t(n))) return false;
+            if (sized && sent == length) whole();
+            return true;
         };
         if (sized)
             res.set_content_provider(
@@ -611,8 +784,8 @@ struct LoopbackEndpoint::Server {
 
     // The manifest at a manifest's address: read whole, decoded, of the kind the address was
     // named as, and rewritten; anything else is no answer.
-    static void answerManifest(http::Response& res, EndpointMedium& medium, const std::string& key,
-                               AddressRole role, HostBody body, const std::string& range) {
+    static void answerManifest(http::Response& res, EndpointMedium& medium, AddressRole role,
+                               HostBody body, const std::string& range) {
         const ReplyHead& reply = body.head();
         std::optional<std::string> text;
         if (reply.status == 200 && !reply.ranged()) text = body.whole(kMaxManifestBytes);
@@ -633,10 +806,7 @@ struct LoopbackEndpoint::Server {
             res.status = 502;
             return;
         }
-        medium.declared.read(key, role, *rewritten);
-        if (const double rate = medium.declared.bandwidth(); rate > 0)
-            medium.lead.raiseBound(std::min<uint64_t>(
-                uint64_t(std::min(rate / 8 * kAheadSeconds, 1e18)), kMostDeclaredBytes));
+        medium.ends.read(role, *rewritten);
         const char* type =
             expected == MediaKind::Hls ? "application/vnd.apple.mpegurl" : "application/dash+xml";
         std::string written = rewritten->toStdString();
@@ -732,14 +902,22 @@ void LoopbackEndpoint::remove(const EndpointMedium& medium) {
 
 LoopbackEndpoint::Registration::~Registration() {
     endpoint_->remove(*medium_);
+    // A reply held for the play would otherwise wait for a play that is gone.
+    medium_->lead.close();
 }
 
-void LoopbackEndpoint::Registration::playedTo(std::chrono::milliseconds time) {
-    medium_->lead.playedTo(time);
+void LoopbackEndpoint::Registration::playedTo(std::chrono::milliseconds time,
+                                              std::chrono::steady_clock::time_point at) {
+    medium_->lead.playedTo(time, at);
 }
 
 void LoopbackEndpoint::Registration::restartLead() {
     medium_->lead.restart();
+    medium_->ends.restart();
+}
+
+bool LoopbackEndpoint::Registration::endServed() const {
+    return medium_->ends.wasReached();
 }
 
 // stall

@@ -51,11 +51,18 @@ class LoopbackEndpoint {
         Registration& operator=(const Registration&) = delete;
         // The endpoint address of the medium (its first manifest, or its body), for libVLC.
         const QString& address() const { return address_; }
-        // Any thread: where libVLC's play of the medium stands. What the medium is served is
-        // bounded by how far it runs ahead of this.
-        void playedTo(std::chrono::milliseconds time);
+        // Any thread: where libVLC's play of the medium stands, reported at a time of the
+        // steady clock. What the medium is served is bounded by how far it runs ahead of its
+        // play, counted from these on a clock that never goes back; past the bound a reply waits
+        // for the play.
+        void playedTo(std::chrono::milliseconds time,
+                      std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now());
         // The play starts anew elsewhere (a seek, a replay): what was served before is spent.
         void restartLead();
+        // Any thread: whether the medium's end was served since it was opened or last started
+        // anew: the last segment of a playlist that ended or of a static manifest, or a body's
+        // last byte. An end libVLC then reports is the medium's own.
+        bool endServed() const;
         // A seek asks segments afresh: a request asked again and again before it is no sign of
         // a playlist that leads only to itself (a request asked over five times with no other
         // segment answered between is refused, never fetched).

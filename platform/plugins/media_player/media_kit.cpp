@@ -400,14 +400,17 @@ void MediaPlayer::reportError() {
     emit errorOccurred();
 }
 
-void MediaPlayer::reportEnded() {
+void MediaPlayer::reportEnded(bool endServed) {
     if (disposed_) return;
     // libVLC 3 ends an HLS medium at a segment that failed (a 404) as if it had played to its
     // end: one that ends well short of its length stopped giving frames, and is still wanted,
-    // so the stall it is ends in the notice instead of a frozen picture.
+    // so the stall it is ends in the notice instead of a frozen picture. libVLC's clock is short
+    // of the length at any end of a medium with discontinuities or Periods, or whose tracks end
+    // before its declared length: once the medium's last segment or byte was served, its end is
+    // its own.
     constexpr Duration kEndSlack = std::chrono::seconds(2);
-    const bool cutShort =
-        position_.duration > Duration(0) && position_.duration - position_.position > kEndSlack;
+    const bool cutShort = !endServed && position_.duration > Duration(0) &&
+                          position_.duration - position_.position > kEndSlack;
     if (!cutShort) setWanted(false);
     reportPlaying(false);
     // libVLC ends a medium it could not demux or decode (an undecodable body, a length that

@@ -138,7 +138,7 @@ VELMOR_ENGINE_EXPORT void noteDroppedOpening();
 // arrived, and nothing asked of the player either.
 struct Progress {
     // Opened or played, not paused, stopped, failed or ended since: an end well short of the
-    // medium's known length is no end.
+    // medium's known length is no end, unless its last segment or byte was served.
     bool wanted = false;
     quint64 newPictures = 0;  // Texture::newPictures
     Duration position{0};
@@ -232,7 +232,10 @@ class VELMOR_ENGINE_EXPORT MediaPlayer : public QObject {
     void reportError();
     // The medium played to its end. One that ended before anything was shown (no frame painted,
     // the play time never moved) could not be played: errorOccurred, as for a refused address.
-    void reportEnded();
+    // One that ended well short of its known length is still wanted (a stall, which the
+    // watchdog tells), unless endServed: what carries its end (the last segment of a playlist
+    // that ended or of a static manifest, the body's last byte) reached libVLC.
+    void reportEnded(bool endServed = false);
 
     MediaBackend* backend() const { return backend_.get(); }
 

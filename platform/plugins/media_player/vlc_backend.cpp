@@ -257,6 +257,9 @@ class VlcBackend : public MediaBackend {
     }
     void stop() override {
         if (player_vlc_) stopVlc();
+        // A play after the stop starts from the start: nothing served before is ahead of it, and
+        // a reply still held for the old play lets go.
+        if (registration_) registration_->restartLead();
     }
     void seek(Duration position) override {
         if (!player_vlc_ || !media_) return;
@@ -394,9 +397,12 @@ class VlcBackend : public MediaBackend {
                 self->frames_->setPaused(false);
                 self->post([player] { player->reportPlaying(false); });
                 break;
-            case libvlc_MediaPlayerEndReached:
-                self->post([player] { player->reportEnded(); });
+            case libvlc_MediaPlayerEndReached: {
+                // Read now: a replay or a seek starts the end's count again.
+                const bool served = self->registration_ && self->registration_->endServed();
+                self->post([player, served] { player->reportEnded(served); });
                 break;
+            }
             case libvlc_MediaPlayerEncounteredError:
                 self->post([player] {
                     player->reportPlaying(false);
