@@ -14,6 +14,7 @@
 #include <QNetworkRequest>
 #include <QTcpServer>
 #include <QTest>
+#include <QThreadPool>
 
 using home_fixture::blank;
 
@@ -103,7 +104,8 @@ class PlayerWarmUpTest : public QObject {
         media::setInstanceArguments({QStringLiteral("--no-audio")});
         QVERIFY(media::initialize());
         media::warmUp();
-        QTest::qWait(0);
+        // Whatever a warm-up would have started has run to its end by now.
+        QThreadPool::globalInstance()->waitForDone();
         QVERIFY(!media::isWarm());
         media::allowWarmUp();
         media::warmUp();

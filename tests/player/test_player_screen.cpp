@@ -20,9 +20,12 @@
 #include "service/catalogue_ids.h"
 #include "ui/focus/focus_manager.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -532,6 +535,59 @@ class PlayerScreenTest : public QObject {
         home_fixture::settle();
         runReportWaits();
         QTRY_COMPARE_WITH_TIMEOUT(reports(ids::kMovieFree), 1, kLimitMs);
+    }
+
+    // libVLC's stop can take many seconds (its input held by a host or a sound device). Such a
+    // stop holds nothing of the viewer's: Back pops the page at once, and the next title opens
+    // and plays while the old player is still being stopped; a stopped title plays again, on a
+    // new player, the same way.
+    void aStopThatBlocksHoldsNothing() {
+        struct Gate {
+            std::mutex mutex;
+            std::condition_variable changed;
+            bool open = false;
+            int inside = 0;  // stops under way
+        };
+        auto gate = std::make_shared<Gate>();
+        media::setStopHook([gate] {
+            std::unique_lock lock(gate->mutex);
+            ++gate->inside;
+            gate->changed.wait_for(lock, 10s, [&] { return gate->open; });
+            --gate->inside;
+        });
+        const auto stopsUnderWay = [gate] {
+            std::lock_guard lock(gate->mutex);
+            return gate->inside;
+        };
+        const auto opening = qScopeGuard([gate] {
+            {
+                std::lock_guard lock(gate->mutex);
+                gate->open = true;
+            }
+            gate->changed.notify_all();
+            media::setStopHook({});
+        });
+
+        choose(ids::kMovieFree);
+        openPlayer();
+        QTRY_VERIFY_WITH_TIMEOUT(page()->player->hasPlayed(), kLimitMs);
+        QTest::keyClick(win.root->windowHandle(), Qt::Key_Escape);
+        QTRY_VERIFY(!page());
+        QCOMPARE(win.nav.current()->bareName(), QStringLiteral("/"));
+        QTRY_COMPARE(stopsUnderWay(), 1);
+
+        choose(ids::kMovieFewComments);
+        openPlayer();
+        media::MediaPlayer* player = page()->player.get();
+        QTRY_VERIFY_WITH_TIMEOUT(player->hasPlayed() && player->isPlaying(), kLimitMs);
+        QCOMPARE(stopsUnderWay(), 1);
+
+        // Stopped on the page (the watchdog's and the preview's way), then played again.
+        player->stop();
+        QVERIFY(!player->isPlaying());
+        player->play();
+        QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying(), kLimitMs);
+        QCOMPARE(stopsUnderWay(), 1);  // the stopper is still held by the first
     }
 
     // An episode without an address shows the notice instead of a silent black page.

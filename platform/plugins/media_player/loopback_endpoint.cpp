@@ -728,6 +728,15 @@ void LoopbackEndpoint::remove(const EndpointMedium& medium) {
 
 LoopbackEndpoint::Registration::~Registration() {
     endpoint_->remove(*medium_);
+    shutConnections();
+}
+
+void LoopbackEndpoint::Registration::shutConnections() {
+    const std::string& token = medium_->map.token();
+    endpoint_->server_->transport.shutConnections([&token](const http::Request& req) {
+        const auto target = parseEndpointTarget(req.target);
+        return target && target->token == token;
+    });
 }
 
 void LoopbackEndpoint::Registration::playedTo(std::chrono::milliseconds time) {
