@@ -9,6 +9,7 @@
 #include "kit/http_client.h"
 #include "plugins/media_player/media_kit.h"
 
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -99,7 +100,9 @@ class PlayerWarmUpTest : public QObject {
         QCOMPARE(warmed, 1);
     }
 
-    // Only a host that allows it maps libVLC; then the instance is made, with no player.
+    // Only a host that allows it maps libVLC; then the instance is made, with no player, and
+    // what a first Play would load (the decoders' library, the text renderer with its fonts) is
+    // loaded already.
     void theRealWarmUpMakesTheInstance() {
         media::setInstanceArguments({QStringLiteral("--no-audio")});
         QVERIFY(media::initialize());
@@ -110,6 +113,11 @@ class PlayerWarmUpTest : public QObject {
         media::allowWarmUp();
         media::warmUp();
         QTRY_VERIFY_WITH_TIMEOUT(media::isWarm(), fixture::ioWaitMs(30000));
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        for (const char* library : {"libavcodec_plugin.so", "libfreetype_plugin.so"})
+            QVERIFY2(mapped.contains(library), library);
     }
 };
 

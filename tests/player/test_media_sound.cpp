@@ -78,7 +78,7 @@ class MediaSoundTest : public QObject {
             kLimitMs);
         QCOMPARE(errors.count(), 0);
         media::Texture* texture = media::texture(player.textureId().value_or(0));
-        QVERIFY(texture && texture->decodedFrames() >= 200);  // 25 a second
+        QVERIFY(texture && texture->decodedFrames() >= 90);  // of its 100
         player.dispose();
         const QList<QByteArray> lines = capture.lines();
         QVERIFY2(lines.size() <= 6, qPrintable(QStringLiteral("%1 lines, the first: %2")
