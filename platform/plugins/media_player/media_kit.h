@@ -38,9 +38,9 @@ VELMOR_ENGINE_EXPORT bool isInitialized();
 // Makes the one libVLC instance ahead of the first player, on a worker: the module mapped, its
 // symbols bound, libVLC's module bank loaded, and what a first play loads (the sound output, the
 // decoders, the scaler, the fonts) loaded by plays no one sees or hears, finding out on the way
-// whether there is a sound output. The first Play then waits for none of it. Idempotent; a player opened meanwhile waits for the instance being made.
-// Does nothing unless the host allowed it (allowWarmUp): a program that never plays, a test
-// among them, maps no libVLC.
+// whether there is a sound output. The first Play then waits for none of it. Idempotent; a player
+// opened meanwhile waits for the instance being made. Does nothing unless the host allowed it
+// (allowWarmUp): a program that never plays, a test among them, maps no libVLC.
 VELMOR_ENGINE_EXPORT void warmUp();
 VELMOR_ENGINE_EXPORT void allowWarmUp();
 // Whether warmUp() has made the instance (false while it runs, or when libVLC cannot start).
