@@ -186,8 +186,10 @@ class PlayerScreenTest : public QObject {
     void cleanup() {
         win.nav.clearAndPush(QStringLiteral("/"));
         home_fixture::settle();
-        // Whatever report a case left waiting goes now, before the next case counts.
+        // Whatever report a case left waiting goes now, and has arrived, before the next case
+        // counts.
         runReportWaits(3600 * 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(fixture::clientIdle(), kLimitMs);
         svc->clearRequests();
         svc->clearOverrides();
         fixture::setSetting("sign", QVariant());
@@ -588,6 +590,10 @@ class PlayerScreenTest : public QObject {
         player->play();
         QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying(), kLimitMs);
         QCOMPARE(stopsUnderWay(), 1);  // the stopper is still held by the first
+        // Both titles played: both reports go.
+        runReportWaits();
+        QTRY_COMPARE_WITH_TIMEOUT(reports(ids::kMovieFree), 1, kLimitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(reports(ids::kMovieFewComments), 1, kLimitMs);
     }
 
     // An episode without an address shows the notice instead of a silent black page.
