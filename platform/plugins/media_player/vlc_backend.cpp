@@ -909,6 +909,8 @@ extern "C" __attribute__((visibility("default"))) bool velmor_media_vlc_warm_up(
     if (!instance) return false;
     media::judgeSound();
     media::warmVideo(instance);
+    // Every medium is read through it: listening before the first Play.
+    media::LoopbackEndpoint::shared();
     return true;
 }
 
