@@ -125,7 +125,12 @@ class PlayerScreenTest : public QObject {
 
     // Runs the report's waits: first 30 s, then its second wait (0 for the 4 s clip).
     void runReportWaits(qint64 ms = 30000) {
-        kit::Time::advance(ms);
+        // A second at a time, a request on its way answered first: one jump of the clock past
+        // a request's time-outs would end it before a busy machine's service had answered.
+        for (qint64 done = 0; done < ms; done += 1000) {
+            QTRY_VERIFY_WITH_TIMEOUT(fixture::clientIdle(), kLimitMs);
+            kit::Time::advance(std::min<qint64>(1000, ms - done));
+        }
         for (int i = 0; i < 5; ++i) {
             kit::Time::advance(0);
             QCoreApplication::processEvents();
@@ -499,6 +504,9 @@ class PlayerScreenTest : public QObject {
         int still = 0;
         media::Progress last = player->progress();
         for (int s = 0; s < 60 && !errorNoticeShown(); ++s) {
+            // A request on its way (the play count's) is answered before the clock runs past
+            // its time-outs: on a busy machine it may take a while.
+            QTRY_VERIFY_WITH_TIMEOUT(fixture::clientIdle(), kLimitMs);
             kit::Time::advance(1000);
             const media::Progress now = player->progress();
             still = now == last || !now.wanted ? still + 1 : 0;
@@ -509,7 +517,7 @@ class PlayerScreenTest : public QObject {
         QCOMPARE(noticeText(), kit::tr("خاتالىق كۆرۈلدى"));
         QVERIFY(!player->progress().wanted);
         // The notice goes by itself, and the page stays, quiet.
-        kit::Time::advance(60000);
+        runReportWaits(60000);
         home_fixture::settle();
         QVERIFY(!errorNoticeShown());
         QCOMPARE(win.nav.current()->bareName(), QStringLiteral("/vlc-player"));

@@ -884,10 +884,11 @@ class VlcBackend : public MediaBackend {
     static void displayCb(void* opaque, void* picture) {
         auto* link = static_cast<PlayerLink*>(opaque);
         if (!picture || link->retired.load()) return;
-        if (link->frames->display(picture)) {
-            VlcFrames* frames = link->frames.get();
-            link->post([frames](MediaPlayer*) { frames->announce(); });
-        }
+        // Announced even when the player is retired before the post runs: the frames wait for
+        // a paint until one comes, and a replay's pictures into them would wait for good.
+        if (link->frames->display(picture))
+            QMetaObject::invokeMethod(
+                mailbox(), [frames = link->frames] { frames->announce(); }, Qt::QueuedConnection);
     }
 
     QSize preferred_;
