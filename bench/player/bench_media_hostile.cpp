@@ -35,9 +35,12 @@
 //   After the last level the child runs malloc_trim and reads it once more ("trimmed"): what of
 //   the rise is freed memory glibc kept rather than memory still in use.
 // aims, each case: peak <= 250 MB above hls1080's; 10 s after Back within 20 MB of the ordinary
-//   after-Back level; no UI stop over 100 ms; the endless ones and repeat end in the notice
-//   within 20 s, fast plays to its end with none. The summary line says whether every aim was
-//   met.
+//   after-Back level; no UI stop over 100 ms, nor over 50 ms above hls1080's own (the UI
+//   thread never waits on libVLC's stop); the endless ones and repeat end in the notice
+//   within 20 s, fast plays to its end with none. The summary line says whether every aim
+//   was met. VELMOR_BENCH_SOUND=1 plays with the machine's sound output (else libVLC's
+//   --no-audio): run it with none (ALSA_CONFIG_PATH at a config whose default card is
+//   absent) for the stop a missing sound device holds libVLC in.
 //   hls1080's own after-Back figure, the same medium played twice, is the level's noise.
 // One run of each case; the machine's load average is printed with the figures. A case's names
 //   on the command line run only those (hls1080 always runs: it is the reference).
@@ -98,6 +101,8 @@ constexpr double kPeakAimMB = 250;
 constexpr double kLevelAimMB = 20;
 constexpr double kStopAimMs = 100;
 constexpr double kNoticeAimS = 20;
+// The UI thread's longest stop through a case, over the same run's 1080p HLS's own.
+constexpr double kStopOverAimMs = 50;
 constexpr double kKillMB = 3000;    // the watchdog's bound: the endless segment grows ~400 MB/s
 constexpr int kOrdinaryMs = 5000;   // the ordinary medium's play before its Back
 constexpr int kSettleMs = 10000;    // from Back to the level read
@@ -752,7 +757,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() >= 6 && args[1] == QLatin1String("--child")) {
-        media::setInstanceArguments({QStringLiteral("--no-audio")});
+        // VELMOR_BENCH_SOUND=1 plays with the machine's sound output, as the program does
+        // (with none, as on a machine without a sound card or server).
+        if (qEnvironmentVariableIntValue("VELMOR_BENCH_SOUND") != 1)
+            media::setInstanceArguments({QStringLiteral("--no-audio")});
         media::initialize();
         return childMain(args[2], args[3], args[4], std::max(1, args[5].toInt()));
     }
@@ -854,6 +862,19 @@ int main(int argc, char** argv) {
         }
         std::printf("%-34s %22s %26s %24s   %s%s\n", c->label, qPrintable(peak), qPrintable(level),
                     qPrintable(stop), qPrintable(ending(o, seconds)), met ? "" : "   [aim missed]");
+    }
+    if (base.finished) {
+        std::printf(
+            "\nUI stop over the 1080p HLS's own (%.0f ms playing, %.0f ms over Back; aim <= "
+            "+%.0f ms; sound output %s):\n",
+            base.value("stopPlayingMs"), base.value("stopBackMs"), kStopOverAimMs,
+            qEnvironmentVariableIntValue("VELMOR_BENCH_SOUND") == 1 ? "the machine's" : "off");
+        for (const auto& [c, o] : outcomes) {
+            if (c == &kCases[0] || !o.finished) continue;
+            const double over = o.stopMs() - base.stopMs();
+            std::printf("  %-16s %+.0f ms%s\n", c->name, over,
+                        over <= kStopOverAimMs ? "" : "   [aim missed]");
+        }
     }
     std::printf(
         "\nhostile set: %s (aims: peak <= +%.0f MB over the 1080p HLS, 10 s after Back within "

@@ -9,11 +9,13 @@
 #include "kit/http_client.h"
 #include "plugins/media_player/media_kit.h"
 
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTcpServer>
 #include <QTest>
+#include <QThreadPool>
 
 using home_fixture::blank;
 
@@ -98,16 +100,24 @@ class PlayerWarmUpTest : public QObject {
         QCOMPARE(warmed, 1);
     }
 
-    // Only a host that allows it maps libVLC; then the instance is made, with no player.
+    // Only a host that allows it maps libVLC; then the instance is made, with no player, and
+    // what a first Play would load (the decoders' library, the text renderer with its fonts) is
+    // loaded already.
     void theRealWarmUpMakesTheInstance() {
         media::setInstanceArguments({QStringLiteral("--no-audio")});
         QVERIFY(media::initialize());
         media::warmUp();
-        QTest::qWait(0);
+        // Whatever a warm-up would have started has run to its end by now.
+        QThreadPool::globalInstance()->waitForDone();
         QVERIFY(!media::isWarm());
         media::allowWarmUp();
         media::warmUp();
         QTRY_VERIFY_WITH_TIMEOUT(media::isWarm(), fixture::ioWaitMs(30000));
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        for (const char* library : {"libavcodec_plugin.so", "libfreetype_plugin.so"})
+            QVERIFY2(mapped.contains(library), library);
     }
 };
 

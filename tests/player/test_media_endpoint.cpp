@@ -648,6 +648,35 @@ class MediaEndpointTest : public QObject {
         QVERIFY(cut);
     }
 
+    // A stopped medium's connections end at once, whatever is being sent on them: libVLC's
+    // reader of an endless segment sees the end instead of waiting on it. The token stays, for
+    // a replay.
+    void aStoppedMediumsConnectionsEnd() {
+        auto medium = hls("/segments.m3u8");
+        QVERIFY(medium);
+        const std::string endless = target(medium->address()).substr(0, 1 + 32 + 2) + "/endless.ts";
+        const int fd = connectTo(endpoint->port());
+        QVERIFY(fd >= 0);
+        const auto closing = qScopeGuard([fd] { ::close(fd); });
+        const timeval timeout{20, 0};  // a bound on a stuck endpoint, not a time measured
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        const std::string head =
+            "GET " + endless + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(endpoint->port()) +
+            "\r\n\r\n";
+        QCOMPARE(::send(fd, head.data(), head.size(), MSG_NOSIGNAL), ssize_t(head.size()));
+        std::vector<char> buffer(64 * 1024);
+        QVERIFY(::recv(fd, buffer.data(), buffer.size(), 0) > 0);  // the answer is under way
+        medium->shutConnections();
+        // What was on its way still comes, then the end: never the segment's hundreds of MiB.
+        uint64_t after = 0;
+        ssize_t n;
+        while ((n = ::recv(fd, buffer.data(), buffer.size(), 0)) > 0 && after < (64u << 20))
+            after += uint64_t(n);
+        QVERIFY2(n == 0 || (n < 0 && errno == ECONNRESET),
+                 qPrintable(QStringLiteral("%1 bytes after the stop, then %2").arg(after).arg(n)));
+        QCOMPARE(request("GET", target(medium->address())).status, 200);
+    }
+
     // What a master declares of its rates moves no bound: not a segment's, not the medium's
     // ahead of its play.
     void noDeclaredRateMovesABound() {

@@ -1,5 +1,6 @@
 // The media kit over libVLC at the two ends of playback a viewer meets without pressing a key: a
-// medium that ends before anything of it was shown, and a paused picture. Every wait is for an
+// medium that ends before anything of it was shown (and one that ended well, played again), and
+// a paused picture. Every wait is for an
 // event, with a generous limit; nothing here sleeps.
 
 #include "../providers/provider_fixture.h"
@@ -116,6 +117,14 @@ class MediaPlaybackTest : public QObject {
         // Its end is its own, whatever length it declared: nothing is wanted of it any more, so
         // no stall is told.
         QVERIFY(!player.progress().wanted);
+        // Play again: from its start, on a new native player, into the same texture.
+        const int announced = painter.announced;
+        player.play();
+        QTRY_VERIFY_WITH_TIMEOUT(player.isPlaying(), kLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(player.position().position < 5s, kLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(player.position().position > 0s, kLimitMs);
+        if (announced > 0) QTRY_VERIFY_WITH_TIMEOUT(painter.announced >= announced + 3, kLimitMs);
+        QCOMPARE(errors.count(), 0);
     }
 
     // libVLC shows a paused picture again and again; the same pixels announce no new frame, so

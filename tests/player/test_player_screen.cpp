@@ -20,9 +20,12 @@
 #include "service/catalogue_ids.h"
 #include "ui/focus/focus_manager.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -122,7 +125,12 @@ class PlayerScreenTest : public QObject {
 
     // Runs the report's waits: first 30 s, then its second wait (0 for the 4 s clip).
     void runReportWaits(qint64 ms = 30000) {
-        kit::Time::advance(ms);
+        // A second at a time, a request on its way answered first: one jump of the clock past
+        // a request's time-outs would end it before a busy machine's service had answered.
+        for (qint64 done = 0; done < ms; done += 1000) {
+            QTRY_VERIFY_WITH_TIMEOUT(fixture::clientIdle(), kLimitMs);
+            kit::Time::advance(std::min<qint64>(1000, ms - done));
+        }
         for (int i = 0; i < 5; ++i) {
             kit::Time::advance(0);
             QCoreApplication::processEvents();
@@ -183,8 +191,10 @@ class PlayerScreenTest : public QObject {
     void cleanup() {
         win.nav.clearAndPush(QStringLiteral("/"));
         home_fixture::settle();
-        // Whatever report a case left waiting goes now, before the next case counts.
+        // Whatever report a case left waiting goes now, and has arrived, before the next case
+        // counts.
         runReportWaits(3600 * 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(fixture::clientIdle(), kLimitMs);
         svc->clearRequests();
         svc->clearOverrides();
         fixture::setSetting("sign", QVariant());
@@ -494,6 +504,9 @@ class PlayerScreenTest : public QObject {
         int still = 0;
         media::Progress last = player->progress();
         for (int s = 0; s < 60 && !errorNoticeShown(); ++s) {
+            // A request on its way (the play count's) is answered before the clock runs past
+            // its time-outs: on a busy machine it may take a while.
+            QTRY_VERIFY_WITH_TIMEOUT(fixture::clientIdle(), kLimitMs);
             kit::Time::advance(1000);
             const media::Progress now = player->progress();
             still = now == last || !now.wanted ? still + 1 : 0;
@@ -504,7 +517,7 @@ class PlayerScreenTest : public QObject {
         QCOMPARE(noticeText(), kit::tr("خاتالىق كۆرۈلدى"));
         QVERIFY(!player->progress().wanted);
         // The notice goes by itself, and the page stays, quiet.
-        kit::Time::advance(60000);
+        runReportWaits(60000);
         home_fixture::settle();
         QVERIFY(!errorNoticeShown());
         QCOMPARE(win.nav.current()->bareName(), QStringLiteral("/vlc-player"));
@@ -532,6 +545,63 @@ class PlayerScreenTest : public QObject {
         home_fixture::settle();
         runReportWaits();
         QTRY_COMPARE_WITH_TIMEOUT(reports(ids::kMovieFree), 1, kLimitMs);
+    }
+
+    // libVLC's stop can take many seconds (its input held by a host or a sound device). Such a
+    // stop holds nothing of the viewer's: Back pops the page at once, and the next title opens
+    // and plays while the old player is still being stopped; a stopped title plays again, on a
+    // new player, the same way.
+    void aStopThatBlocksHoldsNothing() {
+        struct Gate {
+            std::mutex mutex;
+            std::condition_variable changed;
+            bool open = false;
+            int inside = 0;  // stops under way
+        };
+        auto gate = std::make_shared<Gate>();
+        media::setStopHook([gate] {
+            std::unique_lock lock(gate->mutex);
+            ++gate->inside;
+            gate->changed.wait_for(lock, 10s, [&] { return gate->open; });
+            --gate->inside;
+        });
+        const auto stopsUnderWay = [gate] {
+            std::lock_guard lock(gate->mutex);
+            return gate->inside;
+        };
+        const auto opening = qScopeGuard([gate] {
+            {
+                std::lock_guard lock(gate->mutex);
+                gate->open = true;
+            }
+            gate->changed.notify_all();
+            media::setStopHook({});
+        });
+
+        choose(ids::kMovieFree);
+        openPlayer();
+        QTRY_VERIFY_WITH_TIMEOUT(page()->player->hasPlayed(), kLimitMs);
+        QTest::keyClick(win.root->windowHandle(), Qt::Key_Escape);
+        QTRY_VERIFY(!page());
+        QCOMPARE(win.nav.current()->bareName(), QStringLiteral("/"));
+        QTRY_COMPARE(stopsUnderWay(), 1);
+
+        choose(ids::kMovieFewComments);
+        openPlayer();
+        media::MediaPlayer* player = page()->player.get();
+        QTRY_VERIFY_WITH_TIMEOUT(player->hasPlayed() && player->isPlaying(), kLimitMs);
+        QCOMPARE(stopsUnderWay(), 1);
+
+        // Stopped on the page (the watchdog's and the preview's way), then played again.
+        player->stop();
+        QVERIFY(!player->isPlaying());
+        player->play();
+        QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying(), kLimitMs);
+        QCOMPARE(stopsUnderWay(), 1);  // the stopper is still held by the first
+        // Both titles played: both reports go.
+        runReportWaits();
+        QTRY_COMPARE_WITH_TIMEOUT(reports(ids::kMovieFree), 1, kLimitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(reports(ids::kMovieFewComments), 1, kLimitMs);
     }
 
     // An episode without an address shows the notice instead of a silent black page.

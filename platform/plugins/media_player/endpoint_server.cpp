@@ -673,6 +673,17 @@ Server::~Server() {
         if (fd >= 0) ::close(fd);
 }
 
+void Server::shutConnections(const std::function<bool(const Request&)>& matched) {
+    State& s = *state_;
+    // Under the mutex a ready or served connection's descriptor is still its own: none is
+    // closed, nor its number reused, before it leaves both.
+    std::lock_guard lock(s.mutex);
+    for (Connection* c : s.serving)
+        if (matched(c->request)) ::shutdown(c->fd, SHUT_RDWR);
+    for (Connection* c : s.ready)
+        if (matched(c->request)) ::shutdown(c->fd, SHUT_RDWR);
+}
+
 int Server::bind(const char* ip) {
     State& s = *state_;
     s.listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);

@@ -110,6 +110,10 @@ class Server {
     int bind(const char* ip);
     // Answers with handler from now on; once, after bind().
     void start(Handler handler);
+    // Any thread, never waiting for a peer: ends every connection whose request matched is
+    // being answered or waits for a worker. Both ends of each come back at once (a client
+    // reading its answer sees the end), and the worker's handler sees its writes fail.
+    void shutConnections(const std::function<bool(const Request&)>& matched);
 
   private:
     struct State;

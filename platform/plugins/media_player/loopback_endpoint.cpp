@@ -904,6 +904,15 @@ LoopbackEndpoint::Registration::~Registration() {
     endpoint_->remove(*medium_);
     // A reply held for the play would otherwise wait for a play that is gone.
     medium_->lead.close();
+    shutConnections();
+}
+
+void LoopbackEndpoint::Registration::shutConnections() {
+    const std::string& token = medium_->map.token();
+    endpoint_->server_->transport.shutConnections([&token](const http::Request& req) {
+        const auto target = parseEndpointTarget(req.target);
+        return target && target->token == token;
+    });
 }
 
 void LoopbackEndpoint::Registration::playedTo(std::chrono::milliseconds time,

@@ -67,6 +67,10 @@ class LoopbackEndpoint {
         // a playlist that leads only to itself (a request asked over five times with no other
         // segment answered between is refused, never fetched).
         void seeked();
+        // The medium stopped: every connection the endpoint holds for its token ends now, so
+        // that no reader of libVLC's is left waiting for an answer no one will send. Any
+        // thread; never waits for a peer. The destructor does it too.
+        void shutConnections();
 
       private:
         friend class LoopbackEndpoint;

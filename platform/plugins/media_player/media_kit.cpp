@@ -110,6 +110,25 @@ bool isWarm() {
     return warm.load();
 }
 
+namespace {
+std::mutex stopHookMutex;
+std::function<void()> stopHook;
+}  // namespace
+
+void setStopHook(std::function<void()> hook) {
+    std::lock_guard lock(stopHookMutex);
+    stopHook = std::move(hook);
+}
+
+void runStopHook() {
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(stopHookMutex);
+        hook = stopHook;
+    }
+    if (hook) hook();
+}
+
 void hideProxyFromLibVlc() {
     const char* proxy = std::getenv("http_proxy");
     if (!proxy) return;

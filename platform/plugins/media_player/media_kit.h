@@ -5,7 +5,8 @@
 // whatever setInstanceArguments added before). Decoding runs on libVLC's threads into two frame
 // buffers: the decoder fills one while the UI paints the other, and a finished frame posts one
 // repaint (never a queue of them). Every event reaches the UI thread and none arrives after
-// dispose(); stop and release always run on the UI thread, never inside a libVLC callback.
+// dispose(). Every stop and release of a libVLC player runs on the backend's stopper thread,
+// never on the UI thread nor inside a libVLC callback: the UI thread never waits on libVLC.
 //
 // The streams are Qt signals that carry the new value; each has a getter for its current value.
 // View tests put a scripted MediaBackend behind the player and drive the reports by hand.
@@ -19,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,14 +36,20 @@ VELMOR_ENGINE_EXPORT bool initialize();
 VELMOR_ENGINE_EXPORT bool isInitialized();
 
 // Makes the one libVLC instance ahead of the first player, on a worker: the module mapped, its
-// symbols bound and libVLC's module bank loaded, no medium, no player. The first Play then waits
-// for none of it. Idempotent; a player opened meanwhile waits for the instance being made.
-// Does nothing unless the host allowed it (allowWarmUp): a program that never plays, a test
-// among them, maps no libVLC.
+// symbols bound, libVLC's module bank loaded, and what a first play loads (the sound output, the
+// decoders, the scaler, the fonts) loaded by plays no one sees or hears, finding out on the way
+// whether there is a sound output. The first Play then waits for none of it. Idempotent; a player
+// opened meanwhile waits for the instance being made. Does nothing unless the host allowed it
+// (allowWarmUp): a program that never plays, a test among them, maps no libVLC.
 VELMOR_ENGINE_EXPORT void warmUp();
 VELMOR_ENGINE_EXPORT void allowWarmUp();
 // Whether warmUp() has made the instance (false while it runs, or when libVLC cannot start).
 VELMOR_ENGINE_EXPORT bool isWarm();
+
+// Run on whichever thread stops a libVLC player, just before it does: a test scripts a stop
+// that takes long with it. Empty unless set; any thread.
+VELMOR_ENGINE_EXPORT void setStopHook(std::function<void()> hook);
+VELMOR_ENGINE_EXPORT void runStopHook();
 
 // libVLC 3 sends every http request it makes, the loopback endpoint's with the medium's token
 // among them, to the proxy `http_proxy` names: it reads that one name, and no exception list.

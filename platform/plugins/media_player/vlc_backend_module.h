@@ -13,7 +13,8 @@
 extern "C" using VelmorMediaVlcEntry = media::MediaBackend * (*)(QSize preferred);
 inline constexpr char kVelmorMediaVlcSymbol[] = "velmor_media_vlc_backend";
 
-// Makes the module's one libVLC instance now (any thread, idempotent): false when libVLC cannot
-// start.
+// Makes the module's one libVLC instance now and loads what a first play loads, by plays that
+// no one sees or hears; finds out on the way whether there is a sound output (any thread,
+// idempotent): false when libVLC cannot start.
 extern "C" using VelmorMediaVlcWarmUp = bool(*)();
 inline constexpr char kVelmorMediaVlcWarmUpSymbol[] = "velmor_media_vlc_warm_up";
