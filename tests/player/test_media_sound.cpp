@@ -2,6 +2,9 @@
 // test's environment points ALSA at such a configuration) a medium with sound plays its picture
 // to its end, and libVLC does not open the missing device again for every block of sound it
 // decodes: the sound library's complaints, once each time, would flood the program's stderr.
+// With one (the same test under a configuration whose default device takes the sound), the
+// medium keeps its sound: the check that tells the two apart must never find a working output
+// missing.
 
 #include "media_host.h"
 
@@ -52,11 +55,14 @@ class StderrCapture {
 class MediaSoundTest : public QObject {
     Q_OBJECT
     MediaHost http;
+    bool soundCard = false;
 
   private slots:
     void initTestCase() {
-        QVERIFY2(qEnvironmentVariable("ALSA_CONFIG_PATH").endsWith("no_sound_card.conf"),
-                 "the test runs under its ALSA configuration");
+        const QString config = qEnvironmentVariable("ALSA_CONFIG_PATH");
+        soundCard = config.endsWith("/null_sound_card.conf");
+        QVERIFY2(soundCard || config.endsWith("/no_sound_card.conf"),
+                 "the test runs under one of its ALSA configurations");
         // The program's own arguments: sound on.
         QVERIFY(media::initialize());
         const std::string mp4 =
@@ -84,7 +90,7 @@ class MediaSoundTest : public QObject {
         QVERIFY2(lines.size() <= 6, qPrintable(QStringLiteral("%1 lines, the first: %2")
                                                    .arg(lines.size())
                                                    .arg(QString::fromUtf8(lines.value(0)))));
-        QVERIFY(lines.contains("media: no sound output; videos play without sound"));
+        QCOMPARE(lines.contains("media: no sound output; videos play without sound"), !soundCard);
     }
 };
 

@@ -234,6 +234,8 @@ class SegmentFetchTest : public QObject {
         std::atomic<bool> done{false};
         bool headed = false;
         std::pair<std::string, bool> got;
+        // Before the fetch: its minute may start before the reader's first look at the clock.
+        const auto askedFrom = medium->clock();
         std::thread reader([&] {
             SegmentFetch fetch(medium, SegmentFetch::Method::Get, address);
             headed = fetch.waitHead();
@@ -287,7 +289,7 @@ class SegmentFetchTest : public QObject {
         QCOMPARE(medium->askingAgain(), 0);
         if (silentMs == 0) {
             QVERIFY(!headed);
-            QVERIFY(medium->clock() - silentFrom >= SegmentFetch::Rule{}.budget);
+            QVERIFY(medium->clock() - askedFrom >= SegmentFetch::Rule{}.budget);
             QCOMPARE(host.count(path), size_t(0));
             // Asked again all along: every attempt reached the relay.
             QVERIFY2(relay.accepted() >= 8, qPrintable(QString::number(relay.accepted())));

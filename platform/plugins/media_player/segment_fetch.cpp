@@ -52,7 +52,14 @@ bool SegmentFetch::backOff() {
     const auto spent = session_->clock() - progress_;
     // The last attempt starts early enough to be answered before the budget ends.
     const auto latest = rule_.budget - rule_.lastAttempt;
-    if (session_->stopped() || spent >= latest) {
+    if (session_->stopped() || spent >= rule_.budget) {
+        setAsking(false);
+        return false;
+    }
+    if (spent >= latest) {
+        // Too late for another attempt; the request still gives up no sooner than it said.
+        setAsking(true);
+        session_->pause(rule_.budget - spent);
         setAsking(false);
         return false;
     }

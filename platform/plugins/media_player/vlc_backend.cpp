@@ -543,11 +543,13 @@ bool playToEnd(libvlc_instance_t* instance, libvlc_media_player_t* player, Memor
         std::unique_lock lock(end.mutex);
         done = end.ended.wait_for(lock, std::chrono::seconds(5), [&end] { return end.done; });
     }
-    if (stats) libvlc_media_get_stats(media, stats);
     for (libvlc_event_type_t type :
          {libvlc_MediaPlayerEndReached, libvlc_MediaPlayerEncounteredError})
         libvlc_event_detach(events, type, &PlayEnd::event, &end);
     libvlc_media_player_stop(player);
+    // Read once the input has gone: libVLC counts a medium's last figures as its input ends,
+    // after it told of the end, so a read at the end event finds nothing decoded yet.
+    if (stats) libvlc_media_get_stats(media, stats);
     libvlc_media_release(media);
     return done;
 }
@@ -567,9 +569,9 @@ void judgeSound() {
         libvlc_audio_set_volume(player, 0);
         MemoryMedium wav = silence();
         libvlc_media_stats_t stats{};
-        // The sound played to its end and none of it reached an output: none ever started.
+        // The sound was decoded to its end and none of it reached an output: none ever started.
         if (playToEnd(instance, player, wav, {":demux=wav", ":no-video"}, &stats) &&
-            stats.i_played_abuffers == 0) {
+            stats.i_decoded_audio > 0 && stats.i_played_abuffers == 0) {
             soundless.store(true);
             std::fputs("media: no sound output; videos play without sound\n", stderr);
         }
