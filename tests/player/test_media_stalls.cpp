@@ -207,8 +207,10 @@ class MediaStallsTest : public QObject {
             QVERIFY(!player.progress().askingAgain);
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(!player.progress().askingAgain, kLimitMs);
-            // A minute of attempts a few seconds apart, each a connection of its own.
-            QVERIFY2(relay->accepted() - acceptedAtSilence >= 8,
+            // A minute of attempts a few seconds apart, each a connection of its own: more than
+            // the five a host was once given. How many more depends on how promptly a loaded
+            // machine runs each attempt on this fast clock, so no more is asked.
+            QVERIFY2(relay->accepted() - acceptedAtSilence >= 6,
                      qPrintable(QString::number(relay->accepted() - acceptedAtSilence)));
             QTRY_VERIFY_WITH_TIMEOUT(
                 (player.hasPlayed() && !player.isPlaying()) || !errors.isEmpty(), kLimitMs);
