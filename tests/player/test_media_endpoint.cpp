@@ -308,7 +308,8 @@ class MediaEndpointTest : public QObject {
             res.set_content(text + "#EXT-X-ENDLIST\n", "application/vnd.apple.mpegurl");
         });
         // Media whose end is known, or not: a playlist that ended, one still live, one of byte
-        // ranges; a static manifest of two Periods, one of a timeline, a live one.
+        // ranges; a static manifest of two Periods, one of a timeline, one of a file found by its
+        // index, a live one.
         host.Get(R"(/ends/(\w+)\.m3u8)", [](const httplib::Request& req, httplib::Response& res) {
             const std::string kind = req.matches[1];
             std::string text = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n";
@@ -327,7 +328,15 @@ class MediaEndpointTest : public QObject {
                 "<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" "
                 "profiles=\"urn:mpeg:dash:profile:isoff-live:2011\" minBufferTime=\"PT2S\" ";
             std::string text;
-            if (kind == "timeline")
+            if (kind == "ondemand")
+                // One file a Representation, its segments found by its index: asked by ranges.
+                text = head +
+                       "type=\"static\" mediaPresentationDuration=\"PT10S\"><Period>"
+                       "<AdaptationSet mimeType=\"video/mp4\"><Representation id=\"v\" "
+                       "bandwidth=\"100000\"><BaseURL>/ends/file.m4s</BaseURL>"
+                       "<SegmentBase indexRange=\"100-199\"><Initialization range=\"0-99\"/>"
+                       "</SegmentBase></Representation></AdaptationSet></Period></MPD>\n";
+            else if (kind == "timeline")
                 text = head +
                        "type=\"static\" mediaPresentationDuration=\"PT7S\"><Period>"
                        "<AdaptationSet mimeType=\"video/mp4\"><SegmentTemplate timescale=\"1000\" "
@@ -701,7 +710,8 @@ class MediaEndpointTest : public QObject {
     }
 
     // The end of a medium is served once the last segment of a playlist that ended, or of a
-    // static manifest's last Period, or a body's last byte went whole; not an earlier segment,
+    // static manifest's last Period, or the last byte of a body or of a Representation's one
+    // file went whole; not an earlier segment,
     // not a live medium's, not one the playlist names more than once, and not again after a seek
     // until it is served again.
     void theEndOfAMediumIsKnownOnceServed() {
@@ -722,6 +732,12 @@ class MediaEndpointTest : public QObject {
              {"/ends/all.ts bytes=200-299"}},
             {"/ends/periods.mpd", {"/ends/p1-002.m4s", "/ends/p2-v-2.m4s"}, {"/ends/p2-v-3.m4s"}},
             {"/ends/timeline.mpd", {"/ends/t-4000.m4s"}, {"/ends/t-6000.m4s"}},
+            // Its end is the file's last byte, whatever range carries it.
+            {"/ends/ondemand.mpd",
+             {"/ends/file.m4s bytes=0-99", "/ends/file.m4s bytes=100-199",
+              "/ends/file.m4s bytes=200-999"},
+             {"/ends/file.m4s bytes=1000-"}},
+            {"/ends/ondemand.mpd", {"/ends/file.m4s bytes=0-99"}, {"/ends/file.m4s"}},
             {"/ends/live.mpd", {"/ends/p2-v-3.m4s"}, {}},
         };
         for (const Case& c : cases) {
@@ -771,6 +787,45 @@ class MediaEndpointTest : public QObject {
         QCOMPARE(status("bytes=300000-"), 206);
         QCOMPARE(status("bytes=0-0"), 206);
         QVERIFY(body->endServed());
+    }
+
+    // A segment the endpoint gave up on (a 4xx passed on; a 5xx for the whole budget) is known
+    // to the medium, so that the end libVLC reports after it is taken for the failure it is.
+    // A segment served whole, or a playlist the host refused, is none; a new start forgets it.
+    void aSegmentGivenUpIsKnown() {
+        struct Case {
+            const char* name;
+            const char* manifest;
+            std::string segment;  // after the medium's origin; none: the manifest alone
+            bool givenUp;
+        };
+        const Case cases[] = {
+            {"served", "/ends/vod.m3u8", "/ends/s0.ts", false},
+            {"a 404", "/ends/vod.m3u8", "/ends/none", true},
+            {"a 5xx to the end of the budget", "/ends/vod.m3u8", "/flaky.mp4", true},
+            {"a playlist refused", "/nowhere.m3u8", {}, false},
+        };
+        for (const Case& c : cases) {
+            auto session = std::make_shared<media::MediumSession>();
+            session->setTimeScale(1000);  // the budget's minute in a few real milliseconds
+            session->setPauseScale(0);
+            auto medium =
+                endpoint->add(session, QUrl(QString::fromStdString(hostOrigin() + c.manifest)),
+                              media::AddressRole::HlsPlaylist);
+            QVERIFY(medium);
+            const int listed = request("GET", target(medium->address())).status;
+            QVERIFY2((listed == 200) == !c.segment.empty(), c.name);
+            if (!c.segment.empty()) {
+                hostAway = c.segment == "/flaky.mp4";
+                const auto back = qScopeGuard([this] { hostAway = false; });
+                const std::string base = target(medium->address()).substr(0, 1 + 32 + 2);
+                const int status = request("GET", base + c.segment).status;
+                QVERIFY2((status / 100 == 2) != c.givenUp, c.name);
+            }
+            QVERIFY2(medium->segmentGivenUp() == c.givenUp, c.name);
+            medium->restartLead();
+            QVERIFY2(!medium->segmentGivenUp(), c.name);
+        }
     }
 
     // A reader that gave up while its host was away is not handed out again: once the host is

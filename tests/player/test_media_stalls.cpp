@@ -175,8 +175,7 @@ class MediaStallsTest : public QObject {
     // On a clock twenty times as fast as real time: back after the endpoint asked seg2 again a
     // few times (over 15 s of that clock, three times the time it once gave a host), the film
     // plays on past seg2 with no error. Silent for good, the endpoint asks again for its minute,
-    // then gives up, and libVLC ends short of the length, still wanted: the page's stall watch
-    // takes it from there.
+    // then gives up, and libVLC ends short of the length: that end is the failure, told at once.
     void aSilentNetworkIsWaitedFor_data() {
         QTest::addColumn<bool>("comesBack");
         QTest::newRow("back after a while") << true;
@@ -214,25 +213,25 @@ class MediaStallsTest : public QObject {
                      qPrintable(QString::number(relay->accepted() - acceptedAtSilence)));
             QTRY_VERIFY_WITH_TIMEOUT(
                 (player.hasPlayed() && !player.isPlaying()) || !errors.isEmpty(), kLimitMs);
-            QCOMPARE(errors.count(), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, kLimitMs);
             QVERIFY(player.position().position < 6s);
-            QVERIFY(player.progress().wanted);
+            QVERIFY(!player.progress().wanted);
         }
         player.dispose();
     }
 
-    // libVLC plays up to the missing segment and ends there; the medium is still wanted, and
-    // nothing more arrives.
+    // libVLC plays up to the missing segment and ends there: the end of a failure, told as it
+    // comes, and nothing more arrives.
     void aMissingSegmentEndsShortOfTheLength() {
         media::MediaPlayer player(1, QSize(320, 180), true);
         QSignalSpy errors(&player, &media::MediaPlayer::errorOccurred);
         QVERIFY(player.open(host.url("/404/master.m3u8")));
         QTRY_VERIFY_WITH_TIMEOUT(player.hasPlayed() && !player.isPlaying(), kLimitMs);
-        QCOMPARE(errors.count(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, kLimitMs);
         QVERIFY(player.position().duration >= 9s);
         QVERIFY2(player.position().position < 6s,
                  qPrintable(QString::number(player.position().position.count())));
-        QVERIFY(player.progress().wanted);
+        QVERIFY(!player.progress().wanted);
         QCOMPARE(host.count("/404/seg2.ts"), size_t(1));
         player.dispose();
     }

@@ -201,6 +201,29 @@ class PlaybackWatchdogTest : public QObject {
         QCOMPARE(w.stalls, 1);
     }
 
+    // The same end after the endpoint gave up on a segment (libVLC was handed its error) is
+    // that failure: the notice comes at the end, not a stall's wait later. Its end served, it is
+    // the medium's own, and any end leaves the page as it is.
+    void anEndAfterASegmentGivenUpFailsAtOnce_data() {
+        QTest::addColumn<bool>("served");
+        QTest::newRow("its end never served") << false;
+        QTest::newRow("its end served") << true;
+    }
+    void anEndAfterASegmentGivenUpFailsAtOnce() {
+        QFETCH(bool, served);
+        Watched w;
+        int errors = 0;
+        QObject::connect(w.player.get(), &media::MediaPlayer::errorOccurred, [&] { ++errors; });
+        w.player->reportPosition(3600ms, 10s);
+        w.paint(true);
+        w.player->reportEnded(served, true);
+        QCOMPARE(errors, served ? 0 : 1);
+        QVERIFY(!w.player->progress().wanted);
+        w.pass(120000);
+        QCOMPARE(w.stalls, 0);
+        QCOMPARE(errors, served ? 0 : 1);
+    }
+
     // The watch goes before its player, and a player disposed of wants nothing.
     void theWatchEndsWithItsOwner() {
         Watched w;

@@ -45,7 +45,8 @@ static std::string addressKey(size_t origin, std::string_view pathAndQuery) {
 
 // Where a medium ends, read from the text the endpoint wrote of its manifests (one form, every
 // address its own): the last segment of each playlist that says it has ended (#EXT-X-ENDLIST)
-// and of each static DASH manifest's last Period. Once one of them was served whole, an end
+// and of each static DASH manifest's last Period (or, for a Representation that is one file found
+// by its segment index, that file's last byte). Once one of them was served whole, an end
 // libVLC reports is the medium's own, however short of the declared length its clock stands
 // (libVLC's clock loses time at discontinuities, and tracks may end before the declared length).
 class Ends {
@@ -57,14 +58,17 @@ class Ends {
         std::lock_guard lock(mutex_);
         for (Last& last : found) {
             if (lasts_.size() >= kMaxLasts) lasts_.clear();
-            lasts_[last.key] = last.offset;
+            lasts_[last.key] = last;
         }
     }
-    // The segment at key, from offset (0 when asked whole), was served whole.
-    void served(const std::string& key, uint64_t offset) {
+    // The segment at key, from offset (0 when asked whole), was served whole; lastByte: what
+    // was served ends where the host's whole body ends.
+    void served(const std::string& key, uint64_t offset, bool lastByte) {
         std::lock_guard lock(mutex_);
         const auto found = lasts_.find(key);
-        if (found != lasts_.end() && (!found->second || *found->second == offset)) reached_ = true;
+        if (found == lasts_.end()) return;
+        const Last& last = found->second;
+        if (last.body ? lastByte : (!last.offset || *last.offset == offset)) reached_ = true;
     }
     // A progressive body was served to its end.
     void reached() {
@@ -94,6 +98,8 @@ class Ends {
     struct Last {
         std::string key;
         std::optional<uint64_t> offset;  // of a byte range; none for a whole segment
+        // A file whose segments its own index finds: asked by ranges, it ends with its last byte.
+        bool body = false;
     };
     // Media playlists and manifests a medium keeps ends of; past this they are gathered afresh.
     static constexpr size_t kMaxLasts = 1000;
@@ -142,7 +148,7 @@ class Ends {
     static std::vector<Last> readDash(const QByteArray& text);
 
     mutable std::mutex mutex_;
-    std::unordered_map<std::string, std::optional<uint64_t>> lasts_;
+    std::unordered_map<std::string, Last> lasts_;
     bool reached_ = false;
 };
 
@@ -225,12 +231,15 @@ std::vector<Ends::Last> Ends::readDash(const QByteArray& text) {
         bool hasTimeline = false;
         std::vector<Last> list;  // a SegmentList's segments
         bool hasList = false;
+        bool hasSegmentBase = false;
+        QString baseUrl;  // its first, as written: the endpoint's address
     };
     QXmlStreamReader reader(text);
     std::optional<double> total, periodStart, periodDuration;
     bool dynamic = false;
     std::vector<Last> lasts;
     std::vector<Info> levels;  // Period, AdaptationSet, Representation
+    QString mpdBase;           // the manifest's own BaseURL
     QString repId, repBandwidth;
     uint64_t nextTime = 0;
     const auto attribute = [](const Info& info, QLatin1String name) -> QString {
@@ -243,6 +252,21 @@ std::vector<Ends::Last> Ends::readDash(const QByteArray& text) {
     };
     // The last segment of the Representation just read, from what its levels say.
     const auto lastOfRepresentation = [&]() -> std::optional<Last> {
+        // A SegmentBase nearer than any list or template: the Representation is the one file its
+        // nearest BaseURL names.
+        for (auto at = levels.rbegin(); at != levels.rend(); ++at) {
+            if (at->hasList || at->attributes.hasAttribute(QLatin1String("media"))) break;
+            if (!at->hasSegmentBase) continue;
+            QString file = mpdBase;
+            for (auto b = levels.rbegin(); b != levels.rend(); ++b)
+                if (!b->baseUrl.isEmpty()) {
+                    file = b->baseUrl;
+                    break;
+                }
+            const auto key = keyOf(file);
+            if (!key) return std::nullopt;
+            return Last{*key, std::nullopt, true};
+        }
         for (auto at = levels.rbegin(); at != levels.rend(); ++at)
             if (at->hasList) {
                 if (at->list.empty() ||
@@ -333,6 +357,12 @@ std::vector<Ends::Last> Ends::readDash(const QByteArray& text) {
                     timeline.emplace_back(nextTime, d);
                     nextTime += d;
                 }
+            } else if (name == u"BaseURL") {
+                const QString text = reader.readElementText().trimmed();
+                QString& base = levels.empty() ? mpdBase : levels.back().baseUrl;
+                if (base.isEmpty()) base = text;
+            } else if (name == u"SegmentBase" && !levels.empty()) {
+                levels.back().hasSegmentBase = true;
             } else if (name == u"SegmentList" && !levels.empty()) {
                 levels.back().hasList = true;
                 levels.back().list.clear();
@@ -685,14 +715,23 @@ struct LoopbackEndpoint::Server {
         // stall: a failed request is asked again before libVLC hears of it.
         auto fetch = std::make_shared<SegmentFetch>(
             medium->session, head ? Fetch::Method::Head : Fetch::Method::Get, upstream, range);
+        // What libVLC is handed in place of a segment ends its stream: the end it then reports
+        // is this failure's, not the medium's.
+        const auto givenUp = [session = medium->session, manifest] {
+            if (!manifest) session->noteSegmentGivenUp();
+        };
         // Redirects were followed by our rule: whatever is left is no answer to pass on.
         if (!fetch->waitHead() || (fetch->head().status >= 300 && fetch->head().status < 400)) {
+            givenUp();
             res.status = 502;
             return;
         }
         const ReplyHead& reply = fetch->head();
         res.status = reply.status;
-        if (reply.status < 200 || reply.status >= 300) return;
+        if (reply.status < 200 || reply.status >= 300) {
+            givenUp();
+            return;
+        }
         const std::optional<ContentCoding> coding = contentCodingOf(reply.contentEncoding);
         if (!coding) {
             res.status = 502;
@@ -744,11 +783,13 @@ struct LoopbackEndpoint::Server {
             return;
         }
         // The segment is whole once its last byte went: the end of a medium is judged by it.
-        const auto whole = [medium, key = addressKey(target->origin, target->pathAndQuery),
-                            offset =
-                                parseRange(range).value_or(std::pair<uint64_t, uint64_t>()).first] {
-            medium->ends.served(key, offset);
-        };
+        const auto whole =
+            [medium, key = addressKey(target->origin, target->pathAndQuery),
+             offset = parseRange(range).value_or(std::pair<uint64_t, uint64_t>()).first,
+             lastByte = !reply.ranged() ||
+                        (reply.totalSize() != UINT64_MAX && reply.bodyEnd() == reply.totalSize())] {
+                medium->ends.served(key, offset, lastByte);
+            };
         auto provide = [body, medium, whole, sized, length,
                         sent = uint64_t(0)](http::DataSink& sink) mutable {
             // Past the medium's bound the reply waits for the play: libVLC keeps what it is
@@ -756,7 +797,11 @@ struct LoopbackEndpoint::Server {
             if (!medium->lead.hold(*medium->session)) return false;
             char chunk[kChunkBytes];
             const long long n = body->read(chunk, sizeof chunk);
-            if (n < 0) return false;
+            if (n < 0) {
+                // Broke off and could not be resumed: libVLC holds a segment cut short.
+                medium->session->noteSegmentGivenUp();
+                return false;
+            }
             if (n == 0) {
                 sink.done();
                 whole();
@@ -923,10 +968,15 @@ void LoopbackEndpoint::Registration::playedTo(std::chrono::milliseconds time,
 void LoopbackEndpoint::Registration::restartLead() {
     medium_->lead.restart();
     medium_->ends.restart();
+    medium_->session->forgetSegmentGivenUp();
 }
 
 bool LoopbackEndpoint::Registration::endServed() const {
     return medium_->ends.wasReached();
+}
+
+bool LoopbackEndpoint::Registration::segmentGivenUp() const {
+    return medium_->session->segmentGivenUp();
 }
 
 // stall

@@ -63,6 +63,10 @@ class LoopbackEndpoint {
         // anew: the last segment of a playlist that ended or of a static manifest, or a body's
         // last byte. An end libVLC then reports is the medium's own.
         bool endServed() const;
+        // Any thread: whether, since then, the endpoint gave up on one of the medium's segments
+        // and handed libVLC the error (a 4xx passed on, a host failed for the whole budget): an
+        // end libVLC then reports short of the medium's own is that failure.
+        bool segmentGivenUp() const;
         // A seek asks segments afresh: a request asked again and again before it is no sign of
         // a playlist that leads only to itself (a request asked over five times with no other
         // segment answered between is refused, never fetched).

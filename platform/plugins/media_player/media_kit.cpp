@@ -419,7 +419,7 @@ void MediaPlayer::reportError() {
     emit errorOccurred();
 }
 
-void MediaPlayer::reportEnded(bool endServed) {
+void MediaPlayer::reportEnded(bool endServed, bool segmentGivenUp) {
     if (disposed_) return;
     // libVLC 3 ends an HLS medium at a segment that failed (a 404) as if it had played to its
     // end: one that ends well short of its length stopped giving frames, and is still wanted,
@@ -430,12 +430,15 @@ void MediaPlayer::reportEnded(bool endServed) {
     constexpr Duration kEndSlack = std::chrono::seconds(2);
     const bool cutShort = !endServed && position_.duration > Duration(0) &&
                           position_.duration - position_.position > kEndSlack;
-    if (!cutShort) setWanted(false);
+    // Short of an end that was never served, after the endpoint handed libVLC an error for a
+    // segment: no frame will come, and waiting for the stall would only hold a frozen picture.
+    const bool failed = cutShort && segmentGivenUp;
+    if (!cutShort || failed) setWanted(false);
     reportPlaying(false);
     // libVLC ends a medium it could not demux or decode (an undecodable body, a length that
     // lies) without an error: the viewer would be left with a black page and no word.
     const bool framePainted = texture_ && texture_->paintedFrames() > paintedAtOpen_;
-    if (!framePainted && !timeMoved_) emit errorOccurred();
+    if (failed || (!framePainted && !timeMoved_)) emit errorOccurred();
 }
 
 }  // namespace media

@@ -242,8 +242,10 @@ class VELMOR_ENGINE_EXPORT MediaPlayer : public QObject {
     // the play time never moved) could not be played: errorOccurred, as for a refused address.
     // One that ended well short of its known length is still wanted (a stall, which the
     // watchdog tells), unless endServed: what carries its end (the last segment of a playlist
-    // that ended or of a static manifest, the body's last byte) reached libVLC.
-    void reportEnded(bool endServed = false);
+    // that ended or of a static manifest, the body's last byte) reached libVLC. One that ended
+    // short of it after a segment was given up (segmentGivenUp: libVLC was handed an error in
+    // its place) has failed: errorOccurred at once.
+    void reportEnded(bool endServed = false, bool segmentGivenUp = false);
 
     MediaBackend* backend() const { return backend_.get(); }
 

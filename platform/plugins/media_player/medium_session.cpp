@@ -179,6 +179,7 @@ struct SessionState {
     std::atomic<double> timeScale{1.0};
     std::chrono::milliseconds skipped{0};  // under mutex
     std::atomic<int> asking{0};
+    std::atomic<bool> segmentGivenUp{false};
     std::atomic<uint64_t> received{0};    // body bytes from every request
     std::optional<PictureShape> picture;  // under mutex
     std::vector<FetchState*> running;
@@ -460,6 +461,19 @@ int MediumSession::askingAgain() const {
 
 void MediumSession::countAsking(int delta) {
     state_->asking += delta;
+}
+
+void MediumSession::noteSegmentGivenUp() {
+    // A request the stop failed is no host's failure: the play after it starts afresh.
+    if (!stopped()) state_->segmentGivenUp.store(true);
+}
+
+bool MediumSession::segmentGivenUp() const {
+    return state_->segmentGivenUp.load();
+}
+
+void MediumSession::forgetSegmentGivenUp() {
+    state_->segmentGivenUp.store(false);
 }
 
 void MediumSession::setPauseScale(double scale) {

@@ -96,6 +96,14 @@ class MediumSession {
     int askingAgain() const;
     void countAsking(int delta);
 
+    // Any thread: the endpoint gave up on one of the medium's segments (a 4xx passed on, or its
+    // host failed it for the whole budget) and handed libVLC the error. libVLC 3 then plays what
+    // it holds and ends as if at the end: such an end, short of the medium's own, is a failure.
+    // Forgotten when the play starts anew (a seek, a replay), which asks the segments afresh.
+    void noteSegmentGivenUp();
+    bool segmentGivenUp() const;
+    void forgetSegmentGivenUp();
+
     // Bytes of bodies that reached this session from its hosts, read or not: what tells a slow
     // medium that still moves from one that stalled. Any thread.
     uint64_t receivedBytes() const;

@@ -848,12 +848,15 @@ class VlcBackend : public MediaBackend {
                 break;
             case libvlc_MediaPlayerEndReached: {
                 // Read now: a replay or a seek starts the end's count again.
-                bool served = false;
+                bool served = false, givenUp = false;
                 {
                     std::lock_guard lock(link->leadMutex);
                     served = link->registration && link->registration->endServed();
+                    givenUp = link->registration && link->registration->segmentGivenUp();
                 }
-                link->post([served](MediaPlayer* player) { player->reportEnded(served); });
+                link->post([served, givenUp](MediaPlayer* player) {
+                    player->reportEnded(served, givenUp);
+                });
                 break;
             }
             case libvlc_MediaPlayerEncounteredError:
