@@ -298,7 +298,8 @@ void stop() {
     sampler.join();
 }
 
-// The frames in most samples, named by addr2line.
+// The frames in most samples, named by addr2line: enough of them to reach below the event loop's
+// and the page push's frames, which every sample holds.
 void print(qint64 pushMs, const char* variable = "VELMOR_BENCH_SAMPLE_PLAY",
            const char* span = "from Enter to the push") {
     const int n = std::min(taken.load(), MaxSamples);
@@ -334,7 +335,7 @@ void print(qint64 pushMs, const char* variable = "VELMOR_BENCH_SAMPLE_PLAY",
     std::sort(top.rbegin(), top.rend());
     std::printf("samples of the UI thread %s (%lld ms): %d, %d out of its poll\n", span, pushMs, n,
                 busy);
-    for (size_t i = 0; i < top.size() && i < 40; ++i) {
+    for (size_t i = 0; i < top.size() && i < 70; ++i) {
         const QString file = top[i].second.section('+', 0, 0);
         const QString offset = top[i].second.section('+', 1);
         QProcess a2l;
