@@ -272,8 +272,10 @@ void onSignal(int) {
     if (i < MaxSamples) depths[i] = backtrace(frames[i], Depth);
 }
 
-void start() {
-    if (qEnvironmentVariableIsEmpty("VELMOR_BENCH_SAMPLE_PLAY")) return;
+void start(const char* variable = "VELMOR_BENCH_SAMPLE_PLAY") {
+    if (qEnvironmentVariableIsEmpty(variable)) return;
+    // The leave's spans add up; a Play's samples are its own.
+    if (std::strcmp(variable, "VELMOR_BENCH_SAMPLE_PLAY") == 0) taken = 0;
     uiThread = pthread_self();
     struct sigaction action {};
     action.sa_handler = onSignal;
@@ -296,13 +298,28 @@ void stop() {
     sampler.join();
 }
 
-// The frames in most samples, named by addr2line.
-void print(qint64 pushMs) {
+// The frames in most samples, named by addr2line: enough of them to reach below the event loop's
+// and the page push's frames, which every sample holds.
+void print(qint64 pushMs, const char* variable = "VELMOR_BENCH_SAMPLE_PLAY",
+           const char* span = "from Enter to the push") {
     const int n = std::min(taken.load(), MaxSamples);
-    const int over = qEnvironmentVariableIntValue("VELMOR_BENCH_SAMPLE_PLAY");
+    if (qEnvironmentVariableIsEmpty(variable)) return;
+    const int over = qEnvironmentVariableIntValue(variable);
     if (n == 0 || pushMs <= (over > 0 ? over : 300)) return;
     std::map<QString, int> counts;  // "file+offset": samples holding the frame
+    int busy = 0;
     for (int i = 0; i < n; ++i) {
+        auto waiting = [&] {
+            for (int f = 2; f < depths[i] && f < 8; ++f) {
+                Dl_info info{};
+                if (dladdr(frames[i][f], &info) && info.dli_sname &&
+                    std::strstr(info.dli_sname, "poll"))
+                    return true;
+            }
+            return false;
+        };
+        if (waiting()) continue;
+        ++busy;
         std::set<QString> seen;
         for (int f = 2; f < depths[i]; ++f) {
             Dl_info info{};
@@ -316,8 +333,9 @@ void print(qint64 pushMs) {
     std::vector<std::pair<int, QString>> top;
     for (const auto& [key, count] : counts) top.push_back({count, key});
     std::sort(top.rbegin(), top.rend());
-    std::printf("samples of the UI thread from Enter to the push: %d\n", n);
-    for (size_t i = 0; i < top.size() && i < 40; ++i) {
+    std::printf("samples of the UI thread %s (%lld ms): %d, %d out of its poll\n", span, pushMs, n,
+                busy);
+    for (size_t i = 0; i < top.size() && i < 70; ++i) {
         const QString file = top[i].second.section('+', 0, 0);
         const QString offset = top[i].second.section('+', 1);
         QProcess a2l;
@@ -451,7 +469,11 @@ int runStart(const QString& origin, bool leave) {
         mark("first");
         QTimer::singleShot(1000, &root, [&, topName] {
             mark("back");
+            // VELMOR_BENCH_SAMPLE_LEAVE=1: the UI thread's stack while it is busy (out of its
+            // poll) in the 400 ms after the detail page's opening and after this Back.
+            play_samples::start("VELMOR_BENCH_SAMPLE_LEAVE");
             sendKey(root, Qt::Key_Escape);
+            QTimer::singleShot(400, &root, [] { play_samples::stop(); });
             auto* poll = new QTimer(&root);
             QObject::connect(poll, &QTimer::timeout, &root, [&, poll, topName] {
                 if (topName() == QLatin1String("/vlc-player")) return;
@@ -465,6 +487,10 @@ int runStart(const QString& origin, bool leave) {
                         home->stop();
                         QTimer::singleShot(1000, &root, [&] {
                             stallMs = stalls.stop();
+                            // Named once the stops are counted: addr2line's runs stop the UI.
+                            play_samples::print(400, "VELMOR_BENCH_SAMPLE_LEAVE",
+                                                "busy in the 400 ms after the detail page's "
+                                                "opening and after Back");
                             stallPhases = QStringLiteral("stop@%1").arg(stalls.longestStartMs()) +
                                           stallPhases + QStringLiteral(",over20ms:") +
                                           stalls.longStops();
@@ -518,7 +544,11 @@ int runStart(const QString& origin, bool leave) {
         if (warmMs < 0) {
             if (!media::isWarm() && sinceStart.elapsed() < 30000) return;
             warmMs = media::isWarm() ? sinceStart.elapsed() : 0;
-            if (leave) stalls.start();
+            if (leave) {
+                stalls.start();
+                play_samples::start("VELMOR_BENCH_SAMPLE_LEAVE");
+                QTimer::singleShot(400, &root, [] { play_samples::stop(); });
+            }
             openMovieDetailPage(1001);
             return;
         }
@@ -934,6 +964,7 @@ void diskPart(int runs) {
             "to first frame %lld ms, %s) (load average %.1f)\n",
             i + 1, s.stallMs, s.uiSyncs, s.firstMs, qPrintable(s.stallAt), p.stallMs, p.firstMs,
             qPrintable(p.stallAt), load);
+        for (const QString& line : s.sampleLines) std::printf("  %s\n", qPrintable(line));
         std::fflush(stdout);
         if (s.stallMs >= 0) slow.push_back(double(s.stallMs));
         if (p.stallMs >= 0) plain.push_back(double(p.stallMs));
