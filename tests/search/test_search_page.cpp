@@ -4,6 +4,7 @@
 #include "search_fixture.h"
 
 #include "../support/bidi_cases.h"
+#include "../support/io_wait.h"
 
 #include "providers/search_provider.h"
 
@@ -262,7 +263,9 @@ class SearchPageTest : public QObject {
         app.click(keyboard()->keyView("0"));
         QCOMPARE(controller()->query(), QString("10"));
         // "123" sent nothing; the requests may reach the service in any order.
-        QTRY_COMPARE(sorted(app.searches()), (QStringList{"", "1", "10"}));
+        // A loaded machine's service can take longer than QTRY's few seconds to see them all.
+        QTRY_COMPARE_WITH_TIMEOUT(sorted(app.searches()), (QStringList{"", "1", "10"}),
+                                  fixture::ioWaitMs(30000));
         app.click(keyboard()->keyView("ئۇ"));
         QCOMPARE(p->keyboardKind(), QString("ug_32"));
         QTRY_VERIFY(focused(kA));
