@@ -14,6 +14,6 @@ set(VELMOR_SANITIZER_ENV_test_host_login "ASAN_OPTIONS=string_append::new_delete
 # new, on its own threads. Only the tests that play HLS or DASH load it; the mismatch check has no
 # suppression file either, so it is off for those.
 foreach(_t test_media_adaptive test_media_set test_player_screen test_media_stalls
-    test_media_spellings test_media_hosts)
+    test_media_spellings test_media_hosts test_media_renditions)
   set(VELMOR_SANITIZER_ENV_${_t} "ASAN_OPTIONS=string_append::alloc_dealloc_mismatch=0")
 endforeach()
