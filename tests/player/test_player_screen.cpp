@@ -484,9 +484,10 @@ class PlayerScreenTest : public QObject {
         QVERIFY(page()->videoView() && page()->videoView()->isVisible());
     }
 
-    // A medium that stops giving anything while the page wants playback ends in the notice of
-    // a failed open, the player stopped: here libVLC plays up to a segment that answers 404 and
-    // ends there, short of its length. Not before 15 s without a frame, a time or a byte.
+    // A medium whose segment answers 404 ends in the notice of a failed open, the player
+    // stopped: libVLC plays up to that segment and ends there, short of its length, after the
+    // endpoint passed the 404 on. That end is the medium's failure, told at once, not after the
+    // stall watch's 15 s without a frame.
     void aStalledMediumEndsInTheNotice() {
         svc->setFailStatus("/media/set/hls_ts/seg2.ts", 404);
         choose(ids::kMovieFree);
@@ -498,22 +499,7 @@ class PlayerScreenTest : public QObject {
         openPlayer();
         media::MediaPlayer* player = page()->player.get();
         QTRY_VERIFY_WITH_TIMEOUT(player->hasPlayed() && !player->isPlaying(), kLimitMs);
-        QVERIFY(!errorNoticeShown());
-        QVERIFY(player->progress().wanted);
-        // A second at a time; what libVLC still reports on the way starts the wait again.
-        int still = 0;
-        media::Progress last = player->progress();
-        for (int s = 0; s < 60 && !errorNoticeShown(); ++s) {
-            // A request on its way (the play count's) is answered before the clock runs past
-            // its time-outs: on a busy machine it may take a while.
-            QTRY_VERIFY_WITH_TIMEOUT(fixture::clientIdle(), kLimitMs);
-            kit::Time::advance(1000);
-            const media::Progress now = player->progress();
-            still = now == last || !now.wanted ? still + 1 : 0;
-            last = now;
-        }
-        QVERIFY(errorNoticeShown());
-        QVERIFY2(still >= 15 && still <= 16, qPrintable(QString::number(still)));
+        QTRY_VERIFY_WITH_TIMEOUT(errorNoticeShown(), kLimitMs);
         QCOMPARE(noticeText(), kit::tr("خاتالىق كۆرۈلدى"));
         QVERIFY(!player->progress().wanted);
         // The notice goes by itself, and the page stays, quiet.
