@@ -155,7 +155,10 @@ class MediaKitTest : public QObject {
         // Painted as a view paints: each announced frame once, which lets the next one come.
         int painted = 0;
         QImage sink(64, 36, QImage::Format_RGB32);
-        connect(tex, &media::Texture::frameAvailable, this, [&] {
+        // The frames outlive the case (a frame announced as the player goes is still delivered):
+        // the connection ends with the case's own variables.
+        QObject paints;
+        connect(tex, &media::Texture::frameAvailable, &paints, [&] {
             QPainter p(&sink);
             if (tex->paint(p, QRectF(0, 0, 64, 36))) ++painted;
         });
